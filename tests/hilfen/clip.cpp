@@ -1,0 +1,169 @@
+#include "hilfen/clip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testhilfe {
+
+namespace {
+
+void pruefe(int rc, const char* was) {
+    if (rc < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(rc, text, sizeof text);
+        throw std::runtime_error(std::string(was) + ": " + text);
+    }
+}
+
+struct Ausgabe {
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* enc = nullptr;
+    AVFrame* bild = nullptr;
+    AVPacket* paket = nullptr;
+    ~Ausgabe() {
+        av_packet_free(&paket);
+        av_frame_free(&bild);
+        avcodec_free_context(&enc);
+        if (fmt) {
+            if (fmt->pb) avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
+        }
+    }
+};
+
+void schreibe_pakete(Ausgabe& a, AVStream* st, bool leeren) {
+    pruefe(avcodec_send_frame(a.enc, leeren ? nullptr : a.bild), "send_frame");
+    for (;;) {
+        int rc = avcodec_receive_packet(a.enc, a.paket);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        pruefe(rc, "receive_packet");
+        av_packet_rescale_ts(a.paket, a.enc->time_base, st->time_base);
+        a.paket->stream_index = st->index;
+        pruefe(av_interleaved_write_frame(a.fmt, a.paket), "write_frame");
+    }
+}
+
+} // namespace
+
+void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, const Maler& male,
+                   const Zeitplan& zeit) {
+    Ausgabe a;
+    pruefe(avformat_alloc_output_context2(&a.fmt, nullptr, nullptr, pfad.c_str()), "output");
+    const AVCodec* codec = avcodec_find_encoder_by_name(o.encoder.c_str());
+    if (!codec) throw std::runtime_error("kein Encoder " + o.encoder);
+    AVStream* st = avformat_new_stream(a.fmt, nullptr);
+    a.enc = avcodec_alloc_context3(codec);
+    a.enc->width = o.breite;
+    a.enc->height = o.hoehe;
+    a.enc->pix_fmt = o.pixelformat;
+    a.enc->time_base = av_inv_q(o.fps);
+    a.enc->framerate = o.fps;
+    a.enc->gop_size = o.gop;
+    a.enc->max_b_frames = o.b_frames;
+    a.enc->color_range = o.farbbereich;
+    a.enc->sample_aspect_ratio = o.pixel_seitenverhaeltnis;
+    a.enc->thread_count = 1;
+    if (o.zeilensprung) a.enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (a.fmt->oformat->flags & AVFMT_GLOBALHEADER) a.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = nullptr;
+    for (const auto& [k, v] : o.encoder_optionen) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+    int rc = avcodec_open2(a.enc, codec, &opts);
+    av_dict_free(&opts);
+    pruefe(rc, "avcodec_open2");
+    pruefe(avcodec_parameters_from_context(st->codecpar, a.enc), "parameters");
+    st->time_base = a.enc->time_base;
+    st->avg_frame_rate = o.fps;
+    st->sample_aspect_ratio = o.pixel_seitenverhaeltnis;
+    for (const auto& [k, v] : o.stream_tags) av_dict_set(&st->metadata, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : o.container_tags)
+        av_dict_set(&a.fmt->metadata, k.c_str(), v.c_str(), 0);
+    pruefe(avio_open(&a.fmt->pb, pfad.c_str(), AVIO_FLAG_WRITE), "avio_open");
+    pruefe(avformat_write_header(a.fmt, nullptr), "write_header");
+
+    a.bild = av_frame_alloc();
+    a.paket = av_packet_alloc();
+    a.bild->format = o.pixelformat;
+    a.bild->width = o.breite;
+    a.bild->height = o.hoehe;
+    pruefe(av_frame_get_buffer(a.bild, 0), "frame buffer");
+    for (int i = 0; i < anzahl; ++i) {
+        pruefe(av_frame_make_writable(a.bild), "writable");
+        male(i, a.bild);
+        a.bild->pts = zeit ? zeit(i) : i;
+        a.bild->interlaced_frame = o.zeilensprung ? 1 : 0;
+        a.bild->top_field_first = o.zeilensprung ? 1 : 0;
+        schreibe_pakete(a, st, false);
+    }
+    schreibe_pakete(a, st, true);
+    pruefe(av_write_trailer(a.fmt), "trailer");
+}
+
+void male_flaeche(AVFrame* bild, int wert) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));
+    int ch = AV_CEIL_RSHIFT(bild->height, d->log2_chroma_h);
+    int cw = AV_CEIL_RSHIFT(bild->width, d->log2_chroma_w);
+    for (int y = 0; y < bild->height; ++y)
+        for (int x = 0; x < bild->width; ++x)
+            bild->data[0][y * bild->linesize[0] + x] = static_cast<std::uint8_t>(wert);
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) bild->data[p][y * bild->linesize[p] + x] = 128;
+}
+
+void male_bewegung(int index, AVFrame* bild) {
+    male_flaeche(bild, 0);
+    for (int y = 0; y < bild->height; ++y)
+        for (int x = 0; x < bild->width; ++x)
+            bild->data[0][y * bild->linesize[0] + x] =
+                static_cast<std::uint8_t>(16 + ((x + y + index * 7) * 5) % 200);
+}
+
+void male_nummer(AVFrame* bild, int nummer) {
+    male_flaeche(bild, 16);
+    int streifen = bild->width / 16;
+    for (int bit = 0; bit < 16; ++bit) {
+        bool an = (nummer >> (15 - bit)) & 1;
+        for (int y = 0; y < bild->height; ++y)
+            for (int x = bit * streifen; x < (bit + 1) * streifen; ++x)
+                bild->data[0][y * bild->linesize[0] + x] = an ? 235 : 16;
+    }
+}
+
+int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, int zeile) {
+    int nummer = 0;
+    double streifen = breite / 16.0;
+    for (int bit = 0; bit < 16; ++bit) {
+        int x = static_cast<int>((bit + 0.5) * streifen);
+        int wert = pixel[(hoehe / 2) * zeile + x * kanaele];
+        nummer = (nummer << 1) | (wert > 125 ? 1 : 0);
+    }
+    return nummer;
+}
+
+std::string testordner() {
+    static const std::string ordner = [] {
+        std::string vorlage =
+            (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
+        if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
+        std::atexit([] {
+            std::error_code f;
+            std::filesystem::remove_all(testordner(), f);
+        });
+        return vorlage;
+    }();
+    return ordner;
+}
+
+} // namespace testhilfe

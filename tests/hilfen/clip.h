@@ -1,0 +1,57 @@
+#pragma once
+// Writes synthetic test clips with the FFmpeg libraries' own encoders, so fixtures are exact
+// and made at test time.
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+}
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace testhilfe {
+
+struct ClipOptionen {
+    std::string encoder = "ffv1";
+    int breite = 64;
+    int hoehe = 48;
+    AVRational fps{25, 1};
+    AVPixelFormat pixelformat = AV_PIX_FMT_YUV420P;
+    int gop = 12;
+    int b_frames = 0;
+    AVColorRange farbbereich = AVCOL_RANGE_UNSPECIFIED;
+    AVRational pixel_seitenverhaeltnis{0, 1};
+    bool zeilensprung = false;                      // mark frames interlaced, top field first
+    std::map<std::string, std::string> encoder_optionen;   // e.g. {"preset","ultrafast"}
+    std::map<std::string, std::string> stream_tags;        // e.g. {"timecode","01:00:00:00"}
+    std::map<std::string, std::string> container_tags;
+};
+
+// Fills the planes of frame `index` (already allocated in the clip's pixel format).
+using Maler = std::function<void(int index, AVFrame* bild)>;
+// Presentation time of frame `index` in frame durations (default: index).
+using Zeitplan = std::function<std::int64_t(int index)>;
+
+// Encodes `anzahl` frames into `pfad`; the container follows the file ending. Throws on failure.
+void schreibe_clip(const std::string& pfad, const ClipOptionen& optionen, int anzahl,
+                   const Maler& male, const Zeitplan& zeit = nullptr);
+
+// Painters for 8-bit planar YUV frames.
+// A moving diagonal gradient: every frame differs from the one before.
+void male_bewegung(int index, AVFrame* bild);
+// Grey luma `wert` everywhere, neutral chroma.
+void male_flaeche(AVFrame* bild, int wert);
+// Writes `nummer` as 16 bits into the luma plane: bit i is a vertical stripe (dark 16 / bright 235)
+// of width breite/16 across the whole height, highest bit left. Chroma neutral.
+void male_nummer(AVFrame* bild, int nummer);
+// Reads back what male_nummer wrote, from an 8-bit grey or RGB picture of any width (sampled at
+// the middle of each stripe); channels = bytes per pixel, zeile = bytes per row.
+int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, int zeile);
+
+// A folder for test files that exists for the lifetime of the test binary.
+std::string testordner();
+
+} // namespace testhilfe
