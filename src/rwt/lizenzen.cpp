@@ -21,7 +21,6 @@ extern "C" {
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <system_error>
 #include <utility>
 
@@ -248,12 +247,25 @@ std::optional<std::string> _lies(const fs::path& pfad) {
 }
 
 std::string _spdx(std::string_view text) {
-    static const std::regex GNU_PHRASE(R"((LGPL|GPL) version (\d)(?:\.(\d))? or later)");
-    const std::string getrimmter(getrimmt(text));
-    std::smatch treffer;
-    if (!std::regex_match(getrimmter, treffer, GNU_PHRASE)) return std::string(text);
-    const std::string neben = treffer[3].matched ? treffer[3].str() : "0";
-    return treffer[1].str() + "-" + treffer[2].str() + "." + neben + "-or-later";
+    // "LGPL" or "GPL", " version ", one digit, optionally "." and one digit, " or later".
+    const auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+    std::string_view rest = getrimmt(text);
+    const std::string_view art = rest.starts_with("LGPL") ? "LGPL" : "GPL";
+    if (!rest.starts_with(art)) return std::string(text);
+    rest.remove_prefix(art.size());
+    constexpr std::string_view VERSION_WORT = " version ";
+    if (!rest.starts_with(VERSION_WORT)) return std::string(text);
+    rest.remove_prefix(VERSION_WORT.size());
+    if (rest.empty() || !ziffer(rest.front())) return std::string(text);
+    const char haupt = rest.front();
+    rest.remove_prefix(1);
+    char neben = '0';
+    if (rest.size() >= 2 && rest[0] == '.' && ziffer(rest[1])) {
+        neben = rest[1];
+        rest.remove_prefix(2);
+    }
+    if (rest != " or later") return std::string(text);
+    return std::string(art) + "-" + haupt + "." + neben + "-or-later";
 }
 
 Bestandteil _ffmpeg(std::string_view lizenz_text, std::string_view konfiguration) {
