@@ -25,8 +25,8 @@ extern "C" {
 #include <utility>
 
 #ifndef __GLIBCXX__
-#error                                                                                             \
-    "The component notices know only the GNU C++ runtime; add the runtime in use and its licence text."
+// The notices must name the C++ runtime that ships and carry its licence text.
+#error "Only the GNU C++ runtime is described; add this runtime and its licence text."
 #endif
 
 namespace rwt::lizenzen {
