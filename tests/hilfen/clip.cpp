@@ -78,7 +78,8 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     if (o.zeilensprung) a.enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (a.fmt->oformat->flags & AVFMT_GLOBALHEADER) a.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
-    for (const auto& [k, v] : o.encoder_optionen) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : o.encoder_optionen)
+        av_dict_set(&opts, k.c_str(), v.c_str(), 0);
     int rc = avcodec_open2(a.enc, codec, &opts);
     av_dict_free(&opts);
     pruefe(rc, "avcodec_open2");
@@ -86,7 +87,8 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     st->time_base = a.enc->time_base;
     st->avg_frame_rate = o.fps;
     st->sample_aspect_ratio = o.pixel_seitenverhaeltnis;
-    for (const auto& [k, v] : o.stream_tags) av_dict_set(&st->metadata, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : o.stream_tags)
+        av_dict_set(&st->metadata, k.c_str(), v.c_str(), 0);
     for (const auto& [k, v] : o.container_tags)
         av_dict_set(&a.fmt->metadata, k.c_str(), v.c_str(), 0);
     pruefe(avio_open(&a.fmt->pb, pfad.c_str(), AVIO_FLAG_WRITE), "avio_open");
@@ -119,7 +121,8 @@ void male_flaeche(AVFrame* bild, int wert) {
             bild->data[0][y * bild->linesize[0] + x] = static_cast<std::uint8_t>(wert);
     for (int p = 1; p <= 2; ++p)
         for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) bild->data[p][y * bild->linesize[p] + x] = 128;
+            for (int x = 0; x < cw; ++x)
+                bild->data[p][y * bild->linesize[p] + x] = 128;
 }
 
 void male_bewegung(int index, AVFrame* bild) {
@@ -153,17 +156,19 @@ int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, i
 }
 
 std::string testordner() {
-    static const std::string ordner = [] {
-        std::string vorlage =
-            (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
+    // Never freed: the exit handler, registered while this initialiser runs, is called after the
+    // destructor of a static string would already have run.
+    static const std::string* const ordner = [] {
+        std::string vorlage = (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
         if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
+        auto* pfad = new std::string(std::move(vorlage));
         std::atexit([] {
             std::error_code f;
             std::filesystem::remove_all(testordner(), f);
         });
-        return vorlage;
+        return pfad;
     }();
-    return ordner;
+    return *ordner;
 }
 
 } // namespace testhilfe
