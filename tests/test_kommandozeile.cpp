@@ -1,6 +1,7 @@
 #include "hilfen/clip.h"
 #include "kommandozeile/kommandozeile.h"
 #include "kommandozeile/parser.h"
+#include "rwt/lizenzen.h"
 #include "rwt/produkt.h"
 #include "rwt/sprache.h"
 
@@ -403,16 +404,19 @@ TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {
         unbekannt.fehler.ends_with("unrecognized arguments: --\xEF\xBF\xBD=\xEF\xBF\xBD\n"));
 }
 
-TEST(RwtProgramm, FensterUndLizenzenGibtEsNochNicht) {
+TEST(RwtProgramm, FensterGibtEsNochNicht) {
     Ablage ablage("fenster");
     for (const Liste& argumente : {Liste{}, Liste{"-q"}, Liste{"--gui", ablage.video}}) {
         Lauf lauf = rwt_starten(argumente, "en");
         EXPECT_EQ(lauf.code, 2);
         EXPECT_EQ(lauf.fehler, "This build of Ruckelwacht has no window yet.\n");
     }
-    // The notices come first, whatever else the command line holds.
-    Lauf lizenzen = rwt_starten({"--lizenzen", "--gui", ablage.video});
-    EXPECT_EQ(lizenzen.code, 2);
-    EXPECT_EQ(lizenzen.fehler,
-              "Diese Ausgabe von Ruckelwacht enthält noch keine Lizenzhinweise.\n");
+}
+
+TEST(RwtProgramm, LizenzenKommenVorAllemAnderen) {
+    Ablage ablage("lizenzen");
+    Lauf lauf = rwt_starten({"--lizenzen", "--gui", ablage.video, "-q"});
+    EXPECT_EQ(lauf.code, 0);
+    EXPECT_EQ(lauf.fehler, "");
+    EXPECT_EQ(lauf.aus, rwt::lizenzen::text() + "\n");
 }

@@ -2,6 +2,7 @@
 
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
+#include "rwt/lizenzen.h"
 #include "rwt/produkt.h"
 #include "rwt/sprache.h"
 #include "rwt/video_dateien.h"
@@ -28,9 +29,8 @@ struct Lauf {
 };
 
 int zeige_lizenzen() {
-    zeile(Strom::fehler, t("Diese Ausgabe von {programm} enthält noch keine Lizenzhinweise.",
-                           {{"programm", NAME}}));
-    return 2;
+    zeile(Strom::ausgabe, lizenzen::text());
+    return 0;
 }
 
 // The report paths in the order HTML, CSV, JSON; false (after saying so) when the folder of one
