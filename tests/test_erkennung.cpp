@@ -17,9 +17,9 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
-struct SpracheZuruecksetzen : ::testing::Test {
+struct ErkennungSprache : ::testing::Test {
     std::string vorher = sprache::aktuell();
-    ~SpracheZuruecksetzen() override { sprache::setze(vorher); }
+    ~ErkennungSprache() override { sprache::setze(vorher); }
 };
 
 std::vector<std::int64_t> wo(const std::vector<bool>& v) {
@@ -157,7 +157,7 @@ TEST(FreezeGruppe, AbgeleiteteWerte) {
     EXPECT_TRUE(g.standbild());
 }
 
-TEST_F(SpracheZuruecksetzen, ZusammenfassungZaehltNurFreezeStellen) {
+TEST_F(ErkennungSprache, ZusammenfassungZaehltNurFreezeStellen) {
     sprache::setze("de");
     Auswertung a;
     a.standbilder = {spot(100, 30), spot(300, 40)};
@@ -175,7 +175,7 @@ TEST_F(SpracheZuruecksetzen, ZusammenfassungZaehltNurFreezeStellen) {
     EXPECT_EQ(zusammenfassung(Auswertung{}), "No freeze frames");
 }
 
-TEST_F(SpracheZuruecksetzen, ArtenUndStufenWerdenUebersetzt) {
+TEST_F(ErkennungSprache, ArtenUndStufenWerdenUebersetzt) {
     sprache::setze("en");
     EXPECT_EQ(sprache::t(ART_DOPPELT), "Duplicate frame");
     EXPECT_EQ(sprache::t(ART_FREEZE), "Freeze");
@@ -186,7 +186,7 @@ TEST_F(SpracheZuruecksetzen, ArtenUndStufenWerdenUebersetzt) {
     EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[2].titel), "High – including doubtful spots");
 }
 
-TEST_F(SpracheZuruecksetzen, ZahlMitHoechstensZweiDezimalen) {
+TEST_F(ErkennungSprache, ZahlMitHoechstensZweiDezimalen) {
     struct Fall {
         double wert;
         const char* englisch;
@@ -745,7 +745,7 @@ TEST(Auswertung, VerdoppeltesVerlustbehaftetesMaterial) {
     EXPECT_NEAR(*a.effektive_fps, 25.0, 0.1);
 }
 
-TEST_F(SpracheZuruecksetzen, Kadenz23Bei5994) {
+TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     sprache::setze("en");
     // 800 cadences of five frames and a last new picture with its repeat: 1601 spots.
     const Reihe r = kadenz_2_3(4004, 9);
