@@ -415,19 +415,20 @@ TEST(Ruhepegel, VerdoppeltesMaterialHatDenPegelDerNeuenBilder) {
 
 TEST(Ruhepegel, GleichDerEinfachenFenstersortierung) {
     Zufall z(2024);
-    for (int runde = 0; runde < 300; ++runde) {
+    for (int runde = 0; runde < 400; ++runde) {
         const std::size_t n = z.ganz(400);
         std::vector<double> s(n);
         std::vector<bool> schnitt(n);
         const bool gestuft = z.ganz(2) == 0; // coarse values give many equal ones
+        const unsigned fehlend = z.ganz(2) ? 20 : 400;
+        const unsigned schnitte = std::vector<unsigned>{3, 30, 300, 100000}[z.ganz(4)];
         for (std::size_t k = 0; k < n; ++k) {
-            const unsigned art = z.ganz(20);
-            if (art == 0) s[k] = NAN_;
-            else if (art == 1) s[k] = INF;
-            else if (art <= 4) s[k] = z(0, 2);     // still or nearly
-            else if (art <= 6) s[k] = z(0.5, 4.5); // lossy repeats, mostly dips
+            const unsigned art = z.ganz(18);
+            if (z.ganz(fehlend) == 0) s[k] = z.ganz(2) ? NAN_ : INF;
+            else if (art <= 2) s[k] = z(0, 2);     // still or nearly
+            else if (art <= 4) s[k] = z(0.5, 4.5); // lossy repeats, mostly dips
             else s[k] = gestuft ? std::floor(z(5, 12)) : z(5, 40);
-            schnitt[k] = z.ganz(30) == 0 || !std::isfinite(s[k]);
+            schnitt[k] = z.ganz(schnitte) == 0 || !std::isfinite(s[k]);
         }
         if (n > 0 && z.ganz(3) != 0) s[0] = INF;
         const auto fenster = static_cast<std::int64_t>(z.ganz(70));
