@@ -9,7 +9,9 @@ namespace rwt::erkennung {
 
 namespace {
 
-double endlich_oder_nan(double x) { return std::isfinite(x) ? x : NaN; }
+double endlich_oder_nan(double x) {
+    return std::isfinite(x) ? x : NaN;
+}
 
 // Median of up to three values without NaN; of none it is NaN.
 double median(const double* w, int anzahl) {
@@ -70,7 +72,8 @@ public:
                       std::size_t groesse)
         : s_(s), nutzbar_(nutzbar), werte_(groesse) {
         stuetzen_.resize(groesse + 1);
-        for (std::size_t n = 2; n <= groesse; ++n) stuetzen_[n] = stuetze(n, q);
+        for (std::size_t n = 2; n <= groesse; ++n)
+            stuetzen_[n] = stuetze(n, q);
     }
 
     // Quantile of the usable values at lo…hi (NaN with fewer than three); lo and hi never
@@ -206,7 +209,8 @@ std::vector<bool> schnitte(std::span<const double> s, std::optional<std::span<co
             schnitt[k] = schnitt[k] && std::isfinite(s[k]) && s[k] >= minimum;
         return schnitt;
     }
-    for (std::size_t k = 0; k < n; ++k) werte[k] = endlich_oder_nan(s[k]);
+    for (std::size_t k = 0; k < n; ++k)
+        werte[k] = endlich_oder_nan(s[k]);
     return _ragt_heraus(werte, faktor, minimum, still);
 }
 
@@ -233,9 +237,10 @@ std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t s
     return ergebnis;
 }
 
-std::pair<std::vector<double>, std::vector<double>>
-ruhepegel(std::span<const double> s, const std::vector<bool>& schnitt, std::int64_t fenster,
-          double t_still, double quantil) {
+std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
+                                                              const std::vector<bool>& schnitt,
+                                                              std::int64_t fenster, double t_still,
+                                                              double quantil) {
     const auto n = static_cast<std::int64_t>(s.size());
     std::vector<double> links(s.size(), NaN), rechts(s.size(), NaN);
     if (n < 2 || std::isnan(quantil)) return {std::move(links), std::move(rechts)};
@@ -255,7 +260,8 @@ ruhepegel(std::span<const double> s, const std::vector<bool>& schnitt, std::int6
     std::int64_t anfang = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         if (gesetzt(schnitt, static_cast<std::size_t>(i))) anfang = i;
-        links[static_cast<std::size_t>(i)] = fenster_links.quantil(std::max(i - breite, anfang), i - 1);
+        links[static_cast<std::size_t>(i)] =
+            fenster_links.quantil(std::max(i - breite, anfang), i - 1);
     }
 
     // Right window: the positions after i, up to the one before the next cut. Where no cut lies
@@ -266,7 +272,8 @@ ruhepegel(std::span<const double> s, const std::vector<bool>& schnitt, std::int6
     for (std::int64_t i = 0; i < n; ++i) {
         if (naechster <= i) {
             naechster = i + 1;
-            while (naechster < n && !gesetzt(schnitt, static_cast<std::size_t>(naechster))) ++naechster;
+            while (naechster < n && !gesetzt(schnitt, static_cast<std::size_t>(naechster)))
+                ++naechster;
         }
         rechts[static_cast<std::size_t>(i)] =
             naechster > i + breite + 1
