@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -60,8 +61,8 @@ void _block(Bytes& aus, std::string_view typ, std::span<const std::uint8_t> inha
 class Deflater {
 public:
     explicit Deflater(int stufe) {
-        if (deflateInit(&z_, stufe) != Z_OK)
-            throw std::invalid_argument("Ungültige zlib-Kompressionsstufe");
+        // The level is checked by the caller, so only memory can be missing here.
+        if (deflateInit(&z_, stufe) != Z_OK) throw std::bad_alloc();
     }
     ~Deflater() { deflateEnd(&z_); }
     Deflater(const Deflater&) = delete;
