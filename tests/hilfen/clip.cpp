@@ -168,17 +168,20 @@ int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, i
 }
 
 std::string testordner() {
-    static const std::string ordner = [] {
+    // Deliberately never freed: the clean-up at exit must still see the path after static
+    // destructors have run.
+    static const std::string* ordner = [] {
         std::string vorlage =
             (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
         if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
+        auto* pfad = new std::string(vorlage);
         std::atexit([] {
             std::error_code f;
-            std::filesystem::remove_all(testordner(), f);
+            std::filesystem::remove_all(*ordner, f);
         });
-        return vorlage;
+        return pfad;
     }();
-    return ordner;
+    return *ordner;
 }
 
 } // namespace testhilfe
