@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
