@@ -91,8 +91,7 @@ bool Messung::endet_vorzeitig() const {
     return fehlend > spielraum;
 }
 
-Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
-              const Abbrechen& abbrechen) {
+Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
     using Uhr = std::chrono::steady_clock;
     const Uhr::time_point start = Uhr::now();
 
@@ -213,7 +212,8 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
     } // the container and the decoder's threads end here, on every path
 
     if (m.aenderung.empty()) throw VideoFehler(sprache::t("Keine Bilder dekodierbar"));
-    if (m.aenderung.size() == 1) throw VideoFehler(sprache::t("Nur ein einzelnes Bild – kein Video"));
+    if (m.aenderung.size() == 1)
+        throw VideoFehler(sprache::t("Nur ein einzelnes Bild – kein Video"));
     const auto n = static_cast<std::int64_t>(m.aenderung.size());
     if (fortschritt) fortschritt(n, n);
     m.sekunden = std::chrono::duration<double>(Uhr::now() - start).count();
