@@ -456,9 +456,11 @@ TEST(Raster, GroessterBlockmittelwertMitRandbloecken) {
 
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
-        {"yuv420p", true},  {"yuvj422p", true}, {"yuv422p10le", true}, {"yuva444p12le", true},
-        {"gray", true},     {"gray16be", true}, {"nv12", false},       {"p010le", false},
-        {"yuyv422", false}, {"rgb24", false},   {"gbrp10le", false},
+        {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},
+        {"gray", true},        {"gray16be", true},    {"nv12", false},       {"p010le", false},
+        {"yuyv422", false},    {"rgb24", false},      {"gbrp10le", false},   {"yuv420p9be", true},
+        {"yuva420p9le", true}, {"yuv440p", true},     {"gray9le", true},     {"grayf32le", false},
+        {"ya8", false},        {"yuv420p16le", true}, {"yuvj411p", true},    {"bgr0", false},
     };
     for (const auto& [name, direkt] : namen)
         EXPECT_EQ(_ist_direkt_lesbar(av_get_pix_fmt(name)), direkt) << name;

@@ -46,9 +46,9 @@ std::optional<std::string> _format_ohne_decoder(const std::string& pfad);
 
 // Side of the square block, in grid samples, over which local change is averaged.
 inline constexpr int BLOCK = 16;
-// Pixel formats whose first plane is read directly (planar YUV and gray, 8 to 16 bits).
-inline constexpr std::string_view _DIREKT_LESBAR =
-    R"(^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$)";
+// Whether a pixel format's planes are read directly: its name matches
+// ^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$ (planar YUV with or without alpha, and gray,
+// 8 to 16 bits in either byte order).
 bool _ist_direkt_lesbar(int pixelformat);
 
 // Grid step for a picture height: 1 up to HD, 2 up to UHD, else 4.

@@ -3,6 +3,10 @@
 #include "rwt/sprache.h"
 #include "rwt/video_intern.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +38,34 @@ constexpr std::int64_t NUMMER_GRENZE = std::int64_t{1} << 62;
 }
 
 } // namespace
+
+bool _ist_direkt_lesbar(int pixelformat) {
+    const char* roh = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelformat));
+    if (!roh) return false;
+    std::string_view name(roh);
+    auto ziffern = [&name](std::size_t hoechstens) {
+        std::size_t n = 0;
+        while (n < hoechstens && n < name.size() && name[n] >= '0' && name[n] <= '9')
+            ++n;
+        name.remove_prefix(n);
+        return n;
+    };
+    auto nimm = [&name](std::string_view vorn) {
+        if (!name.starts_with(vorn)) return false;
+        name.remove_prefix(vorn.size());
+        return true;
+    };
+    // The pattern is matched by hand: std::regex trips false warnings of GCC 12 under the
+    // sanitizers and is slow.
+    if (nimm("yuva") || nimm("yuvj") || nimm("yuv")) {
+        if (ziffern(3) != 3 || !nimm("p")) return false;
+    } else if (!nimm("gray")) {
+        return false;
+    }
+    if (name.empty()) return true;
+    const std::size_t tiefe = ziffern(2);
+    return tiefe >= 1 && (name == "le" || name == "be");
+}
 
 std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis, Bruch fps) {
     i128 p = static_cast<i128>(zeitbasis.zaehler) * fps.zaehler;

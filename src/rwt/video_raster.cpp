@@ -12,7 +12,6 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 #include <type_traits>
 
@@ -177,12 +176,6 @@ void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, b
 }
 
 } // namespace
-
-bool _ist_direkt_lesbar(int pixelformat) {
-    static const std::regex muster{std::string(_DIREKT_LESBAR)};
-    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelformat));
-    return name && std::regex_match(name, muster);
-}
 
 int _raster_schritt(int hoehe) {
     return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4;

@@ -168,17 +168,19 @@ int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, i
 }
 
 std::string testordner() {
-    static const std::string ordner = [] {
+    // Never destroyed: the exit handler that removes the folder runs after the destructors of
+    // statics constructed later than its registration, this one included.
+    static const std::string* const ordner = [] {
         std::string vorlage =
             (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
         if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
         std::atexit([] {
             std::error_code f;
-            std::filesystem::remove_all(testordner(), f);
+            std::filesystem::remove_all(*ordner, f);
         });
-        return vorlage;
+        return new std::string(vorlage);
     }();
-    return ordner;
+    return *ordner;
 }
 
 } // namespace testhilfe
