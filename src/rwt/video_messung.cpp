@@ -151,7 +151,6 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
         LumaPuffer puffer[2];
         int aktuell = 0;
         Raster vorher_raster;
-        bool hat_vorher = false;
         double schwelle = 0.0;
         Nummerierung nummern(zeitbasis, m.info.fps);
         Uhr::time_point faellig{};
@@ -170,7 +169,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
             double aenderung = std::numeric_limits<double>::infinity();
             double mittel = aenderung;
             bool identisch = false;
-            if (hat_vorher && r.gleiche_form(vorher_raster)) {
+            if (!m.aenderung.empty() && r.gleiche_form(vorher_raster)) {
                 const double skala = std::ldexp(1.0, r.tiefe - 8);
                 const Unterschied u = _unterschied(r, vorher_raster);
                 aenderung = u.max_blockmittel / skala;
@@ -198,7 +197,6 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
             av_frame_unref(vorher.get());
             av_frame_move_ref(vorher.get(), f);
             vorher_raster = r;
-            hat_vorher = true;
             aktuell ^= 1;
 
             if (fortschritt) {

@@ -112,7 +112,7 @@ bool ist_boxtyp(std::string_view typ) {
 }
 
 // Signatures of formats a build may lack a decoder for, in search order.
-constexpr std::pair<std::string_view, std::string_view> FORMAT_KENNUNGEN[] = {
+constexpr std::pair<std::string_view, std::string_view> _FORMAT_KENNUNGEN[] = {
     {"hvc1", "H.265/HEVC"},
     {"hev1", "H.265/HEVC"},
     {"dvh1", "H.265/HEVC"},
@@ -159,7 +159,7 @@ std::optional<std::string> _format_ohne_decoder(const std::string& pfad) {
         stelle += box;
     }
 
-    for (const auto& [kennung, format] : FORMAT_KENNUNGEN)
+    for (const auto& [kennung, format] : _FORMAT_KENNUNGEN)
         if (probe.find(kennung) != std::string::npos) return std::string(format);
     return std::nullopt;
 }
