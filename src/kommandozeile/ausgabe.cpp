@@ -32,7 +32,7 @@ std::string rechts(const std::string& text, std::size_t breite) {
 std::string statuswort(const std::string& status) {
     if (status == "ok") return "OK     ";
     if (status == "freeze") return "FREEZE ";
-    if (status == "fehler") return sprache::englisch() ? "ERROR  " : "FEHLER ";
+    if (status == "fehler") return t("FEHLER ");
     return links(status, 7);
 }
 
