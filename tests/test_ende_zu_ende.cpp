@@ -276,10 +276,11 @@ TEST(EndeZuEnde, HalteFotoUndSchwarzblendeSindStandbilder) {
     const auto stills = drehbuch("standbilder.mp4").standbilder();
     ASSERT_EQ(stills.size(), 3u);
     std::vector<std::string> erwartet;
-    for (std::size_t i = 0; i < 3; ++i)
-        erwartet.push_back(stellen25({stills[i]}, i < 2 ? "Standbild" : "Schwarzbild")[0]);
-    erwartet[1].replace(8, 3, "  2");
-    erwartet[2].replace(8, 3, "  3");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Stelle& s = stills[i];
+        erwartet.push_back(stelle(static_cast<int>(i) + 1, i < 2 ? "Standbild" : "Schwarzbild",
+                                  tc25(s.start), tc25(s.start + s.frames - 1), s.frames));
+    }
     pruefe_stellen(liste, 1, erwartet);
 }
 
