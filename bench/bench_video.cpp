@@ -52,8 +52,9 @@ void male(int index, AVFrame* bild) {
             zufall ^= zufall >> 17;
             zufall ^= zufall << 5;
             const int muster = ((x + 4 * index) ^ (y + 2 * index)) & 127;
-            z[x] = static_cast<std::uint8_t>(40 + muster + ((x / 64 + y / 64 + index / 8) % 4) * 20 +
-                                             static_cast<int>(zufall & 3));
+            z[x] =
+                static_cast<std::uint8_t>(40 + muster + ((x / 64 + y / 64 + index / 8) % 4) * 20 +
+                                          static_cast<int>(zufall & 3));
         }
     }
     for (int e = 1; e <= 2; ++e)
@@ -82,8 +83,9 @@ const std::string& klipp(const Klipp& k) {
         o.b_frames = 2;
         o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "20"}, {"x264-params", "threads=2"}};
         std::fprintf(stderr, "Erzeuge %s ...\n", pfad.c_str());
-        testhilfe::schreibe_clip(pfad + ".teil", o, k.frames, male);
-        fs::rename(pfad + ".teil", pfad);
+        const std::string teil = pfad + ".teil.mp4"; // the ending chooses the container
+        testhilfe::schreibe_clip(teil, o, k.frames, male);
+        fs::rename(teil, pfad);
     }
     return fertig.emplace(k.name, pfad).first->second;
 }
@@ -132,8 +134,7 @@ struct Zeiten {
     std::vector<double> wand, cpu;
 };
 
-template <typename F>
-void zeitnahme(Zeiten& z, F&& f) {
+template <typename F> void zeitnahme(Zeiten& z, F&& f) {
     const Uhr::time_point start = Uhr::now();
     const double cpu = cpu_sekunden();
     f();
@@ -141,7 +142,9 @@ void zeitnahme(Zeiten& z, F&& f) {
     z.wand.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
 }
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 // Alternates both passes so that both see the same machine load; reports b/a as the ratio of
 // the fastest runs and of the medians, in wall time and in CPU time.
@@ -150,8 +153,8 @@ void BM_MesseGegenDekodieren(benchmark::State& state) {
     const std::string& pfad = klipp(k);
     nur_dekodieren(pfad); // file in the page cache
     Zeiten a, b;
+    std::int64_t frames = 0;
     for (auto _ : state) {
-        std::int64_t frames = 0;
         zeitnahme(a, [&] { frames = nur_dekodieren(pfad); });
         Messung m;
         zeitnahme(b, [&] { m = messe(pfad); });
@@ -165,6 +168,8 @@ void BM_MesseGegenDekodieren(benchmark::State& state) {
     state.counters["b/a_median"] = median(b.wand) / median(a.wand);
     state.counters["b/a_cpu_min"] = minimum(b.cpu) / minimum(a.cpu);
     state.counters["b/a_cpu_median"] = median(b.cpu) / median(a.cpu);
+    state.counters["dekodieren_cpu_ms_je_bild"] =
+        1000 * median(a.cpu) / static_cast<double>(frames);
     state.counters["Mbit/s"] =
         static_cast<double>(fs::file_size(pfad)) * 8 / (k.frames / 25.0) / 1e6;
     state.SetLabel(k.name);

@@ -60,9 +60,10 @@ std::size_t offene_dateien() {
 }
 
 // Moving picture at every index; the painter gets the index of the picture to draw.
-std::string clip(const std::string& name, const ClipOptionen& o, int anzahl,
-                 const std::function<int(int)>& motiv = [](int i) { return i; },
-                 const testhilfe::Zeitplan& zeit = nullptr) {
+std::string clip(
+    const std::string& name, const ClipOptionen& o, int anzahl,
+    const std::function<int(int)>& motiv = [](int i) { return i; },
+    const testhilfe::Zeitplan& zeit = nullptr) {
     const std::string p = pfad(name);
     schreibe_clip(
         p, o, anzahl, [&](int i, AVFrame* b) { testhilfe::male_bewegung(motiv(i), b); }, zeit);
@@ -119,8 +120,8 @@ std::vector<bool> identisch_nach_referenz(const std::string& p) {
     auto hole = [&] {
         while (avcodec_receive_frame(dek.get(), f.get()) >= 0) {
             const auto fmt = static_cast<AVPixelFormat>(f->format);
-            jetzt.resize(static_cast<std::size_t>(
-                av_image_get_buffer_size(fmt, f->width, f->height, 1)));
+            jetzt.resize(
+                static_cast<std::size_t>(av_image_get_buffer_size(fmt, f->width, f->height, 1)));
             av_image_copy_to_buffer(jetzt.data(), static_cast<int>(jetzt.size()), f->data,
                                     f->linesize, fmt, f->width, f->height, 1);
             gleich.push_back(!vorher.empty() && jetzt == vorher);
@@ -184,7 +185,8 @@ TEST_F(VideoTest, OeffnenMeldetJedeArtDesScheiternsUndLaesstNichtsOffen) {
     bytes.replace(fourcc, 4, "ZZZ1");
     schreibe_datei(mkv_hevc, bytes);
 
-    const std::string nicht = " wird nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben";
+    const std::string nicht =
+        " wird nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben";
     const std::pair<std::string, std::string> faelle[] = {
         {leer, "Datei ist leer (0 Byte)"},
         {verschwunden, "Datei nicht gefunden"},
@@ -225,7 +227,8 @@ TEST(Signaturen, MoovAmEndeEinerGrossenDateiUndGrenzfaelle) {
         const std::uint64_t n = 16 + nutzlast;
         std::string b = {0, 0, 0, 1};
         b += "mdat";
-        for (int i = 7; i >= 0; --i) b += static_cast<char>(n >> (8 * i));
+        for (int i = 7; i >= 0; --i)
+            b += static_cast<char>(n >> (8 * i));
         return b + std::string(nutzlast, fuellung);
     };
     const std::string ftyp = box("ftyp", "isom\0\0\2\0isomiso2");
@@ -266,11 +269,11 @@ TEST(Bildrate, DieErsteStandardrateUnterDenEigenenKandidatenBleibtExakt) {
         Bruch erwartet;
     };
     const Fall faelle[] = {
-        {{5994, 100}, {0, 0}, Bruch(5994, 100)},           // within 0.1 % of 60000/1001: kept
-        {{2987, 100}, {30000, 1001}, Bruch(30000, 1001)},  // variable-rate phone video
-        {{173, 10}, {0, 1}, Bruch(173, 10)},               // nothing standard: the average
-        {{0, 0}, {173, 10}, Bruch(173, 10)},               // only a base rate
-        {{0, 1}, {0, 1}, Bruch(25)},                       // no rate at all
+        {{5994, 100}, {0, 0}, Bruch(5994, 100)},          // within 0.1 % of 60000/1001: kept
+        {{2987, 100}, {30000, 1001}, Bruch(30000, 1001)}, // variable-rate phone video
+        {{173, 10}, {0, 1}, Bruch(173, 10)},              // nothing standard: the average
+        {{0, 0}, {173, 10}, Bruch(173, 10)},              // only a base rate
+        {{0, 1}, {0, 1}, Bruch(25)},                      // no rate at all
         {{25, 2}, {25, 2}, Bruch(25, 2)},
     };
     for (const Fall& f : faelle) {
@@ -306,21 +309,32 @@ TEST(StartTimecode, StreamDannAlleStreamsDannContainer) {
         Handcontainer c;
         AVStream* video = c.neu();
         EXPECT_EQ(_start_tc(c.c, video), "");
-        av_dict_set(&c.c->metadata, "timecode", "\xff" "1:00:00:00", 0);
-        EXPECT_EQ(_start_tc(c.c, video), "\xef\xbf\xbd" "1:00:00:00"); // replacement character
+        av_dict_set(&c.c->metadata, "timecode",
+                    "\xff"
+                    "1:00:00:00",
+                    0);
+        EXPECT_EQ(_start_tc(c.c, video), "\xef\xbf\xbd"
+                                         "1:00:00:00"); // replacement character
     }
     // A QuickTime file whose timecode lives in its own timecode track.
     const std::string mov = pfad("timecode.mov");
-    ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 -timecode 00:59:50:00 " +
-           mov);
+    ffmpeg(
+        "-f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 -timecode 00:59:50:00 " +
+        mov);
     EXPECT_EQ(lies_info(mov).start_tc, "00:59:50:00");
 }
 
 TEST(DauerTag, NurDieVolleFormStundenMinutenSekunden) {
     const std::pair<const char*, double> faelle[] = {
-        {"00:10:00.040000000", 600.04}, {" 00:00:10.000\n", 10.0}, {"1:2:3", 3723.0},
-        {"00:00:10.", 0.0},             {"00:10", 0.0},            {"10", 0.0},
-        {"a:b:c", 0.0},                 {"00:00:-1", 0.0},         {"", 0.0},
+        {"00:10:00.040000000", 600.04},
+        {" 00:00:10.000\n", 10.0},
+        {"1:2:3", 3723.0},
+        {"00:00:10.", 0.0},
+        {"00:10", 0.0},
+        {"10", 0.0},
+        {"a:b:c", 0.0},
+        {"00:00:-1", 0.0},
+        {"", 0.0},
         {"00:00:01.5x", 0.0},
     };
     for (const auto& [wert, sekunden] : faelle) {
@@ -420,7 +434,8 @@ TEST(Raster, GroessterBlockmittelwertMitRandbloecken) {
     for (const Fall& f : faelle) {
         std::vector<std::uint8_t> d(static_cast<std::size_t>(f.h) * f.w, 0);
         for (int y = f.y0; y < f.y1; ++y)
-            for (int x = f.x0; x < f.x1; ++x) d[static_cast<std::size_t>(y) * f.w + x] = 8;
+            for (int x = f.x0; x < f.x1; ++x)
+                d[static_cast<std::size_t>(y) * f.w + x] = 8;
         Raster r{d.data(), f.w, f.w, f.h, 1, 8};
         EXPECT_DOUBLE_EQ(_max_blockmittel(r), f.erwartet) << f.name;
 
@@ -441,9 +456,11 @@ TEST(Raster, GroessterBlockmittelwertMitRandbloecken) {
 
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
-        {"yuv420p", true},  {"yuvj422p", true},  {"yuv422p10le", true}, {"yuva444p12le", true},
-        {"gray", true},     {"gray16be", true},  {"nv12", false},       {"p010le", false},
-        {"yuyv422", false}, {"rgb24", false},    {"gbrp10le", false},
+        {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},
+        {"gray", true},        {"gray16be", true},    {"nv12", false},       {"p010le", false},
+        {"yuyv422", false},    {"rgb24", false},      {"gbrp10le", false},   {"yuv420p9be", true},
+        {"yuva420p9le", true}, {"yuv440p", true},     {"gray9le", true},     {"grayf32le", false},
+        {"ya8", false},        {"yuv420p16le", true}, {"yuvj411p", true},    {"bgr0", false},
     };
     for (const auto& [name, direkt] : namen)
         EXPECT_EQ(_ist_direkt_lesbar(av_get_pix_fmt(name)), direkt) << name;
@@ -474,9 +491,9 @@ TEST(Raster, LumaDirektOderUeberGraustufen) {
             EXPECT_EQ(r.wert(1, 3), 300 + 50 * schritt + 3 * schritt) << fmt;
         }
     }
-    EXPECT_EQ(_luma(bild(AV_PIX_FMT_GRAY16BE, 8, 4, [](int, int) { return 0; }).get(), 1, puffer)
-                  .tiefe,
-              16);
+    EXPECT_EQ(
+        _luma(bild(AV_PIX_FMT_GRAY16BE, 8, 4, [](int, int) { return 0; }).get(), 1, puffer).tiefe,
+        16);
     // Other formats become 8-bit gray of the same size.
     auto rgb = bild(AV_PIX_FMT_RGB24, 10, 6, [](int x, int) { return x < 5 ? 20 : 220; });
     r = _luma(rgb.get(), 1, puffer);
@@ -515,7 +532,7 @@ TEST(Raster, EbenenGleichVergleichtJedeEbeneOhneZeilenrest) {
 
 TEST(Schwarz, SchwelleNachBereichUndTiefeUndJedesVierteSample) {
     const std::tuple<bool, int, double> schwellen[] = {
-        {false, 8, 37.9}, {true, 8, 25.5},   {false, 10, 151.6},
+        {false, 8, 37.9},  {true, 8, 25.5},    {false, 10, 151.6},
         {true, 10, 102.0}, {false, 12, 606.4}, {true, 12, 408.0},
     };
     for (const auto& [voll, tiefe, wert] : schwellen)
@@ -561,16 +578,15 @@ TEST(Nummern, ExaktGerundetHalbeZurGeradenZahl) {
     EXPECT_EQ(_frame_nummer(21, 0, tb, fps), 10); // 10.5
     EXPECT_EQ(_frame_nummer(23, 0, tb, fps), 12); // 11.5
     EXPECT_EQ(_frame_nummer(22, 0, tb, fps), 11);
-    EXPECT_EQ(_frame_nummer(-1, 0, tb, fps), 0);   // -0.5
-    EXPECT_EQ(_frame_nummer(-3, 0, tb, fps), -2);  // -1.5
+    EXPECT_EQ(_frame_nummer(-1, 0, tb, fps), 0);  // -0.5
+    EXPECT_EQ(_frame_nummer(-3, 0, tb, fps), -2); // -1.5
     EXPECT_EQ(_frame_nummer(1001 * 7, 0, Bruch(1, 30000), Bruch(30000, 1001)), 7);
     // 29.97 material with millisecond timestamps: 1001/30 ms per frame.
     EXPECT_EQ(_frame_nummer(33367, 0, Bruch(1, 1000), Bruch(30000, 1001)), 1000);
     // Extreme timestamps neither overflow nor wrap around.
     const std::int64_t gross = std::numeric_limits<std::int64_t>::max();
     const std::int64_t klein = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(_frame_nummer(gross, klein, Bruch(1, 1), Bruch(120000, 1001)),
-              std::int64_t{1} << 62);
+    EXPECT_EQ(_frame_nummer(gross, klein, Bruch(1, 1), Bruch(120000, 1001)), std::int64_t{1} << 62);
     EXPECT_EQ(_frame_nummer(klein, gross, Bruch(1, 1), Bruch(120000, 1001)),
               -(std::int64_t{1} << 62));
     EXPECT_EQ(_frame_nummer(gross, klein, Bruch(1, 90000), Bruch(1, 1000000)),
@@ -596,7 +612,8 @@ TEST(Nummern, LueckenStillstandRueckschrittUndFehlendeZeitstempel) {
     for (const Fall& f : faelle) {
         Nummerierung n(Bruch(1, 25), Bruch(25));
         std::vector<std::int64_t> nummern;
-        for (const auto& p : f.pts) nummern.push_back(n.naechste(p));
+        for (const auto& p : f.pts)
+            nummern.push_back(n.naechste(p));
         EXPECT_EQ(nummern, f.nummern) << f.name;
         EXPECT_EQ(n.luecken(), f.luecken) << f.name;
         EXPECT_EQ(nummern.back(), static_cast<std::int64_t>(nummern.size()) - 1 + n.luecken());
@@ -720,9 +737,9 @@ TEST_F(VideoTest, FrameNummernAusZeitstempelnMitLuecken) {
     ClipOptionen o;
     o.zeitbasis = {1, 50};
     const std::vector<std::int64_t> ticks = {0, 2, 4, 6, 12, 14, 21, 23, 24, 26};
-    const std::string p = clip("zeiten.nut", o, static_cast<int>(ticks.size()),
-                               [](int i) { return i; },
-                               [&](int i) { return ticks[static_cast<std::size_t>(i)]; });
+    const std::string p = clip(
+        "zeiten.nut", o, static_cast<int>(ticks.size()), [](int i) { return i; },
+        [&](int i) { return ticks[static_cast<std::size_t>(i)]; });
     const Messung m = messe(p);
     ASSERT_EQ(m.pts.size(), ticks.size());
     for (std::size_t i = 0; i < ticks.size(); ++i) // the muxer may choose a finer time base
@@ -761,7 +778,8 @@ TEST_F(VideoTest, BeschaedigtePaketeWerdenGezaehltUndUebersprungen) {
     EXPECT_EQ(m.frame_nr, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6, 7}));
     EXPECT_EQ(m.luecken, 1);
 
-    for (std::size_t stelle : bilder) bytes.replace(stelle, 4, "XHDR");
+    for (std::size_t stelle : bilder)
+        bytes.replace(stelle, 4, "XHDR");
     const std::string tot = pfad("png_tot.avi");
     schreibe_datei(tot, bytes);
     try {
@@ -796,8 +814,9 @@ TEST(EndetVorzeitig, SpielraumNachGenauigkeit) {
 TEST_F(VideoTest, AbgebrochenerExportEndetVorzeitig) {
     // The header at the front promises 100 frames; the export stopped after about half of them.
     const std::string ganz = pfad("vorne.mp4");
-    ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25:duration=4 -c:v mpeg4 -g 1 -movflags +faststart " +
-           ganz);
+    ffmpeg(
+        "-f lavfi -i testsrc2=size=64x48:rate=25:duration=4 -c:v mpeg4 -g 1 -movflags +faststart " +
+        ganz);
     const std::string bytes = lies_datei(ganz);
     const std::string halb = pfad("halb.mp4");
     schreibe_datei(halb, bytes.substr(0, bytes.size() / 2));

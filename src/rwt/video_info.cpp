@@ -17,7 +17,9 @@ namespace rwt::video {
 
 namespace {
 
-bool gesetzt(AVRational r) { return r.num > 0 && r.den > 0; }
+bool gesetzt(AVRational r) {
+    return r.num > 0 && r.den > 0;
+}
 
 // Nearest integer, halves to even; never below 0 and within the 64-bit range.
 std::int64_t gerundet(double wert) {
@@ -45,8 +47,7 @@ const AVDictionaryEntry* erster_tag(const AVDictionary* tags, std::string_view s
                                     bool nicht_leer) {
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX)))
-        if (gleich_ohne_gross(e->key, schluessel) && (!nicht_leer || e->value[0] != '\0'))
-            return e;
+        if (gleich_ohne_gross(e->key, schluessel) && (!nicht_leer || e->value[0] != '\0')) return e;
     return nullptr;
 }
 
@@ -179,14 +180,13 @@ VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* s
         info.dauer = sekunden(stream->duration, stream->time_base);
     else if (container->duration > 0)
         info.dauer = static_cast<double>(container->duration) / 1'000'000.0;
-    info.frames_geschaetzt = stream->nb_frames > 0 ? stream->nb_frames
-                                                   : gerundet(info.dauer * info.fps.als_double());
+    info.frames_geschaetzt =
+        stream->nb_frames > 0 ? stream->nb_frames : gerundet(info.dauer * info.fps.als_double());
 
     const auto format = static_cast<AVPixelFormat>(par->format);
     if (const char* name = av_get_pix_fmt_name(format)) info.pixelformat = name;
     if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format)) info.bittiefe = d->comp[0].depth;
-    info.vollbereich =
-        par->color_range == AVCOL_RANGE_JPEG || info.pixelformat.starts_with("yuvj");
+    info.vollbereich = par->color_range == AVCOL_RANGE_JPEG || info.pixelformat.starts_with("yuvj");
     // The container's value first; some containers carry it only in the codec parameters.
     if (gesetzt(stream->sample_aspect_ratio))
         info.pixel_seitenverhaeltnis =

@@ -23,9 +23,11 @@ ff::CodecPtr _dekoder(AVStream* stream);
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);
 
 // Standard frame rates; the NTSC rates are the doubles nearest to n*1000/1001.
+// clang-format off
 inline constexpr double STANDARDRATEN[] = {
     8, 10, 12, 12.5, 15, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48000.0 / 1001, 48, 50,
     60000.0 / 1001, 60, 100, 120000.0 / 1001, 120, 240};
+// clang-format on
 
 // The frame rate of a stream: the first of its own candidate rates that is a standard rate, else
 // the first candidate, else 25. Always one of the stream's exact values.
@@ -44,9 +46,9 @@ std::optional<std::string> _format_ohne_decoder(const std::string& pfad);
 
 // Side of the square block, in grid samples, over which local change is averaged.
 inline constexpr int BLOCK = 16;
-// Pixel formats whose first plane is read directly (planar YUV and gray, 8 to 16 bits).
-inline constexpr std::string_view _DIREKT_LESBAR =
-    R"(^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$)";
+// Whether a pixel format's planes are read directly: its name matches
+// ^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$ (planar YUV with or without alpha, and gray,
+// 8 to 16 bits in either byte order).
 bool _ist_direkt_lesbar(int pixelformat);
 
 // Grid step for a picture height: 1 up to HD, 2 up to UHD, else 4.

@@ -3,6 +3,10 @@
 #include "rwt/sprache.h"
 #include "rwt/video_intern.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +38,34 @@ constexpr std::int64_t NUMMER_GRENZE = std::int64_t{1} << 62;
 }
 
 } // namespace
+
+bool _ist_direkt_lesbar(int pixelformat) {
+    const char* roh = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelformat));
+    if (!roh) return false;
+    std::string_view name(roh);
+    auto ziffern = [&name](std::size_t hoechstens) {
+        std::size_t n = 0;
+        while (n < hoechstens && n < name.size() && name[n] >= '0' && name[n] <= '9')
+            ++n;
+        name.remove_prefix(n);
+        return n;
+    };
+    auto nimm = [&name](std::string_view vorn) {
+        if (!name.starts_with(vorn)) return false;
+        name.remove_prefix(vorn.size());
+        return true;
+    };
+    // The pattern is matched by hand: std::regex trips false warnings of GCC 12 under the
+    // sanitizers and is slow.
+    if (nimm("yuva") || nimm("yuvj") || nimm("yuv")) {
+        if (ziffern(3) != 3 || !nimm("p")) return false;
+    } else if (!nimm("gray")) {
+        return false;
+    }
+    if (name.empty()) return true;
+    const std::size_t tiefe = ziffern(2);
+    return tiefe >= 1 && (name == "le" || name == "be");
+}
 
 std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis, Bruch fps) {
     i128 p = static_cast<i128>(zeitbasis.zaehler) * fps.zaehler;
@@ -91,8 +123,7 @@ bool Messung::endet_vorzeitig() const {
     return fehlend > spielraum;
 }
 
-Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
-              const Abbrechen& abbrechen) {
+Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
     using Uhr = std::chrono::steady_clock;
     const Uhr::time_point start = Uhr::now();
 
@@ -120,7 +151,6 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
         LumaPuffer puffer[2];
         int aktuell = 0;
         Raster vorher_raster;
-        bool hat_vorher = false;
         double schwelle = 0.0;
         Nummerierung nummern(zeitbasis, m.info.fps);
         Uhr::time_point faellig{};
@@ -139,7 +169,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
             double aenderung = std::numeric_limits<double>::infinity();
             double mittel = aenderung;
             bool identisch = false;
-            if (hat_vorher && r.gleiche_form(vorher_raster)) {
+            if (!m.aenderung.empty() && r.gleiche_form(vorher_raster)) {
                 const double skala = std::ldexp(1.0, r.tiefe - 8);
                 const Unterschied u = _unterschied(r, vorher_raster);
                 aenderung = u.max_blockmittel / skala;
@@ -167,7 +197,6 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
             av_frame_unref(vorher.get());
             av_frame_move_ref(vorher.get(), f);
             vorher_raster = r;
-            hat_vorher = true;
             aktuell ^= 1;
 
             if (fortschritt) {
@@ -213,7 +242,8 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
     } // the container and the decoder's threads end here, on every path
 
     if (m.aenderung.empty()) throw VideoFehler(sprache::t("Keine Bilder dekodierbar"));
-    if (m.aenderung.size() == 1) throw VideoFehler(sprache::t("Nur ein einzelnes Bild – kein Video"));
+    if (m.aenderung.size() == 1)
+        throw VideoFehler(sprache::t("Nur ein einzelnes Bild – kein Video"));
     const auto n = static_cast<std::int64_t>(m.aenderung.size());
     if (fortschritt) fortschritt(n, n);
     m.sekunden = std::chrono::duration<double>(Uhr::now() - start).count();

@@ -6,8 +6,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,13 +45,13 @@ constexpr std::pair<int, std::string_view> FFMPEG_ARTEN[] = {
 };
 
 constexpr std::pair<int, std::string_view> ERRNO_ARTEN[] = {
-    {EACCES, "EACCES"},   {EPERM, "EPERM"},     {ENOENT, "ENOENT"},
-    {ENOTDIR, "ENOTDIR"}, {EISDIR, "EISDIR"},   {EIO, "EIO"},
-    {ENOMEM, "ENOMEM"},   {EINVAL, "EINVAL"},   {EMFILE, "EMFILE"},
-    {ENFILE, "ENFILE"},   {ELOOP, "ELOOP"},     {ENAMETOOLONG, "ENAMETOOLONG"},
-    {ENXIO, "ENXIO"},     {EAGAIN, "EAGAIN"},   {EBUSY, "EBUSY"},
-    {ETIMEDOUT, "ETIMEDOUT"}, {EFBIG, "EFBIG"}, {EOVERFLOW, "EOVERFLOW"},
-    {ENOSYS, "ENOSYS"},   {ENODEV, "ENODEV"},   {ESPIPE, "ESPIPE"},
+    {EACCES, "EACCES"},       {EPERM, "EPERM"},   {ENOENT, "ENOENT"},
+    {ENOTDIR, "ENOTDIR"},     {EISDIR, "EISDIR"}, {EIO, "EIO"},
+    {ENOMEM, "ENOMEM"},       {EINVAL, "EINVAL"}, {EMFILE, "EMFILE"},
+    {ENFILE, "ENFILE"},       {ELOOP, "ELOOP"},   {ENAMETOOLONG, "ENAMETOOLONG"},
+    {ENXIO, "ENXIO"},         {EAGAIN, "EAGAIN"}, {EBUSY, "EBUSY"},
+    {ETIMEDOUT, "ETIMEDOUT"}, {EFBIG, "EFBIG"},   {EOVERFLOW, "EOVERFLOW"},
+    {ENOSYS, "ENOSYS"},       {ENODEV, "ENODEV"}, {ESPIPE, "ESPIPE"},
 };
 
 [[noreturn]] void unlesbar(const std::string& art) {
@@ -60,7 +60,9 @@ constexpr std::pair<int, std::string_view> ERRNO_ARTEN[] = {
                         {{"art", art}}));
 }
 
-[[noreturn]] void nicht_gefunden() { throw VideoFehler(t("Datei nicht gefunden")); }
+[[noreturn]] void nicht_gefunden() {
+    throw VideoFehler(t("Datei nicht gefunden"));
+}
 
 // A failure of the file system or the container library; the known unreadable endings are named.
 [[noreturn]] void oeffnen_gescheitert(const std::string& pfad, const std::string& art) {
@@ -97,7 +99,8 @@ bool lies_an(std::ifstream& datei, std::uint64_t stelle, std::uint64_t anzahl, s
 
 std::uint64_t gross_endian(const char* bytes, int anzahl) {
     std::uint64_t wert = 0;
-    for (int i = 0; i < anzahl; ++i) wert = (wert << 8) | static_cast<unsigned char>(bytes[i]);
+    for (int i = 0; i < anzahl; ++i)
+        wert = (wert << 8) | static_cast<unsigned char>(bytes[i]);
     return wert;
 }
 
@@ -109,9 +112,13 @@ bool ist_boxtyp(std::string_view typ) {
 }
 
 // Signatures of formats a build may lack a decoder for, in search order.
-constexpr std::pair<std::string_view, std::string_view> FORMAT_KENNUNGEN[] = {
-    {"hvc1", "H.265/HEVC"}, {"hev1", "H.265/HEVC"}, {"dvh1", "H.265/HEVC"},
-    {"dvhe", "H.265/HEVC"}, {"V_MPEGH/ISO/HEVC", "H.265/HEVC"}, {"av01", "AV1"},
+constexpr std::pair<std::string_view, std::string_view> _FORMAT_KENNUNGEN[] = {
+    {"hvc1", "H.265/HEVC"},
+    {"hev1", "H.265/HEVC"},
+    {"dvh1", "H.265/HEVC"},
+    {"dvhe", "H.265/HEVC"},
+    {"V_MPEGH/ISO/HEVC", "H.265/HEVC"},
+    {"av01", "AV1"},
     {"V_AV1", "AV1"}};
 
 constexpr std::uint64_t PROBE = 4u << 20;
@@ -152,7 +159,7 @@ std::optional<std::string> _format_ohne_decoder(const std::string& pfad) {
         stelle += box;
     }
 
-    for (const auto& [kennung, format] : FORMAT_KENNUNGEN)
+    for (const auto& [kennung, format] : _FORMAT_KENNUNGEN)
         if (probe.find(kennung) != std::string::npos) return std::string(format);
     return std::nullopt;
 }

@@ -12,16 +12,14 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
-#include <regex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace rwt::video {
 
 namespace {
 
-template <typename T>
-const T* reihe(const Raster& r, int y) {
+template <typename T> const T* reihe(const Raster& r, int y) {
     return reinterpret_cast<const T*>(r.daten + y * r.zeile);
 }
 
@@ -35,12 +33,14 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
     S* const s = spalten.data();
     auto summe = [s](int x0, int n) {
         std::uint64_t t = 0;
-        for (int i = 0; i < n; ++i) t += s[x0 + i];
+        for (int i = 0; i < n; ++i)
+            t += s[x0 + i];
         return t;
     };
     auto leeren = [s, w] { std::fill(s, s + w, S{0}); };
     auto addiere = [&](int von, int bis) {
-        for (int y = von; y < bis; ++y) zeilen.addiere(y, s);
+        for (int y = von; y < bis; ++y)
+            zeilen.addiere(y, s);
     };
 
     std::uint64_t gesamt = 0;
@@ -55,7 +55,8 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
     const int hb = h / b, wb = w / b;
     std::uint64_t groesste = 0;
     auto bloecke = [&] {
-        for (int j = 0; j < wb; ++j) groesste = std::max(groesste, summe(j * b, b));
+        for (int j = 0; j < wb; ++j)
+            groesste = std::max(groesste, summe(j * b, b));
         if (w % b) groesste = std::max(groesste, summe(w - b, b)); // flush with the right edge
     };
     for (int r = 0; r < hb; ++r) {
@@ -76,24 +77,21 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
 }
 
 // Rows of a grid of differences.
-template <typename T>
-struct Diffzeilen {
+template <typename T> struct Diffzeilen {
     const Raster& d;
-    template <typename S>
-    void addiere(int y, S* __restrict s) const {
+    template <typename S> void addiere(int y, S* __restrict s) const {
         const T* __restrict p = reihe<T>(d, y);
         const int w = d.breite;
-        for (int x = 0; x < w; ++x) s[x] = static_cast<S>(s[x] + p[x]);
+        for (int x = 0; x < w; ++x)
+            s[x] = static_cast<S>(s[x] + p[x]);
     }
 };
 
 // Absolute differences of the rows of two grids of the same form.
-template <typename T>
-struct Paarzeilen {
+template <typename T> struct Paarzeilen {
     const Raster& a;
     const Raster& b;
-    template <typename S>
-    void addiere(int y, S* __restrict s) const {
+    template <typename S> void addiere(int y, S* __restrict s) const {
         const T* __restrict pa = reihe<T>(a, y);
         const T* __restrict pb = reihe<T>(b, y);
         const int w = a.breite;
@@ -123,12 +121,12 @@ Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
     return {static_cast<double>(summen.first) / (static_cast<double>(b) * b), mittel};
 }
 
-template <typename T>
-std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
+template <typename T> std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
     std::int64_t helle = 0, alle = 0;
     for (int y = 0; y < r.hoehe; y += 4) {
         const T* p = reihe<T>(r, y);
-        for (int x = 0; x < r.breite; x += 4) helle += p[x] > schwelle;
+        for (int x = 0; x < r.breite; x += 4)
+            helle += p[x] > schwelle;
         alle += (r.breite + 3) / 4;
     }
     return {helle, alle};
@@ -157,7 +155,8 @@ void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, b
                 continue;
             }
         }
-        for (int x = 0; x < n; ++x) z[x] = q[x * k];
+        for (int x = 0; x < n; ++x)
+            z[x] = q[x * k];
     }
 }
 
@@ -165,22 +164,22 @@ template <typename T>
 void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
                 std::uint8_t* ziel, const Raster& r) {
     switch (schritt) {
-    case 1: return ausduennen<T, 1>(quelle, zeile, schritt, tauschen, ziel, r);
-    case 2: return ausduennen<T, 2>(quelle, zeile, schritt, tauschen, ziel, r);
-    case 4: return ausduennen<T, 4>(quelle, zeile, schritt, tauschen, ziel, r);
-    default: return ausduennen<T, 0>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 1:
+        return ausduennen<T, 1>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 2:
+        return ausduennen<T, 2>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 4:
+        return ausduennen<T, 4>(quelle, zeile, schritt, tauschen, ziel, r);
+    default:
+        return ausduennen<T, 0>(quelle, zeile, schritt, tauschen, ziel, r);
     }
 }
 
 } // namespace
 
-bool _ist_direkt_lesbar(int pixelformat) {
-    static const std::regex muster{std::string(_DIREKT_LESBAR)};
-    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelformat));
-    return name && std::regex_match(name, muster);
+int _raster_schritt(int hoehe) {
+    return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4;
 }
-
-int _raster_schritt(int hoehe) { return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4; }
 
 Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
     if (bild->format != puffer.format) {
@@ -199,10 +198,9 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
         quelle = bild->data[0];
         zeile = bild->linesize[0];
     } else {
-        puffer.sws.reset(sws_getCachedContext(puffer.sws.release(), w, h,
-                                              static_cast<AVPixelFormat>(bild->format), w, h,
-                                              AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr,
-                                              nullptr));
+        puffer.sws.reset(sws_getCachedContext(
+            puffer.sws.release(), w, h, static_cast<AVPixelFormat>(bild->format), w, h,
+            AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!puffer.sws) throw std::runtime_error("Bild lässt sich nicht in Graustufen wandeln");
         zeile = (w + 63) / 64 * 64;
         puffer.grau.resize(static_cast<std::size_t>(zeile) * h);
@@ -215,8 +213,7 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
     Raster r;
     r.bytes = tiefe > 8 ? 2 : 1;
     r.tiefe = tiefe;
-    const bool tauschen =
-        r.bytes == 2 && gross_endian != (std::endian::native == std::endian::big);
+    const bool tauschen = r.bytes == 2 && gross_endian != (std::endian::native == std::endian::big);
     if (schritt == 1 && !tauschen) {
         r.daten = quelle;
         r.zeile = zeile;
@@ -237,20 +234,19 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
 }
 
 double _max_blockmittel(const Raster& diff, int b) {
-    return diff.bytes == 1
-               ? blockmittel<std::uint8_t>(diff.hoehe, diff.breite, b,
-                                           Diffzeilen<std::uint8_t>{diff})
-                     .max_blockmittel
-               : blockmittel<std::uint16_t>(diff.hoehe, diff.breite, b,
-                                            Diffzeilen<std::uint16_t>{diff})
-                     .max_blockmittel;
+    return diff.bytes == 1 ? blockmittel<std::uint8_t>(diff.hoehe, diff.breite, b,
+                                                       Diffzeilen<std::uint8_t>{diff})
+                                 .max_blockmittel
+                           : blockmittel<std::uint16_t>(diff.hoehe, diff.breite, b,
+                                                        Diffzeilen<std::uint16_t>{diff})
+                                 .max_blockmittel;
 }
 
 Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
-    return a.bytes == 1 ? blockmittel<std::uint8_t>(a.hoehe, a.breite, block,
-                                                    Paarzeilen<std::uint8_t>{a, b})
-                        : blockmittel<std::uint16_t>(a.hoehe, a.breite, block,
-                                                     Paarzeilen<std::uint16_t>{a, b});
+    return a.bytes == 1
+               ? blockmittel<std::uint8_t>(a.hoehe, a.breite, block, Paarzeilen<std::uint8_t>{a, b})
+               : blockmittel<std::uint16_t>(a.hoehe, a.breite, block,
+                                            Paarzeilen<std::uint16_t>{a, b});
 }
 
 std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle) {

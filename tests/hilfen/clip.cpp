@@ -168,18 +168,17 @@ int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, i
 }
 
 std::string testordner() {
-    // Deliberately never freed: the clean-up at exit must still see the path after static
-    // destructors have run.
-    static const std::string* ordner = [] {
+    // Never destroyed: the exit handler that removes the folder runs after the destructors of
+    // statics constructed later than its registration, this one included.
+    static const std::string* const ordner = [] {
         std::string vorlage =
             (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
         if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
-        auto* pfad = new std::string(vorlage);
         std::atexit([] {
             std::error_code f;
             std::filesystem::remove_all(*ordner, f);
         });
-        return pfad;
+        return new std::string(vorlage);
     }();
     return *ordner;
 }
