@@ -1,0 +1,30 @@
+#pragma once
+// Runs the built rwt program as a user would: its own process, no input, an empty data folder.
+#include <string>
+#include <vector>
+
+namespace testhilfe {
+
+// What one run of the program gave.
+struct Lauf {
+    int code = -1; // -1: ended by a signal
+    std::string aus;
+    std::string fehler;
+};
+
+std::string lies_datei(const std::string& pfad);
+
+// Runs rwt with the arguments, the given language in RWT_SPRACHE and an empty data folder;
+// standard output and the error stream go to files. `ordner` is the current folder when given.
+Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& sprache = "de",
+                 const std::string& ordner = "");
+
+// The same with standard output and the error stream into one file (`aus`), in the order
+// written.
+Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache = "de");
+
+// The same as rwt_starten, but the error stream is a terminal (a pseudo-terminal whose output is
+// collected).
+Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache = "de");
+
+} // namespace testhilfe
