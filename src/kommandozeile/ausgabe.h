@@ -1,0 +1,13 @@
+#pragma once
+// The console listing of one file's result.
+#include <string>
+#include <string_view>
+
+namespace rwt::kommandozeile {
+
+// The text wrapped to lines of at most 100 characters. The first line begins with `einzug` and
+// `erster`, every further line with `einzug` and as many blanks as `erster` has characters, so
+// continuation lines stand under the text. No line break at the end.
+std::string _absatz(std::string_view text, std::string_view einzug, std::string_view erster = "");
+
+} // namespace rwt::kommandozeile
