@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by the files of the unit erkennung.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace rwt::erkennung {
+
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double UNENDLICH = std::numeric_limits<double>::infinity();
+
+// A flag series may be shorter than the change series; what it lacks counts as false.
+inline bool gesetzt(const std::vector<bool>& v, std::size_t k) { return k < v.size() && v[k]; }
+
+// Nearest whole number, halves to even, independent of the floating-point rounding mode.
+// Callers bound x so that it fits.
+inline std::int64_t gerundet(double x) {
+    double unten = std::floor(x);
+    double rest = x - unten;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(unten, 2.0) != 0.0)) unten += 1.0;
+    return static_cast<std::int64_t>(unten);
+}
+
+} // namespace rwt::erkennung
