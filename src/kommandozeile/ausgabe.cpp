@@ -1,11 +1,18 @@
 #include "kommandozeile/ausgabe.h"
 
+#include "rwt/behebung.h"
+#include "rwt/sprache.h"
+
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace rwt::kommandozeile {
+
+using sprache::t;
 
 namespace {
 
@@ -86,7 +93,83 @@ std::vector<Wort> woerter(std::string_view text) {
     return liste;
 }
 
+std::string links(std::string text, std::size_t breite) {
+    std::size_t laenge = zeichen(text);
+    if (laenge < breite) text.append(breite - laenge, ' ');
+    return text;
+}
+
+std::string rechts(const std::string& text, std::size_t breite) {
+    std::size_t laenge = zeichen(text);
+    return laenge < breite ? std::string(breite - laenge, ' ') + text : text;
+}
+
+std::string statuswort(const std::string& status) {
+    if (status == "ok") return "OK     ";
+    if (status == "freeze") return "FREEZE ";
+    if (status == "fehler") return t("FEHLER ");
+    return links(status, 7);
+}
+
+void schritte(std::ostream& aus, std::string_view programm, const std::vector<std::string>& liste) {
+    aus << "          " << programm << ":\n";
+    for (std::size_t i = 0; i < liste.size(); ++i)
+        aus << _absatz(liste[i], "            ", std::to_string(i + 1) + ". ") << '\n';
+}
+
+// The expression with every line that holds more than white space indented by 12 blanks.
+void ausdruck(std::ostream& aus, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t ende = text.find('\n');
+        std::string_view zeile = text.substr(0, ende);
+        if (zeile.find_first_not_of(" \t\r\v\f") != std::string_view::npos) aus << "            ";
+        aus << zeile;
+        if (ende == std::string_view::npos) break;
+        aus << '\n';
+        text.remove_prefix(ende + 1);
+    }
+}
+
 } // namespace
+
+void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bool standbilder,
+              bool beheben) {
+    aus << statuswort(e.status()) << e.name() << "  –  " << e.ergebnistext() << '\n';
+    if (ruhig || !e.messung) return;
+    for (const std::string& hinweis : e.hinweise(standbilder))
+        aus << "        " << t("Hinweis: {hinweis}", {{"hinweis", hinweis}}) << '\n';
+    const std::vector<erkennung::FreezeGruppe> stellen = e.stellen(standbilder);
+    std::int64_t nummer = 0;
+    for (const erkennung::FreezeGruppe& g : stellen) {
+        ++nummer;
+        aus << "        " << rechts(std::to_string(nummer), 3) << "  "
+            << links(analyse::art_text(g), 26) << ' ' << e.tc(g.start) << " – " << e.tc(g.ende)
+            << "  " << rechts(std::to_string(g.frames()), 4) << " Frames  "
+            << t("Abweichung {wert}", {{"wert", erkennung::zahl(g.abweichung)}});
+        if (g.bit_identisch) aus << " (" << t("bit-identisch") << ')';
+        aus << '\n';
+    }
+    for (const behebung::Behebung& b : behebung::fuer_datei(e, stellen)) {
+        aus << "        " << t("Ursache (vermutlich): {titel}", {{"titel", b.titel}}) << " – "
+            << behebung::stellen_text(b.stellen) << '\n';
+        if (!beheben) continue;
+        aus << _absatz(b.ursache, "          ") << '\n';
+        schritte(aus, "Premiere Pro", b.premiere);
+        schritte(aus, "After Effects", b.after_effects);
+    }
+    bool freeze = std::any_of(stellen.begin(), stellen.end(),
+                              [](const erkennung::FreezeGruppe& g) { return !g.standbild(); });
+    if (beheben && freeze) {
+        if (auto text = behebung::ae_ausdruck(e); text && !text->empty()) {
+            aus << "        "
+                << t("After-Effects-Ausdruck für die Zeitverzerrung (alle Stellen dieser Datei):")
+                << '\n';
+            ausdruck(aus, *text);
+            aus << _absatz(behebung::hinweis_timecode(), "        ") << '\n';
+        }
+    }
+    aus.flush();
+}
 
 std::string _absatz(std::string_view text, std::string_view einzug, std::string_view erster) {
     const std::size_t einrueckung = zeichen(einzug) + zeichen(erster);

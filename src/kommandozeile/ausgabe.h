@@ -1,9 +1,17 @@
 #pragma once
-// The console listing of one file's result.
+// The console listing of one analysed file.
+#include "rwt/analyse.h"
+
+#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace rwt::kommandozeile {
+
+// Prints the listing of one file: status line; unless quiet, hints, spots and causes; with
+// `beheben` also the remedy steps and the After Effects expression.
+void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bool standbilder,
+              bool beheben = false);
 
 // The text wrapped to lines of at most 100 characters. The first line begins with `einzug` and
 // `erster`, every further line with `einzug` and as many blanks as `erster` has characters, so

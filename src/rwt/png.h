@@ -1,0 +1,39 @@
+#pragma once
+// A small PNG writer for truecolour pictures, a reader for exactly what it writes unfiltered,
+// and a 2×2 reduction for the halved pictures of the reports.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace rwt::png {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// 8-bit samples of hoehe × breite × kanaele: rows top to bottom, pixels left to right, channels
+// interleaved. kanaele 3 is RGB, 4 is RGBA, 1 is a plain hoehe × breite plane.
+struct Bild {
+    std::size_t hoehe = 0;
+    std::size_t breite = 0;
+    std::size_t kanaele = 3;
+    Bytes daten;
+
+    friend bool operator==(const Bild&, const Bild&) = default;
+};
+
+// PNG bytes of an RGB or RGBA picture: one IDAT chunk at zlib level `stufe` (0 to 9, or -1 for
+// zlib's default); with `filtern` every row uses the Sub filter, else no filter.
+// Throws std::invalid_argument "Erwartet uint8-Array der Form (H, W, 3|4)" on any other shape
+// (also when daten does not hold exactly hoehe × breite × kanaele samples or the picture is
+// empty), and std::invalid_argument on a level outside zlib's range.
+Bytes kodiere(const Bild& bild, int stufe = 6, bool filtern = false);
+
+// The picture of an unfiltered, non-interlaced 8-bit RGB or RGBA PNG; nothing for any other bytes.
+std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten);
+
+// Half width and half height (an odd last row or column is dropped); each sample is the mean of
+// its 2×2 block, halves rounded up.
+Bild verkleinere(const Bild& bild);
+
+} // namespace rwt::png
