@@ -1,23 +1,135 @@
 #include "kommandozeile/kommandozeile.h"
 
+#include "kommandozeile/konsole.h"
+#include "kommandozeile/parser.h"
 #include "rwt/produkt.h"
+#include "rwt/sprache.h"
+#include "rwt/video_dateien.h"
 
-#include <iostream>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <variant>
 
 namespace rwt::kommandozeile {
 
+using rwt::sprache::t;
+
 namespace {
+
 std::vector<std::string> prozessargumente;
+
+// What one run has gathered so far.
+struct Lauf {
+    Optionen optionen;
+    std::vector<std::string> berichte = {}; // report paths as typed, with their extension
+    std::vector<std::string> dateien = {};  // video files in order
+    bool pfad_fehlt = false;
+};
+
+int zeige_lizenzen() {
+    zeile(Strom::fehler, t("Diese Ausgabe von {programm} enthält noch keine Lizenzhinweise.",
+                           {{"programm", NAME}}));
+    return 2;
 }
+
+// The report paths in the order HTML, CSV, JSON; false (after saying so) when the folder of one
+// does not exist, so that the run ends before any file is looked at.
+bool pruefe_berichte(Lauf& lauf) {
+    const Optionen& o = lauf.optionen;
+    const std::pair<const std::optional<std::string>*, std::string_view> berichte[] = {
+        {&o.html, ".html"}, {&o.csv, ".csv"}, {&o.json, ".json"}};
+    for (const auto& [angabe, endung] : berichte) {
+        if (!*angabe) continue;
+        std::string pfad = _mit_endung(**angabe, endung);
+        std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
+        std::error_code fehler;
+        if (!std::filesystem::is_directory(ordner, fehler)) {
+            zeile(Strom::fehler, t("Ordner für den Bericht gibt es nicht: {ordner}",
+                                   {{"ordner", video::als_text(ordner)}}));
+            return false;
+        }
+        lauf.berichte.push_back(std::move(pfad));
+    }
+    return true;
+}
+
+// Collects the video files; false (after saying so) when there is none.
+bool sammle(Lauf& lauf) {
+    std::vector<std::string> fehlend;
+    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend);
+    for (const std::string& pfad : fehlend)
+        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", pfad}}));
+    lauf.pfad_fehlt = !fehlend.empty();
+    if (lauf.dateien.empty()) {
+        zeile(Strom::fehler, t("Keine Videodateien gefunden."));
+        return false;
+    }
+    return true;
+}
+
+int rueckgabewert(const Lauf& lauf) {
+    return lauf.pfad_fehlt ? 2 : 0;
+}
+
+} // namespace
 
 void setze_prozessargumente(std::vector<std::string> argumente) {
     prozessargumente = std::move(argumente);
 }
 
+int oeffne_fenster(const std::vector<std::string>&) {
+    zeile(Strom::fehler,
+          t("Diese Ausgabe von {programm} hat noch keine Oberfläche.", {{"programm", NAME}}));
+    return 2;
+}
+
+std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumente) {
+    std::optional<std::string> wunsch;
+    for (std::size_t i = 0; i + 1 < argumente.size(); ++i) {
+        if (argumente[i] == "--sprache") {
+            wunsch = argumente[i + 1];
+            break;
+        }
+    }
+    for (const std::string& argument : argumente) {
+        if (argument.starts_with("--sprache=")) {
+            wunsch = argument.substr(argument.find('=') + 1);
+            break;
+        }
+    }
+    if (wunsch == "de" || wunsch == "en") return wunsch;
+    return std::nullopt;
+}
+
+std::string _mit_endung(std::string_view pfad, std::string_view endung) {
+    bool hat_endung = pfad.size() >= endung.size();
+    for (std::size_t i = 0; hat_endung && i < endung.size(); ++i) {
+        char c = pfad[pfad.size() - endung.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        hat_endung = c == endung[i];
+    }
+    return hat_endung ? std::string(pfad) : std::string(pfad) + std::string(endung);
+}
+
 int main(std::optional<std::vector<std::string>> argumente) {
-    std::vector<std::string> liste = argumente ? *argumente : prozessargumente;
-    std::cout << NAME << " " << VERSION << "\n";
-    return 0;
+    richte_konsole_ein();
+    const std::vector<std::string> liste = argumente ? std::move(*argumente) : prozessargumente;
+    // Only this pre-scan sets the language, so that the parser's texts come out in it.
+    sprache::waehle(_sprachwunsch(liste));
+
+    auto geparst = _parser().parse(liste);
+    if (const Ende* ende = std::get_if<Ende>(&geparst)) {
+        zeile(ende->fehlerstrom ? Strom::fehler : Strom::ausgabe, ende->text);
+        return ende->code;
+    }
+    Lauf lauf{std::get<Optionen>(std::move(geparst))};
+    if (lauf.optionen.lizenzen) return zeige_lizenzen();
+    if (lauf.optionen.gui || lauf.optionen.pfade.empty())
+        return oeffne_fenster(lauf.optionen.pfade);
+    if (!pruefe_berichte(lauf)) return 2;
+    if (!sammle(lauf)) return 2;
+    return rueckgabewert(lauf);
 }
 
 } // namespace rwt::kommandozeile

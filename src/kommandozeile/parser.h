@@ -1,0 +1,74 @@
+#pragma once
+// The option parser of rwt.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rwt::kommandozeile {
+
+// The parsed command line; each field is named after its long option.
+struct Optionen {
+    std::vector<std::string> pfade;
+    std::string empfindlichkeit = "normal";
+    bool standbilder = false;
+    std::optional<std::string> html;
+    std::optional<std::string> csv;
+    std::optional<std::string> json;
+    bool beheben = false;
+    bool ruhig = false;
+    bool gui = false;
+    bool lizenzen = false;
+    std::optional<std::string> sprache;
+};
+
+// A parse that ends the run: help, version or a usage error, with its text (no line break at
+// the end), the stream it belongs on and the exit code.
+struct Ende {
+    std::string text;
+    bool fehlerstrom = false;
+    int code = 0;
+};
+
+class Parser {
+public:
+    enum class Art { hilfe, version, schalter, wert };
+
+    struct Option {
+        std::string kurz; // "-e", or empty
+        std::string lang; // "--empfindlichkeit", or empty
+        Art art = Art::schalter;
+        std::string argumentname;         // shown for a value without a choice list
+        std::vector<std::string> auswahl; // allowed values, empty for any
+        std::string hilfetext;
+        void (*setze)(Optionen&, const std::string&) = nullptr;
+    };
+
+    Parser(std::string programm, std::string pfadname, std::string pfadhilfe,
+           std::string beschreibung, std::string schluss, std::string version,
+           std::vector<Option> optionen);
+
+    std::variant<Optionen, Ende> parse(const std::vector<std::string>& argumente) const;
+    std::string aufruf() const;
+    std::string hilfe() const;
+
+private:
+    struct Fund;
+    Fund finde(const std::string& argument) const;
+    std::string name_von(const Option& option) const;
+    std::string zeige_wert(const Option& option) const;
+    Ende fehler(const std::string& meldung) const;
+
+    std::string programm_;
+    std::string pfadname_;
+    std::string pfadhilfe_;
+    std::string beschreibung_;
+    std::string schluss_;
+    std::string version_;
+    std::vector<Option> optionen_;
+};
+
+// The parser of rwt in the current language; build it only after the language has been chosen.
+Parser _parser();
+
+} // namespace rwt::kommandozeile

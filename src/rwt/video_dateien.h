@@ -1,0 +1,44 @@
+#pragma once
+// Finding the video files among the paths a user gives, their display names and identity keys.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rwt::video {
+
+// File-name endings of video files; also the filter of the window's file dialog.
+inline constexpr std::array<std::string_view, 9> VIDEO_ENDUNGEN = {
+    ".mp4", ".m4v", ".mov", ".mxf", ".mkv", ".avi", ".mts", ".m2ts", ".webm"};
+
+// Endings of formats that cannot be read → the format's name in the error message. Such files
+// are collected from folders too, so that the user is told why instead of hearing nothing.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> NICHT_UNTERSTUETZT = {
+    {{".wmv", "WMV"}, {".asf", "WMV/ASF"}}};
+
+// The last component of the path (empty when it ends in a separator), in NFC.
+std::string anzeigename(std::string_view pfad);
+
+// True when the last component is not hidden and ends, in lower case, with a video ending.
+bool ist_videodatei(std::string_view pfad);
+
+// The key by which two paths count as the same file: absolute, normalised by text, NFC
+// (and case-folded on Windows). Links are not resolved.
+std::string pfad_schluessel(std::string_view pfad);
+
+// The video files of the given files and folders (folders searched recursively, hidden entries
+// skipped), in order and without repeats. Paths that do not exist go to `fehlend` when given.
+std::vector<std::string> sammle_videos(const std::vector<std::string>& pfade,
+                                       std::vector<std::string>* fehlend = nullptr);
+
+// The path made absolute against the current folder and normalised by text (".", ".." and
+// doubled separators resolved, links not followed, no separator at the end).
+std::string absoluter_pfad(std::string_view pfad);
+
+// Conversions between path texts (UTF-8) and file-system paths.
+std::filesystem::path als_pfad(std::string_view text);
+std::string als_text(const std::filesystem::path& pfad);
+
+} // namespace rwt::video
