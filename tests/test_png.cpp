@@ -98,7 +98,7 @@ struct PngBauer {
 
 // Decodes PNG bytes with FFmpeg's own PNG decoder, with CRC checking on, into packed RGB/RGBA.
 Bild lies_mit_ffmpeg(const Bytes& daten) {
-    av_log_set_level(AV_LOG_QUIET);
+    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PNG);
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> ctx(
         avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rwt::video {
 
@@ -40,6 +41,69 @@ std::string _start_tc(AVFormatContext* container, AVStream* stream);
 double _dauer_aus_tag(const AVDictionary* tags);
 // The name of a format recognised by its byte signature in the file, or nothing.
 std::optional<std::string> _format_ohne_decoder(const std::string& pfad);
+
+// Side of the square block, in grid samples, over which local change is averaged.
+inline constexpr int BLOCK = 16;
+// Pixel formats whose first plane is read directly (planar YUV and gray, 8 to 16 bits).
+inline constexpr std::string_view _DIREKT_LESBAR =
+    R"(^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$)";
+bool _ist_direkt_lesbar(int pixelformat);
+
+// Grid step for a picture height: 1 up to HD, 2 up to UHD, else 4.
+int _raster_schritt(int hoehe);
+
+// A grid of samples: 8-bit, or 16-bit in the machine's byte order. It views either the decoded
+// frame itself or a buffer of the LumaPuffer that made it.
+struct Raster {
+    const std::uint8_t* daten = nullptr;
+    std::ptrdiff_t zeile = 0; // bytes from one row to the next
+    int breite = 0;
+    int hoehe = 0;
+    int bytes = 1; // per sample
+    int tiefe = 8; // bits of the luma samples
+
+    int wert(int y, int x) const {
+        const std::uint8_t* p = daten + y * zeile + x * bytes;
+        return bytes == 1 ? *p : *reinterpret_cast<const std::uint16_t*>(p);
+    }
+    bool gleiche_form(const Raster& r) const {
+        return breite == r.breite && hoehe == r.hoehe && bytes == r.bytes;
+    }
+};
+
+// Reused memory for the luma grids of one frame at a time: no allocation per frame.
+struct LumaPuffer {
+    ff::SwsPtr sws;
+    std::vector<std::uint8_t> grau;
+    std::vector<std::uint8_t> raster;
+    int format = -1;
+    bool direkt = false;
+};
+
+// The luma grid of a decoded frame (every schritt-th row and column) and its bit depth. Formats
+// not read directly are converted to 8-bit gray first. Valid while the frame and puffer are.
+Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer);
+
+// Largest mean over b×b blocks of a grid of differences (the tiling from the top left plus the
+// blocks flush with the bottom and right edges); the plain mean for grids smaller than a block.
+double _max_blockmittel(const Raster& diff, int b = BLOCK);
+
+// Change between two grids of the same form, in grid levels.
+struct Unterschied {
+    double max_blockmittel = 0.0;
+    double mittel = 0.0;
+};
+Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
+
+// Samples strictly above the threshold on every fourth row and column, and their total.
+std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle);
+
+// Whether two decoded frames of a directly read format are byte-for-byte equal in every plane.
+bool _ebenen_gleich(const AVFrame* a, const AVFrame* b);
+
+// The frame number of a timestamp: (ts - bezug) × zeitbasis × fps, exactly, rounded to the
+// nearest integer with halves to even; clamped far inside the 64-bit range.
+std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis, Bruch fps);
 
 // A readable name for an FFmpeg or operating-system error code (negative AVERROR).
 std::string _fehlerart(int fehler);

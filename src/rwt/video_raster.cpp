@@ -1,0 +1,239 @@
+// Per-frame kernels of the measurement: luma grid, block means, black test and plane identity.
+// They run once per decoded frame, so they are plain loops over contiguous rows without
+// allocation; this file is built with full vectorisation (see CMakeLists.txt).
+#include "rwt/video_intern.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <stdexcept>
+
+namespace rwt::video {
+
+namespace {
+
+// Adds the column sums of rows [von, bis) to `spalten`; `zeile(y, spalten)` adds one row.
+// Returns the largest b×b block sum and the total of all samples.
+template <typename Zeile>
+std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, Zeile zeile,
+                                                    std::vector<std::uint32_t>& spalten) {
+    spalten.resize(static_cast<std::size_t>(w)); // every pass below clears what it uses
+    std::uint32_t* s = spalten.data();
+    auto summe = [s](int x0, int n) {
+        std::uint64_t t = 0;
+        for (int i = 0; i < n; ++i) t += s[x0 + i];
+        return t;
+    };
+    auto leeren = [s, w] { std::fill(s, s + w, 0u); };
+
+    std::uint64_t gesamt = 0;
+    if (h < b || w < b) {
+        for (int y = 0; y < h; ++y) {
+            leeren();
+            zeile(y, s);
+            gesamt += summe(0, w);
+        }
+        return {0, gesamt};
+    }
+    const int hb = h / b, wb = w / b;
+    std::uint64_t groesste = 0;
+    auto bloecke = [&] {
+        for (int j = 0; j < wb; ++j) groesste = std::max(groesste, summe(j * b, b));
+        if (w % b) groesste = std::max(groesste, summe(w - b, b)); // flush with the right edge
+    };
+    for (int r = 0; r < hb; ++r) {
+        leeren();
+        for (int y = r * b; y < r * b + b; ++y) zeile(y, s);
+        bloecke();
+        gesamt += summe(0, w);
+    }
+    if (h % b) { // the row of blocks flush with the bottom edge, and the corner block
+        leeren();
+        for (int y = h - b; y < hb * b; ++y) zeile(y, s);
+        const std::uint64_t schon_gezaehlt = summe(0, w);
+        for (int y = hb * b; y < h; ++y) zeile(y, s);
+        bloecke();
+        gesamt += summe(0, w) - schon_gezaehlt;
+    }
+    return {groesste, gesamt};
+}
+
+Unterschied als_mittel(std::pair<std::uint64_t, std::uint64_t> summen, int h, int w, int b) {
+    const double mittel = static_cast<double>(summen.second) / (static_cast<double>(h) * w);
+    if (h < b || w < b) return {mittel, mittel};
+    return {static_cast<double>(summen.first) / (static_cast<double>(b) * b), mittel};
+}
+
+template <typename T>
+const T* reihe(const Raster& r, int y) {
+    return reinterpret_cast<const T*>(r.daten + y * r.zeile);
+}
+
+template <typename T>
+Unterschied unterschied(const Raster& a, const Raster& b, int block) {
+    thread_local std::vector<std::uint32_t> spalten;
+    const int w = a.breite;
+    auto zeile = [&](int y, std::uint32_t* s) {
+        const T* pa = reihe<T>(a, y);
+        const T* pb = reihe<T>(b, y);
+        for (int x = 0; x < w; ++x) {
+            const int d = static_cast<int>(pa[x]) - static_cast<int>(pb[x]);
+            s[x] += static_cast<std::uint32_t>(d < 0 ? -d : d);
+        }
+    };
+    return als_mittel(blocksummen(a.hoehe, w, block, zeile, spalten), a.hoehe, w, block);
+}
+
+template <typename T>
+std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
+    std::int64_t helle = 0, alle = 0;
+    for (int y = 0; y < r.hoehe; y += 4) {
+        const T* p = reihe<T>(r, y);
+        for (int x = 0; x < r.breite; x += 4) helle += p[x] > schwelle;
+        alle += (r.breite + 3) / 4;
+    }
+    return {helle, alle};
+}
+
+// Keeps every schritt-th sample of every schritt-th row; swaps the bytes of 16-bit samples
+// stored in the other byte order.
+template <typename T>
+void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
+                std::uint8_t* ziel_bytes, const Raster& r) {
+    auto* ziel = reinterpret_cast<T*>(ziel_bytes);
+    for (int y = 0; y < r.hoehe; ++y) {
+        const T* q = reinterpret_cast<const T*>(quelle + static_cast<std::ptrdiff_t>(y) * schritt *
+                                                              zeile);
+        T* z = ziel + static_cast<std::ptrdiff_t>(y) * r.breite;
+        if constexpr (sizeof(T) == 2) {
+            if (tauschen) {
+                for (int x = 0; x < r.breite; ++x) {
+                    const std::uint16_t v = q[x * schritt];
+                    z[x] = static_cast<T>((v >> 8) | (v << 8));
+                }
+                continue;
+            }
+        }
+        for (int x = 0; x < r.breite; ++x) z[x] = q[x * schritt];
+    }
+}
+
+} // namespace
+
+bool _ist_direkt_lesbar(int pixelformat) {
+    static const std::regex muster{std::string(_DIREKT_LESBAR)};
+    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelformat));
+    return name && std::regex_match(name, muster);
+}
+
+int _raster_schritt(int hoehe) { return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4; }
+
+Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
+    if (bild->format != puffer.format) {
+        puffer.format = bild->format;
+        puffer.direkt = _ist_direkt_lesbar(bild->format);
+    }
+    const int w = bild->width, h = bild->height;
+    const std::uint8_t* quelle = nullptr;
+    std::ptrdiff_t zeile = 0;
+    int tiefe = 8;
+    bool gross_endian = false;
+    if (puffer.direkt) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));
+        tiefe = d->comp[0].depth;
+        gross_endian = d->flags & AV_PIX_FMT_FLAG_BE;
+        quelle = bild->data[0];
+        zeile = bild->linesize[0];
+    } else {
+        puffer.sws.reset(sws_getCachedContext(puffer.sws.release(), w, h,
+                                              static_cast<AVPixelFormat>(bild->format), w, h,
+                                              AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr,
+                                              nullptr));
+        if (!puffer.sws) throw std::runtime_error("Bild lässt sich nicht in Graustufen wandeln");
+        zeile = (w + 63) / 64 * 64;
+        puffer.grau.resize(static_cast<std::size_t>(zeile) * h);
+        std::uint8_t* ziel[4] = {puffer.grau.data(), nullptr, nullptr, nullptr};
+        const int ziel_zeile[4] = {static_cast<int>(zeile), 0, 0, 0};
+        sws_scale(puffer.sws.get(), bild->data, bild->linesize, 0, h, ziel, ziel_zeile);
+        quelle = puffer.grau.data();
+    }
+
+    Raster r;
+    r.bytes = tiefe > 8 ? 2 : 1;
+    r.tiefe = tiefe;
+    const bool tauschen =
+        r.bytes == 2 && gross_endian != (std::endian::native == std::endian::big);
+    if (schritt == 1 && !tauschen) {
+        r.daten = quelle;
+        r.zeile = zeile;
+        r.breite = w;
+        r.hoehe = h;
+        return r;
+    }
+    r.breite = (w + schritt - 1) / schritt;
+    r.hoehe = (h + schritt - 1) / schritt;
+    r.zeile = static_cast<std::ptrdiff_t>(r.breite) * r.bytes;
+    puffer.raster.resize(static_cast<std::size_t>(r.zeile) * r.hoehe);
+    r.daten = puffer.raster.data();
+    if (r.bytes == 1)
+        ausduennen<std::uint8_t>(quelle, zeile, schritt, false, puffer.raster.data(), r);
+    else
+        ausduennen<std::uint16_t>(quelle, zeile, schritt, tauschen, puffer.raster.data(), r);
+    return r;
+}
+
+double _max_blockmittel(const Raster& diff, int b) {
+    thread_local std::vector<std::uint32_t> spalten;
+    const int w = diff.breite;
+    auto zeile = [&](int y, std::uint32_t* s) {
+        if (diff.bytes == 1) {
+            const std::uint8_t* p = reihe<std::uint8_t>(diff, y);
+            for (int x = 0; x < w; ++x) s[x] += p[x];
+        } else {
+            const std::uint16_t* p = reihe<std::uint16_t>(diff, y);
+            for (int x = 0; x < w; ++x) s[x] += p[x];
+        }
+    };
+    return als_mittel(blocksummen(diff.hoehe, w, b, zeile, spalten), diff.hoehe, w, b)
+        .max_blockmittel;
+}
+
+Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
+    return a.bytes == 1 ? unterschied<std::uint8_t>(a, b, block)
+                        : unterschied<std::uint16_t>(a, b, block);
+}
+
+std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle) {
+    // For whole-numbered samples, s > schwelle exactly when s > floor(schwelle).
+    const int ganz = static_cast<int>(std::floor(schwelle));
+    return r.bytes == 1 ? hell<std::uint8_t>(r, ganz) : hell<std::uint16_t>(r, ganz);
+}
+
+bool _ebenen_gleich(const AVFrame* a, const AVFrame* b) {
+    if (a->format != b->format || a->width != b->width || a->height != b->height) return false;
+    if (!_ist_direkt_lesbar(a->format)) return false;
+    const auto format = static_cast<AVPixelFormat>(a->format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    const int bytes = d->comp[0].depth > 8 ? 2 : 1;
+    const int ebenen = av_pix_fmt_count_planes(format);
+    for (int e = 0; e < ebenen; ++e) {
+        const bool chroma = e == 1 || e == 2;
+        const int w = chroma ? AV_CEIL_RSHIFT(a->width, d->log2_chroma_w) : a->width;
+        const int h = chroma ? AV_CEIL_RSHIFT(a->height, d->log2_chroma_h) : a->height;
+        const std::size_t laenge = static_cast<std::size_t>(w) * bytes;
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(a->data[e] + static_cast<std::ptrdiff_t>(y) * a->linesize[e],
+                            b->data[e] + static_cast<std::ptrdiff_t>(y) * b->linesize[e],
+                            laenge) != 0)
+                return false;
+    }
+    return true;
+}
+
+} // namespace rwt::video
