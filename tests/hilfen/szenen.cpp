@@ -6,6 +6,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace testhilfe {
 
