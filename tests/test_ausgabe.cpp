@@ -31,7 +31,8 @@ std::size_t zeichen(std::string_view text) {
 std::vector<std::string> zeilen(const std::string& text) {
     std::vector<std::string> liste;
     std::istringstream ein(text);
-    for (std::string zeile; std::getline(ein, zeile);) liste.push_back(zeile);
+    for (std::string zeile; std::getline(ein, zeile);)
+        liste.push_back(zeile);
     return liste;
 }
 
@@ -118,8 +119,8 @@ TEST(Absatz, FolgezeilenStehenUnterDemText) {
 
 TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
     sprache::setze("de");
-    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)},
-                      {spot(20, 25, erkennung::ART_STANDBILD)});
+    auto e =
+        ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {spot(20, 25, erkennung::ART_STANDBILD)});
 
     // Without --beheben only the cause line follows the spots.
     std::vector<std::string> kurz = zeilen(listing(*e, true, false));
@@ -139,8 +140,8 @@ TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
         ++i;
     }
     // Each program's steps, numbered from 1, with continuations under the text.
-    for (const auto& [programm, schritte] :
-         {std::pair{"Premiere Pro", plan[0].premiere}, std::pair{"After Effects", plan[0].after_effects}}) {
+    for (const auto& [programm, schritte] : {std::pair{"Premiere Pro", plan[0].premiere},
+                                             std::pair{"After Effects", plan[0].after_effects}}) {
         ASSERT_LT(i, lang.size());
         EXPECT_EQ(lang[i++], std::string("          ") + programm + ":");
         for (std::size_t nr = 1; nr <= schritte.size(); ++nr) {
@@ -153,8 +154,8 @@ TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
     ASSERT_LT(i + 8, lang.size());
     EXPECT_EQ(lang[i++], "        After-Effects-Ausdruck für die Zeitverzerrung (alle Stellen "
                          "dieser Datei):");
-    EXPECT_EQ(lang[i++], "            // " + std::string(NAME) + " " + std::string(VERSION) +
-                             " - a.mov");
+    EXPECT_EQ(lang[i++],
+              "            // " + std::string(NAME) + " " + std::string(VERSION) + " - a.mov");
     EXPECT_EQ(lang[i++], "            // Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": "
                          "doppelte Frames werden zu Zwischenbildern.");
     EXPECT_EQ(lang[i++], "            var ziel = {11: 11.5};");
@@ -168,7 +169,8 @@ TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
 
     sprache::setze("en");
     std::string englisch = listing(*e, false, true);
-    EXPECT_NE(englisch.find("\n        Probable cause: Single repeat – Spot 1\n"), std::string::npos);
+    EXPECT_NE(englisch.find("\n        Probable cause: Single repeat – Spot 1\n"),
+              std::string::npos);
     EXPECT_NE(englisch.find("\n        After Effects expression for Time Remap (all spots in this "
                             "file):\n"),
               std::string::npos);

@@ -29,7 +29,9 @@ struct BehebungSprache : ::testing::Test {
 };
 
 // Timecodes of a 25 fps file without start timecode.
-std::string tc25(std::int64_t position) { return timecode::frames_zu_tc(position, 25); }
+std::string tc25(std::int64_t position) {
+    return timecode::frames_zu_tc(position, 25);
+}
 
 // A pattern as the detection reports it: the source rate follows from the distance.
 Muster muster(double fps, double abstand, std::int64_t von = 29, std::int64_t bis = 979) {
@@ -51,7 +53,8 @@ Auswertung auswertung(std::size_t n, std::vector<FreezeGruppe> gruppen,
     a.wiederholt.assign(n, false);
     a.schwelle.assign(n, 0.0);
     a.schnitte = std::vector<bool>(n, false);
-    for (std::size_t s : schnitte) (*a.schnitte)[s] = true;
+    for (std::size_t s : schnitte)
+        (*a.schnitte)[s] = true;
     return a;
 }
 
@@ -61,8 +64,10 @@ bool beginnt_mit(std::string_view text, std::string_view anfang) {
 
 std::string alle_texte(const Behebung& b) {
     std::string text = b.titel + "\n" + b.ursache + "\n";
-    for (const auto& s : b.premiere) text += s + "\n";
-    for (const auto& s : b.after_effects) text += s + "\n";
+    for (const auto& s : b.premiere)
+        text += s + "\n";
+    for (const auto& s : b.after_effects)
+        text += s + "\n";
     return text;
 }
 
@@ -94,9 +99,13 @@ TEST_F(BehebungSprache, RatenUndQuellzeitenAlsText) {
     EXPECT_EQ(_fps_text(24000.0 / 1001.0), "23,98");
     EXPECT_EQ(_fps_text(60000.0 / 1001.0), "59,94");
     // Source times are JavaScript numbers: always a decimal point.
-    for (auto [wert, text] : std::vector<std::pair<double, std::string>>{
-             {12.0, "12"}, {12.5, "12.5"}, {12.333333, "12.3333"}, {12.666666, "12.6667"},
-             {0.0, "0"}, {100.00004, "100"}, {19.99999, "20"}})
+    for (auto [wert, text] : std::vector<std::pair<double, std::string>>{{12.0, "12"},
+                                                                         {12.5, "12.5"},
+                                                                         {12.333333, "12.3333"},
+                                                                         {12.666666, "12.6667"},
+                                                                         {0.0, "0"},
+                                                                         {100.00004, "100"},
+                                                                         {19.99999, "20"}})
         EXPECT_EQ(_quellzeit(wert), text) << wert;
     EXPECT_EQ(hinweis_timecode(), HINWEIS_TIMECODE);
     sprache::setze("en");
@@ -109,9 +118,9 @@ TEST_F(BehebungSprache, RatenUndQuellzeitenAlsText) {
 
 TEST(Behebung, JederGespeicherteTextHatEineUebersetzung) {
     const auto& tabelle = englisch::TEXTE();
-    for (std::string_view text : {HINWEIS_TIMECODE, _NEU_AUSGEBEN, _OPTISCHER_FLUSS,
-                                  _PIXEL_BEWEGUNG, _AE_DATEI[0], _AE_DATEI[1], _AE_DATEI[2],
-                                  _AE_DATEI[3], _AE_DATEI[4]})
+    for (std::string_view text :
+         {HINWEIS_TIMECODE, _NEU_AUSGEBEN, _OPTISCHER_FLUSS, _PIXEL_BEWEGUNG, _AE_DATEI[0],
+          _AE_DATEI[1], _AE_DATEI[2], _AE_DATEI[3], _AE_DATEI[4]})
         EXPECT_TRUE(tabelle.count(text)) << text;
 }
 
@@ -128,16 +137,16 @@ TEST(Behebung, SchnittseiteEinerStelle) {
         std::vector<std::size_t> schnitte;
         std::string seite;
     };
-    for (const Fall& f : std::vector<Fall>{
-             {0, 1, {0}, "anfang"},             // the first frame of the file starts a shot
-             {11, 12, {0, 10}, "anfang"},       // the held frame is the second of its shot
-             {10, 11, {0, 10}, "anfang"},       // the held frame starts the shot
-             {10, 11, {0, 10, 12}, "anfang"},   // cuts on both sides: the start wins
-             {10, 11, {0, 12}, "ende"},         // the next frame starts a new shot
-             {10, 11, {0, 13}, "ende"},         // one frame left before the cut
-             {10, 11, {0, 14}, ""},             // two frames left
-             {28, 29, {0}, "ende"},             // reaches the last frame of the file
-             {10, 11, {0}, ""}}) {
+    for (const Fall& f :
+         std::vector<Fall>{{0, 1, {0}, "anfang"},       // the first frame of the file starts a shot
+                           {11, 12, {0, 10}, "anfang"}, // the held frame is the second of its shot
+                           {10, 11, {0, 10}, "anfang"}, // the held frame starts the shot
+                           {10, 11, {0, 10, 12}, "anfang"}, // cuts on both sides: the start wins
+                           {10, 11, {0, 12}, "ende"},       // the next frame starts a new shot
+                           {10, 11, {0, 13}, "ende"},       // one frame left before the cut
+                           {10, 11, {0, 14}, ""},           // two frames left
+                           {28, 29, {0}, "ende"},           // reaches the last frame of the file
+                           {10, 11, {0}, ""}}) {
         Auswertung a = auswertung(30, {}, f.schnitte);
         EXPECT_EQ(_am_schnitt(a, freeze(f.start, f.ende)), f.seite) << f.start << "–" << f.ende;
     }
@@ -246,8 +255,7 @@ TEST_F(BehebungSprache, VerlangsamterClip) {
     EXPECT_TRUE(b.ursache.ends_with("hier etwa alle 6 Frames.")) << b.ursache;
     ASSERT_EQ(b.premiere.size(), 6u);
     ASSERT_EQ(b.after_effects.size(), 7u);
-    EXPECT_EQ(b.premiere[3],
-              "Gewollt (Zeitlupe, Lücke gefüllt): " + std::string(_OPTISCHER_FLUSS));
+    EXPECT_EQ(b.premiere[3], "Gewollt (Zeitlupe, Lücke gefüllt): " + std::string(_OPTISCHER_FLUSS));
     EXPECT_EQ(b.after_effects[1], "Gewollt: " + std::string(_PIXEL_BEWEGUNG));
     sprache::setze("en");
     Behebung e = _fuer_muster(mu, 25.0, tc25, 1000);
@@ -262,10 +270,10 @@ TEST(Behebung, UrsacheEinesMusters) {
         std::string art;
     };
     for (const Fall& f : std::vector<Fall>{
-             {50.0, 2.1, 789, 1000, "tempo"},       // a doubling over 79 % of the file
-             {50.0, 2.1, 799, 1000, "verdopplung"}, // over 80 %
-             {50.0, 2.1, 99, 0, "verdopplung"},     // file length unknown
-             {30.0, 6.0, 999, 1000, "bildrate"},    // 25 fps source
+             {50.0, 2.1, 789, 1000, "tempo"},        // a doubling over 79 % of the file
+             {50.0, 2.1, 799, 1000, "verdopplung"},  // over 80 %
+             {50.0, 2.1, 99, 0, "verdopplung"},      // file length unknown
+             {30.0, 6.0, 999, 1000, "bildrate"},     // 25 fps source
              {30.0, 10.0 / 3.0, 999, 1000, "tempo"}, // 21 fps matches no common rate
              {50.0, 25.0 / 12.0, 99, 1000, "tempo"}, // a local doubling is no conversion from 26
          }) {
@@ -303,7 +311,8 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
               "(keine Ebene) oder einer schwarzen Ebene suchen.");
 
     Behebung anfang = _fuer_stelle("", "anfang", tcs);
-    EXPECT_TRUE(beginnt_mit(anfang.ursache, "Ein Bild am Anfang der Einstellung steht doppelt. Typisch:"));
+    EXPECT_TRUE(
+        beginnt_mit(anfang.ursache, "Ein Bild am Anfang der Einstellung steht doppelt. Typisch:"));
     EXPECT_TRUE(beginnt_mit(anfang.premiere[2], "Sonst den Clip am Anfang"));
     EXPECT_TRUE(beginnt_mit(anfang.after_effects[0], "Im After-Effects-Projekt: Ebene am Anfang"));
     Behebung ende = _fuer_stelle("", "ende", tcs);
@@ -334,18 +343,18 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
 // Every German text of every cause, joined parts included, comes out in English.
 TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
     auto alle_ursachen = [] {
-        std::vector<Behebung> liste{
-            _fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000),
-            _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
-            _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
-            _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
-            _fuer_stelle(erkennung::ART_SCHWARZ, "", {"x"}),
-            _fuer_stelle(erkennung::ART_STANDBILD, "", {"x"}),
-            _fuer_stelle("", "anfang", {"x"}),
-            _fuer_stelle("", "ende", {"x"}),
-            _fuer_stelle("", "", {"x"})};
+        std::vector<Behebung> liste{_fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000),
+                                    _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
+                                    _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
+                                    _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
+                                    _fuer_stelle(erkennung::ART_SCHWARZ, "", {"x"}),
+                                    _fuer_stelle(erkennung::ART_STANDBILD, "", {"x"}),
+                                    _fuer_stelle("", "anfang", {"x"}),
+                                    _fuer_stelle("", "ende", {"x"}),
+                                    _fuer_stelle("", "", {"x"})};
         std::string text;
-        for (const Behebung& b : liste) text += alle_texte(b);
+        for (const Behebung& b : liste)
+            text += alle_texte(b);
         return text + stellen_text({1, 2}) + stellen_text({1}) + hinweis_timecode();
     };
     sprache::setze("de");
@@ -376,16 +385,16 @@ TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
     // Spots in display order: a repeat after a cut, five of pattern 1, two black stills and two
     // other single repeats, interleaved.
     std::vector<FreezeGruppe> gruppen{
-        freeze(101, 102),                          // 1: the held frame right after the cut at 100
-        freeze(200, 201, 1),                       // 2
-        still(220, 260, erkennung::ART_SCHWARZ),   // 3
-        freeze(300, 301, 1),                       // 4
-        freeze(350, 351),                          // 5: single
-        freeze(400, 401, 1),                       // 6
-        freeze(500, 501, 1),                       // 7
-        still(520, 560, erkennung::ART_SCHWARZ),   // 8
-        freeze(600, 601, 1),                       // 9
-        freeze(700, 701, 9),                       // 10: pattern 9 is unknown, a single repeat
+        freeze(101, 102),                        // 1: the held frame right after the cut at 100
+        freeze(200, 201, 1),                     // 2
+        still(220, 260, erkennung::ART_SCHWARZ), // 3
+        freeze(300, 301, 1),                     // 4
+        freeze(350, 351),                        // 5: single
+        freeze(400, 401, 1),                     // 6
+        freeze(500, 501, 1),                     // 7
+        still(520, 560, erkennung::ART_SCHWARZ), // 8
+        freeze(600, 601, 1),                     // 9
+        freeze(700, 701, 9),                     // 10: pattern 9 is unknown, a single repeat
     };
     Auswertung a = auswertung(1000, {}, {0, 100});
     a.muster = {Muster{1, 200, 601, 25.0, 5, 24.0}};
@@ -456,7 +465,8 @@ TEST(Zwischenbilder, VorwaertsRueckwaertsUndOffen) {
         Auswertung a = auswertung(30, {f.gruppe}, f.schnitte);
         Zwischenbilder z = zwischenbilder(a);
         ASSERT_EQ(z.ziele.size(), f.ziele.size()) << f.name;
-        for (const auto& [ziel, quelle] : f.ziele) EXPECT_DOUBLE_EQ(z.ziele.at(ziel), quelle) << f.name;
+        for (const auto& [ziel, quelle] : f.ziele)
+            EXPECT_DOUBLE_EQ(z.ziele.at(ziel), quelle) << f.name;
         EXPECT_EQ(z.offen.size(), f.ziele.empty() ? 1u : 0u) << f.name;
     }
 
@@ -497,7 +507,8 @@ std::string kopf(std::string_view name) {
 TEST_F(BehebungSprache, AusdruckDerDatei) {
     sprache::setze("de");
     analyse::DateiErgebnis e("/filme/Szene\n1\r.mov");
-    mit_messung(e, 40, auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
+    mit_messung(e, 40,
+                auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
     EXPECT_EQ(nicht_ersetzbar(e), std::vector<FreezeGruppe>{freeze(30, 31)});
     std::optional<std::string> text = ae_ausdruck(e);
     ASSERT_TRUE(text.has_value());
@@ -535,15 +546,19 @@ TEST(Ausdruck, LaeuftAlsJavaScript) {
     Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
     mit_messung(e, 40, std::move(a));
     std::vector<std::int64_t>& nr = e.messung->frame_nr;
-    for (std::size_t i = 12; i < nr.size(); ++i) nr[i] += 2; // two frames missing after 11
+    for (std::size_t i = 12; i < nr.size(); ++i)
+        nr[i] += 2; // two frames missing after 11
     std::string ausdruck = *ae_ausdruck(e);
 
     std::string skript = "var quelle = " + [&] {
         std::string js = "\"";
         for (char c : ausdruck) {
-            if (c == '\n') js += "\\n";
-            else if (c == '"' || c == '\\') js += std::string("\\") + c;
-            else js += c;
+            if (c == '\n')
+                js += "\\n";
+            else if (c == '"' || c == '\\')
+                js += std::string("\\") + c;
+            else
+                js += c;
         }
         return js + "\"";
     }() + R"(;
@@ -560,7 +575,8 @@ console.log(aus.join(" "));
     ASSERT_NE(rohr, nullptr);
     std::string ausgabe;
     char puffer[4096];
-    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr)) ausgabe.append(puffer, n);
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+        ausgabe.append(puffer, n);
     EXPECT_EQ(pclose(rohr), 0) << ausgabe;
     // Frame numbers: positions 0–11 are 0–11, then 14 onwards. Spot 10–11 steps towards
     // frame 14 (11 → 12.5); spot 14–16 (frames 16–18) towards frame 19; spot 20–21

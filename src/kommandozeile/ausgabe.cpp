@@ -30,14 +30,16 @@ std::pair<utf8proc_int32_t, std::size_t> naechstes(std::string_view text, std::s
 
 std::size_t zeichen(std::string_view text) {
     std::size_t anzahl = 0;
-    for (std::size_t i = 0; i < text.size(); i += naechstes(text, i).second) ++anzahl;
+    for (std::size_t i = 0; i < text.size(); i += naechstes(text, i).second)
+        ++anzahl;
     return anzahl;
 }
 
 // The byte length of the first `anzahl` characters.
 std::size_t bytes_fuer(std::string_view text, std::size_t anzahl) {
     std::size_t i = 0;
-    for (; i < text.size() && anzahl > 0; --anzahl) i += naechstes(text, i).second;
+    for (; i < text.size() && anzahl > 0; --anzahl)
+        i += naechstes(text, i).second;
     return i;
 }
 

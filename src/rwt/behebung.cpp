@@ -60,10 +60,10 @@ constexpr std::string_view BILDRATE_INTERPRETIEREN = n_(
     "Framerate annehmen“ (Assume this frame rate): {ziel}. Jedes Bild erscheint dann genau "
     "einmal, ohne errechnete Zwischenbilder. ");
 constexpr std::string_view BILDRATE_LAENGE = n_("Muss die Länge bleiben (Ton, Musik, Sprache): ");
-constexpr std::string_view BILDRATE_PR2 = n_(
-    "Bildrate prüfen: Spalte „Medien-Framerate“ (Media Frame Rate) im Projektfenster gegen "
-    "Sequenz → Sequenzeinstellungen → Zeitbasis (Timebase). Ein Clip mit {quelle} fps in der "
-    "{ziel}-fps-Sequenz bestätigt die Ursache.");
+constexpr std::string_view BILDRATE_PR2 =
+    n_("Bildrate prüfen: Spalte „Medien-Framerate“ (Media Frame Rate) im Projektfenster gegen "
+       "Sequenz → Sequenzeinstellungen → Zeitbasis (Timebase). Ein Clip mit {quelle} fps in der "
+       "{ziel}-fps-Sequenz bestätigt die Ursache.");
 constexpr std::string_view BILDRATE_AE1 = n_(
     "Liegt der Clip in einem After-Effects-Projekt: Footage im Projektfenster auswählen → Datei → "
     "Footage interpretieren → Hauptfootage (File → Interpret Footage → Main) → „Angleichen an "
@@ -114,10 +114,10 @@ constexpr std::string_view STANDBILD_URSACHE = n_(
 constexpr std::string_view STANDBILD_PR1 =
     n_("Nur wenn ungewollt: In der Sequenz zu {ort} springen und prüfen, ob dort ein "
        "Frame-Haltesegment (Frame Hold) oder ein Standbild liegt.");
-constexpr std::string_view STANDBILD_PR2 = n_(
-    "Durch das laufende Originalmaterial ersetzen: Clip mit „Übereinstimmender Frame“ (Match "
-    "Frame, Taste F) im Quellmonitor öffnen, passenden Bereich markieren und über die Stelle "
-    "legen (Überschreiben).");
+constexpr std::string_view STANDBILD_PR2 =
+    n_("Durch das laufende Originalmaterial ersetzen: Clip mit „Übereinstimmender Frame“ (Match "
+       "Frame, Taste F) im Quellmonitor öffnen, passenden Bereich markieren und über die Stelle "
+       "legen (Überschreiben).");
 constexpr std::string_view STANDBILD_AE1 =
     n_("Nur wenn ungewollt: Ebene prüfen – „Frame fixieren“ (Ebene → Zeit → Frame fixieren / "
        "Freeze Frame) oder Halte-Keyframes in der Zeitverzerrung? Entfernen bzw. "
@@ -127,14 +127,15 @@ constexpr std::string_view SCHNITT_TITEL_ANFANG = n_("Wiederholung am Anfang ein
 constexpr std::string_view SCHNITT_TITEL_ENDE = n_("Wiederholung am Ende einer Einstellung");
 constexpr std::string_view SCHNITT_URSACHE_ANFANG =
     n_("Ein Bild am Anfang der Einstellung steht doppelt.");
-constexpr std::string_view SCHNITT_URSACHE_ENDE = n_("Ein Bild am Ende der Einstellung steht doppelt.");
+constexpr std::string_view SCHNITT_URSACHE_ENDE =
+    n_("Ein Bild am Ende der Einstellung steht doppelt.");
 constexpr std::string_view SCHNITT_URSACHE = n_(
     " Typisch: Das Material ist dort zu Ende – ein Clip oder eine Blende braucht mehr Bilder, als "
     "die Quelle hat, und Premiere füllt mit wiederholten Frames (in der Zeitleiste an "
     "schraffierten Übergängen zu erkennen). Auch ein Frame-Haltesegment oder ein um ein Bild "
     "verrutschter Schnitt kann dahinterstecken.");
-constexpr std::string_view SCHNITT_PR1 = n_(
-    "In der Sequenz zu {ort} springen und den Schnitt Frame für Frame ansehen (Pfeiltasten).");
+constexpr std::string_view SCHNITT_PR1 =
+    n_("In der Sequenz zu {ort} springen und den Schnitt Frame für Frame ansehen (Pfeiltasten).");
 constexpr std::string_view SCHNITT_PR2 = n_(
     "Übergang mit schraffierten Diagonalen: Er nutzt wiederholte Frames. Übergang verkürzen oder "
     "verschieben (Ausrichtung „Beginnt am Schnitt“ bzw. „Endet am Schnitt“ – Start/End at Cut), "
@@ -157,10 +158,10 @@ constexpr std::string_view EINZELN_URSACHE = n_(
     "Ein Bild wiederholt sich einmalig, ohne Regelmäßigkeit. Häufige Ursachen: Aufnahme mit "
     "variabler Bildrate (Smartphone, Bildschirmaufnahme, Webcam), bei Aufnahme oder Überspielung "
     "verlorene Bilder (Dropped Frames) oder eine Tempoänderung bzw. Zeitneuzuordnung im Schnitt.");
-constexpr std::string_view EINZELN_PR1 = n_(
-    "In der Sequenz zu {ort} springen und den Clip auswählen. Mit „Übereinstimmender Frame“ "
-    "(Match Frame, Taste F) im Quellmonitor öffnen und Frame für Frame prüfen, ob die "
-    "Wiederholung schon im Quellmaterial steckt.");
+constexpr std::string_view EINZELN_PR1 =
+    n_("In der Sequenz zu {ort} springen und den Clip auswählen. Mit „Übereinstimmender Frame“ "
+       "(Match Frame, Taste F) im Quellmonitor öffnen und Frame für Frame prüfen, ob die "
+       "Wiederholung schon im Quellmaterial steckt.");
 constexpr std::string_view EINZELN_PR2 =
     n_("Steckt sie im Schnitt (Geschwindigkeit/Dauer nicht 100 %, Zeitneuzuordnung, "
        "Frame-Haltesegment): korrigieren bzw. ");
@@ -188,7 +189,8 @@ double runde(double wert, int stellen) {
 
 // The After Effects steps of a cause followed by the five repair steps.
 std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
-    for (std::string& schritt : _ae_datei()) schritte.push_back(std::move(schritt));
+    for (std::string& schritt : _ae_datei())
+        schritte.push_back(std::move(schritt));
     return schritte;
 }
 
@@ -213,12 +215,9 @@ Behebung bildrate(const Muster& mu, double fps, const std::vector<double>& kandi
     }
     double prozent = (fps / mu.quell_fps - 1.0) * 100.0;
     double anzahl = runde(fps - mu.quell_fps, 1);
-    const Platzhalter werte{{"quelle", quelle},
-                            {"ziel", ziel},
-                            {"bereich", bereich},
-                            {"abstand", zahl(runde(mu.abstand, 1))},
-                            {"anzahl", zahl(anzahl)},
-                            {"prozent", zahl(runde(prozent, 1))}};
+    const Platzhalter werte{{"quelle", quelle},       {"ziel", ziel},
+                            {"bereich", bereich},     {"abstand", zahl(runde(mu.abstand, 1))},
+                            {"anzahl", zahl(anzahl)}, {"prozent", zahl(runde(prozent, 1))}};
 
     std::string tempo = t(BILDRATE_TEMPO, werte);
     bool pal = fps == 25.0 && std::all_of(kandidaten.begin(), kandidaten.end(),
@@ -284,12 +283,15 @@ std::string kommentar_name(std::string_view name) {
 
 } // namespace
 
-std::string hinweis_timecode() { return t(HINWEIS_TIMECODE); }
+std::string hinweis_timecode() {
+    return t(HINWEIS_TIMECODE);
+}
 
 std::vector<std::string> _ae_datei() {
     std::vector<std::string> schritte;
     schritte.reserve(_AE_DATEI.size());
-    for (std::string_view schritt : _AE_DATEI) schritte.push_back(t(schritt));
+    for (std::string_view schritt : _AE_DATEI)
+        schritte.push_back(t(schritt));
     return schritte;
 }
 
@@ -304,7 +306,8 @@ std::string nummern_text(std::vector<std::int64_t> nummern) {
     std::string text;
     for (std::size_t i = 0; i < nummern.size();) {
         std::size_t j = i;
-        while (j + 1 < nummern.size() && nummern[j + 1] == nummern[j] + 1) ++j;
+        while (j + 1 < nummern.size() && nummern[j + 1] == nummern[j] + 1)
+            ++j;
         if (!text.empty()) text += ", ";
         text += std::to_string(nummern[i]);
         if (j > i) text += "–" + std::to_string(nummern[j]);
@@ -407,7 +410,8 @@ Behebung _fuer_stelle(std::string_view art, std::string_view seite,
 std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<FreezeGruppe>& gruppen,
                            double fps, const TcFunktion& tc) {
     std::map<std::int64_t, const Muster*> muster;
-    for (const Muster& mu : auswertung.muster) muster.emplace(mu.nummer, &mu);
+    for (const Muster& mu : auswertung.muster)
+        muster.emplace(mu.nummer, &mu);
 
     // Grouping key: a pattern, a kind of still, or the cut side of a single repeat.
     enum class Gruppierung { muster, standbild, einzeln };
@@ -447,9 +451,11 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (Ursache& ursache : ursachen) {
         std::vector<std::string> tcs;
         tcs.reserve(ursache.gruppen.size());
-        for (const FreezeGruppe* g : ursache.gruppen) tcs.push_back(tc(g->start));
+        for (const FreezeGruppe* g : ursache.gruppen)
+            tcs.push_back(tc(g->start));
         const Schluessel& s = ursache.schluessel;
-        Behebung b = s.art == Gruppierung::muster   ? _fuer_muster(*muster.at(s.muster), fps, tc, gesamt)
+        Behebung b = s.art == Gruppierung::muster
+                         ? _fuer_muster(*muster.at(s.muster), fps, tc, gesamt)
                      : s.art == Gruppierung::einzeln ? _fuer_stelle("", s.text, tcs)
                                                      : _fuer_stelle(s.text, "", tcs);
         b.stellen = std::move(ursache.nummern);

@@ -30,23 +30,23 @@ struct Behebung {
     std::string ursache;
     std::vector<std::string> premiere;
     std::vector<std::string> after_effects;
-    std::vector<std::int64_t> stellen;  // 1-based numbers in the spot list given to plan
+    std::vector<std::int64_t> stellen; // 1-based numbers in the spot list given to plan
     std::vector<std::string> start_tc; // start timecodes of the same spots
 
     friend bool operator==(const Behebung&, const Behebung&) = default;
 };
 
 // Common frame rates a converted clip may come from; the NTSC rates rounded to three decimals.
-inline constexpr std::array<double, 13> STANDARDRATEN{12.0,   12.5, 15.0, 23.976, 24.0,  25.0, 29.97,
-                                                      30.0,   47.952, 48.0, 50.0,  59.94, 60.0};
+inline constexpr std::array<double, 13> STANDARDRATEN{
+    12.0, 12.5, 15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 47.952, 48.0, 50.0, 59.94, 60.0};
 
 // Display texts of the rounded NTSC rates.
-inline constexpr std::array<std::pair<double, std::string_view>, 4> _RATEN_TEXT{{
-    {23.976, "23.976"}, {29.97, "29.97"}, {47.952, "47.952"}, {59.94, "59.94"}}};
+inline constexpr std::array<std::pair<double, std::string_view>, 4> _RATEN_TEXT{
+    {{23.976, "23.976"}, {29.97, "29.97"}, {47.952, "47.952"}, {59.94, "59.94"}}};
 
-inline constexpr std::string_view HINWEIS_TIMECODE = sprache::n_(
-    "Die Timecodes beziehen sich auf die geprüfte Datei. Wurde nicht ab Sequenzanfang "
-    "ausgegeben, den Startpunkt des Exports dazurechnen.");
+inline constexpr std::string_view HINWEIS_TIMECODE =
+    sprache::n_("Die Timecodes beziehen sich auf die geprüfte Datei. Wurde nicht ab Sequenzanfang "
+                "ausgegeben, den Startpunkt des Exports dazurechnen.");
 
 inline constexpr std::string_view _NEU_AUSGEBEN =
     sprache::n_("Neu ausgeben und die neue Datei mit Ruckelwacht prüfen.");
@@ -115,9 +115,8 @@ std::vector<Behebung> plan(const erkennung::Auswertung& auswertung,
 std::map<std::int64_t, const Behebung*>
 je_stelle(const std::vector<Behebung>& behebungen,
           const std::vector<erkennung::FreezeGruppe>& gruppen);
-std::map<std::int64_t, const Behebung*> je_stelle(std::vector<Behebung>&&,
-                                                  const std::vector<erkennung::FreezeGruppe>&) =
-    delete;
+std::map<std::int64_t, const Behebung*>
+je_stelle(std::vector<Behebung>&&, const std::vector<erkennung::FreezeGruppe>&) = delete;
 
 // The plan of one analysed file; empty without evaluation or measurement.
 std::vector<Behebung> fuer_datei(const analyse::DateiErgebnis& ergebnis,
