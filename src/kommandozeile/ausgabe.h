@@ -8,8 +8,14 @@
 
 namespace rwt::kommandozeile {
 
-// Prints the listing of one file: status line; unless quiet, hints, spots and causes.
+// Prints the listing of one file: status line; unless quiet, hints, spots and causes; with
+// `beheben` also the remedy steps and the After Effects expression.
 void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bool standbilder,
               bool beheben = false);
+
+// The text wrapped to lines of at most 100 characters. The first line begins with `einzug` and
+// `erster`, every further line with `einzug` and as many blanks as `erster` has characters, so
+// continuation lines stand under the text. No line break at the end.
+std::string _absatz(std::string_view text, std::string_view einzug, std::string_view erster = "");
 
 } // namespace rwt::kommandozeile

@@ -1,0 +1,586 @@
+#include "hilfen/clip.h"
+#include "rwt/analyse.h"
+#include "rwt/behebung.h"
+#include "rwt/englisch.h"
+#include "rwt/produkt.h"
+#include "rwt/sprache.h"
+#include "rwt/timecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <sstream>
+
+using namespace rwt;
+using namespace rwt::behebung;
+using erkennung::Auswertung;
+using erkennung::FreezeGruppe;
+using erkennung::Muster;
+
+namespace {
+
+struct BehebungSprache : ::testing::Test {
+    std::string vorher = sprache::aktuell();
+    ~BehebungSprache() override { sprache::setze(vorher); }
+};
+
+// Timecodes of a 25 fps file without start timecode.
+std::string tc25(std::int64_t position) {
+    return timecode::frames_zu_tc(position, 25);
+}
+
+// A pattern as the detection reports it: the source rate follows from the distance.
+Muster muster(double fps, double abstand, std::int64_t von = 29, std::int64_t bis = 979) {
+    return {1, von, bis, abstand, 39, fps * (abstand - 1.0) / abstand};
+}
+
+FreezeGruppe freeze(std::int64_t start, std::int64_t ende, std::int64_t nr_muster = 0) {
+    return {start, ende, 0.5, false, false, std::string(erkennung::ART_DOPPELT), nr_muster};
+}
+
+FreezeGruppe still(std::int64_t start, std::int64_t ende, std::string_view art) {
+    return {start, ende, 0.0, true, art == erkennung::ART_SCHWARZ, std::string(art), 0};
+}
+
+Auswertung auswertung(std::size_t n, std::vector<FreezeGruppe> gruppen,
+                      std::vector<std::size_t> schnitte = {0}) {
+    Auswertung a;
+    a.gruppen = std::move(gruppen);
+    a.wiederholt.assign(n, false);
+    a.schwelle.assign(n, 0.0);
+    a.schnitte = std::vector<bool>(n, false);
+    for (std::size_t s : schnitte)
+        (*a.schnitte)[s] = true;
+    return a;
+}
+
+bool beginnt_mit(std::string_view text, std::string_view anfang) {
+    return text.substr(0, anfang.size()) == anfang;
+}
+
+std::string alle_texte(const Behebung& b) {
+    std::string text = b.titel + "\n" + b.ursache + "\n";
+    for (const auto& s : b.premiere)
+        text += s + "\n";
+    for (const auto& s : b.after_effects)
+        text += s + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(BehebungSprache, NummernStellenUndOrte) {
+    sprache::setze("de");
+    EXPECT_EQ(nummern_text({7, 1, 2, 3, 9, 10}), "1–3, 7, 9–10");
+    EXPECT_EQ(nummern_text({4, 3}), "3–4");
+    EXPECT_EQ(nummern_text({}), "");
+    EXPECT_EQ(stellen_text({1, 2, 3, 7}), "Stellen 1–3, 7");
+    EXPECT_EQ(stellen_text({4, 5}), "Stellen 4–5");
+    EXPECT_EQ(stellen_text({4}), "Stelle 4");
+    sprache::setze("en");
+    EXPECT_EQ(stellen_text({4, 5}), "Spots 4–5");
+    EXPECT_EQ(stellen_text({4}), "Spot 4");
+
+    EXPECT_EQ(_orte({"00:00:01:00"}), "00:00:01:00");
+    EXPECT_EQ(_orte({"a", "b", "c", "d"}), "a, b, c, d");
+    EXPECT_EQ(_orte({"a", "b", "c", "d", "e"}), "a, b, c, d …");
+}
+
+TEST_F(BehebungSprache, RatenUndQuellzeitenAlsText) {
+    sprache::setze("de");
+    EXPECT_EQ(_fps_text(29.97), "29,97");
+    EXPECT_EQ(_fps_text(23.976), "23,976");
+    EXPECT_EQ(_fps_text(25.0), "25");
+    EXPECT_EQ(_fps_text(12.5), "12,5");
+    EXPECT_EQ(_fps_text(24000.0 / 1001.0), "23,98");
+    EXPECT_EQ(_fps_text(60000.0 / 1001.0), "59,94");
+    // Source times are JavaScript numbers: always a decimal point.
+    for (auto [wert, text] : std::vector<std::pair<double, std::string>>{{12.0, "12"},
+                                                                         {12.5, "12.5"},
+                                                                         {12.333333, "12.3333"},
+                                                                         {12.666666, "12.6667"},
+                                                                         {0.0, "0"},
+                                                                         {100.00004, "100"},
+                                                                         {19.99999, "20"}})
+        EXPECT_EQ(_quellzeit(wert), text) << wert;
+    EXPECT_EQ(hinweis_timecode(), HINWEIS_TIMECODE);
+    sprache::setze("en");
+    EXPECT_EQ(_fps_text(29.97), "29.97");
+    EXPECT_EQ(_fps_text(12.5), "12.5");
+    EXPECT_EQ(hinweis_timecode(), "The timecodes refer to the checked file. If it was not exported "
+                                  "from the start of the sequence, add the start point of the "
+                                  "export.");
+}
+
+TEST(Behebung, JederGespeicherteTextHatEineUebersetzung) {
+    const auto& tabelle = englisch::TEXTE();
+    for (std::string_view text :
+         {HINWEIS_TIMECODE, _NEU_AUSGEBEN, _OPTISCHER_FLUSS, _PIXEL_BEWEGUNG, _AE_DATEI[0],
+          _AE_DATEI[1], _AE_DATEI[2], _AE_DATEI[3], _AE_DATEI[4]})
+        EXPECT_TRUE(tabelle.count(text)) << text;
+}
+
+TEST(Behebung, MusterUeberallAbAchtzigProzent) {
+    Muster mu{1, 0, 79, 2.0, 40, 25.0};
+    EXPECT_TRUE(muster_ueberall(mu, 100));
+    mu.bis = 78;
+    EXPECT_FALSE(muster_ueberall(mu, 100));
+}
+
+TEST(Behebung, SchnittseiteEinerStelle) {
+    struct Fall {
+        std::int64_t start, ende;
+        std::vector<std::size_t> schnitte;
+        std::string seite;
+    };
+    for (const Fall& f :
+         std::vector<Fall>{{0, 1, {0}, "anfang"},       // the first frame of the file starts a shot
+                           {11, 12, {0, 10}, "anfang"}, // the held frame is the second of its shot
+                           {10, 11, {0, 10}, "anfang"}, // the held frame starts the shot
+                           {10, 11, {0, 10, 12}, "anfang"}, // cuts on both sides: the start wins
+                           {10, 11, {0, 12}, "ende"},       // the next frame starts a new shot
+                           {10, 11, {0, 13}, "ende"},       // one frame left before the cut
+                           {10, 11, {0, 14}, ""},           // two frames left
+                           {28, 29, {0}, "ende"},           // reaches the last frame of the file
+                           {10, 11, {0}, ""}}) {
+        Auswertung a = auswertung(30, {}, f.schnitte);
+        EXPECT_EQ(_am_schnitt(a, freeze(f.start, f.ende)), f.seite) << f.start << "–" << f.ende;
+    }
+    Auswertung ohne = auswertung(30, {});
+    ohne.schnitte.reset();
+    EXPECT_EQ(_am_schnitt(ohne, freeze(28, 29)), "");
+}
+
+TEST_F(BehebungSprache, BildratenwandlungVon24Auf25) {
+    sprache::setze("de");
+    Behebung b = _fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000);
+    EXPECT_EQ(b.art, "bildrate");
+    EXPECT_EQ(b.titel, "Bildratenwandlung 23,976 oder 24 → 25 fps");
+    EXPECT_NE(b.ursache.find("rund ein Bild fehlt"), std::string::npos) << b.ursache;
+    EXPECT_NE(b.ursache.find("alle 25 Frames, im Bereich 00:00:01:04–00:00:39:04."),
+              std::string::npos)
+        << b.ursache;
+    ASSERT_EQ(b.premiere.size(), 5u);
+    ASSERT_EQ(b.after_effects.size(), 7u);
+    EXPECT_EQ(b.premiere[0], "Im Schnittprojekt zu 00:00:01:04 springen (betroffen ist der "
+                             "Bereich 00:00:01:04–00:00:39:04) und den Clip dort auswählen; "
+                             "Rechtsklick → Im Projekt anzeigen (Reveal in Project).");
+    // A speed-up of 4.2 % is small: interpreting the footage comes before keeping the length.
+    EXPECT_TRUE(beginnt_mit(b.premiere[2], "Am saubersten")) << b.premiere[2];
+    EXPECT_NE(b.premiere[2].find("„Diese Framerate annehmen“ (Assume this frame rate): 25. "),
+              std::string::npos);
+    EXPECT_NE(b.premiere[2].find("Zwischenbilder. Der Clip läuft dabei ca. 4,2 % schneller"),
+              std::string::npos);
+    EXPECT_TRUE(b.premiere[2].ends_with(" Bei 23,976/24 → 25 fps ist das der im Fernsehen "
+                                        "übliche PAL-Speed-up."));
+    EXPECT_EQ(b.premiere[3], std::string("Muss die Länge bleiben (Ton, Musik, Sprache): ") +
+                                 std::string(_OPTISCHER_FLUSS));
+    EXPECT_EQ(b.premiere[4], _NEU_AUSGEBEN);
+    EXPECT_EQ(b.after_effects[1], "Länge beibehalten: " + std::string(_PIXEL_BEWEGUNG));
+    EXPECT_EQ(std::vector<std::string>(b.after_effects.begin() + 2, b.after_effects.end()),
+              _ae_datei());
+
+    sprache::setze("en");
+    Behebung e = _fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000);
+    EXPECT_EQ(e.titel, "Frame rate conversion 23.976 or 24 → 25 fps");
+    EXPECT_NE(e.premiere[2].find("approx. 4.2 % faster"), std::string::npos);
+    EXPECT_TRUE(e.premiere[2].ends_with(" At 23.976/24 → 25 fps this is the PAL speed-up common "
+                                        "in television."));
+    EXPECT_EQ(e.after_effects[1],
+              "Keep the length: Layer → Frame Blending → Pixel Motion, and turn on the "
+              "composition’s “Frame Blending” switch in the timeline. The “Timewarp” effect "
+              "(Effect → Time) with the Pixel Motion method gives more control.");
+}
+
+TEST_F(BehebungSprache, BildratenwandlungVon25Auf30) {
+    sprache::setze("de");
+    Behebung b = _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000);
+    EXPECT_EQ(b.art, "bildrate");
+    EXPECT_EQ(b.titel, "Bildratenwandlung 25 → 30 fps");
+    EXPECT_NE(b.ursache.find("rund 5 Bilder fehlen"), std::string::npos) << b.ursache;
+    EXPECT_NE(b.ursache.find("alle 6 Frames"), std::string::npos);
+    ASSERT_EQ(b.premiere.size(), 5u);
+    // 20 % faster is too much to take as it is: keeping the length comes first.
+    EXPECT_TRUE(beginnt_mit(b.premiere[2], "Muss die Länge bleiben")) << b.premiere[2];
+    EXPECT_TRUE(beginnt_mit(b.premiere[3], "Am saubersten")) << b.premiere[3];
+    EXPECT_TRUE(b.premiere[3].ends_with("ca. 20 % schneller und wird entsprechend kürzer – "
+                                        "Schnitt und Ton danach prüfen."))
+        << b.premiere[3];
+    sprache::setze("en");
+    EXPECT_NE(_fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000)
+                  .ursache.find("about 5 frames short per second"),
+              std::string::npos);
+}
+
+TEST_F(BehebungSprache, VerdoppelteBilder) {
+    sprache::setze("de");
+    Behebung b = _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000);
+    EXPECT_EQ(b.art, "verdopplung");
+    EXPECT_EQ(b.titel, "Verdoppelte Bilder (25 → 50 fps)");
+    ASSERT_EQ(b.premiere.size(), 4u);
+    ASSERT_EQ(b.after_effects.size(), 6u);
+    EXPECT_EQ(b.premiere[2],
+              "Sind echte 50 Bilder pro Sekunde verlangt: " + std::string(_OPTISCHER_FLUSS));
+    EXPECT_EQ(b.after_effects[0], "Echte 50 Bilder pro Sekunde im After-Effects-Projekt: " +
+                                      std::string(_PIXEL_BEWEGUNG));
+
+    const double ntsc = 60000.0 / 1001.0;
+    Behebung n = _fuer_muster(muster(ntsc, 2.0, 0, 999), ntsc, tc25);
+    EXPECT_EQ(n.titel, "Verdoppelte Bilder (29,97 → 59,94 fps)");
+    EXPECT_NE(n.premiere[1].find("Zeitbasis (Timebase) auf 29,97 stellen"), std::string::npos);
+
+    sprache::setze("en");
+    Behebung e = _fuer_muster(muster(ntsc, 2.0, 0, 999), ntsc, tc25);
+    EXPECT_EQ(e.titel, "Doubled frames (29.97 → 59.94 fps)");
+    EXPECT_EQ(e.premiere[2],
+              "If 59.94 real frames per second are required: Select the clip in the sequence → "
+              "Clip → Video Options → Time Interpolation → “Optical Flow”. Premiere then "
+              "calculates in-between frames instead of repeating frames. With fast motion or "
+              "occlusions, check for smearing; if so, try “Frame Blending”.");
+}
+
+TEST_F(BehebungSprache, VerlangsamterClip) {
+    sprache::setze("de");
+    Muster mu{1, 29, 979, 25.0 / 4.2, 160, 20.8};
+    Behebung b = _fuer_muster(mu, 25.0, tc25, 1000);
+    EXPECT_EQ(b.art, "tempo");
+    EXPECT_EQ(b.titel, "Verlangsamter Clip (ca. 83 % Geschwindigkeit)");
+    EXPECT_NE(b.ursache.find("nur rund 20,8 verschiedene Bilder pro Sekunde bei 25 fps"),
+              std::string::npos);
+    EXPECT_NE(b.ursache.find("etwa 83 % Geschwindigkeit"), std::string::npos);
+    EXPECT_TRUE(b.ursache.ends_with("hier etwa alle 6 Frames.")) << b.ursache;
+    ASSERT_EQ(b.premiere.size(), 6u);
+    ASSERT_EQ(b.after_effects.size(), 7u);
+    EXPECT_EQ(b.premiere[3], "Gewollt (Zeitlupe, Lücke gefüllt): " + std::string(_OPTISCHER_FLUSS));
+    EXPECT_EQ(b.after_effects[1], "Gewollt: " + std::string(_PIXEL_BEWEGUNG));
+    sprache::setze("en");
+    Behebung e = _fuer_muster(mu, 25.0, tc25, 1000);
+    EXPECT_EQ(e.titel, "Slowed-down clip (approx. 83 % speed)");
+    EXPECT_NE(e.ursache.find("only about 20.8 different frames per second"), std::string::npos);
+}
+
+TEST(Behebung, UrsacheEinesMusters) {
+    struct Fall {
+        double fps, abstand;
+        std::int64_t bis, gesamt;
+        std::string art;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {50.0, 2.1, 789, 1000, "tempo"},        // a doubling over 79 % of the file
+             {50.0, 2.1, 799, 1000, "verdopplung"},  // over 80 %
+             {50.0, 2.1, 99, 0, "verdopplung"},      // file length unknown
+             {30.0, 6.0, 999, 1000, "bildrate"},     // 25 fps source
+             {30.0, 10.0 / 3.0, 999, 1000, "tempo"}, // 21 fps matches no common rate
+             {50.0, 25.0 / 12.0, 99, 1000, "tempo"}, // a local doubling is no conversion from 26
+         }) {
+        Muster mu = muster(f.fps, f.abstand, 0, f.bis);
+        EXPECT_EQ(_fuer_muster(mu, f.fps, tc25, f.gesamt).art, f.art)
+            << f.fps << " fps, distance " << f.abstand << ", up to " << f.bis;
+    }
+}
+
+TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
+    sprache::setze("de");
+    const std::vector<std::string> tcs{"00:00:01:00", "00:00:02:00"};
+    struct Fall {
+        std::string_view art, seite;
+        std::string ursache, titel;
+        std::size_t premiere, after_effects;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {erkennung::ART_SCHWARZ, "", "schwarz", "Schwarzbild (meist gewollt)", 2, 1},
+             {erkennung::ART_STANDBILD, "ende", "standbild", "Standbild (meist gewollt)", 3, 1},
+             {"", "anfang", "schnitt", "Wiederholung am Anfang einer Einstellung", 4, 6},
+             {"", "ende", "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
+             {"", "", "einzeln", "Einzelne Wiederholung", 4, 5}}) {
+        Behebung b = _fuer_stelle(f.art, f.seite, tcs);
+        EXPECT_EQ(b.art, f.ursache);
+        EXPECT_EQ(b.titel, f.titel);
+        EXPECT_EQ(b.premiere.size(), f.premiere) << f.titel;
+        EXPECT_EQ(b.after_effects.size(), f.after_effects) << f.titel;
+        EXPECT_NE(b.premiere[0].find("zu 00:00:01:00, 00:00:02:00 springen"), std::string::npos)
+            << b.premiere[0];
+        EXPECT_TRUE(b.stellen.empty() && b.start_tc.empty());
+    }
+    EXPECT_EQ(_fuer_stelle(erkennung::ART_SCHWARZ, "", {"00:00:03:00"}).after_effects[0],
+              "Nur wenn ungewollt: In der Komposition bei 00:00:03:00 nach einer leeren Stelle "
+              "(keine Ebene) oder einer schwarzen Ebene suchen.");
+
+    Behebung anfang = _fuer_stelle("", "anfang", tcs);
+    EXPECT_TRUE(
+        beginnt_mit(anfang.ursache, "Ein Bild am Anfang der Einstellung steht doppelt. Typisch:"));
+    EXPECT_TRUE(beginnt_mit(anfang.premiere[2], "Sonst den Clip am Anfang"));
+    EXPECT_TRUE(beginnt_mit(anfang.after_effects[0], "Im After-Effects-Projekt: Ebene am Anfang"));
+    Behebung ende = _fuer_stelle("", "ende", tcs);
+    EXPECT_TRUE(beginnt_mit(ende.after_effects[0], "Im After-Effects-Projekt: Ebene am Ende"));
+
+    Behebung einzeln = _fuer_stelle("", "", tcs);
+    EXPECT_EQ(einzeln.after_effects, _ae_datei());
+    EXPECT_EQ(einzeln.premiere[1], "Steckt sie im Schnitt (Geschwindigkeit/Dauer nicht 100 %, "
+                                   "Zeitneuzuordnung, Frame-Haltesegment): korrigieren bzw. " +
+                                       std::string(_OPTISCHER_FLUSS));
+
+    sprache::setze("en");
+    Behebung e = _fuer_stelle("", "ende", {"00:00:05:00"});
+    EXPECT_EQ(e.titel, "Repeat at the end of a shot");
+    EXPECT_EQ(e.ursache,
+              "A frame at the end of the shot appears twice. Typically the footage runs out "
+              "there – a clip or a transition needs more frames than the source has, and "
+              "Premiere fills in with repeated frames (visible in the timeline as hatched "
+              "transitions). A frame hold or a cut that slipped by one frame can also be the "
+              "reason.");
+    EXPECT_EQ(e.premiere[0],
+              "Go to 00:00:05:00 in the sequence and look at the cut frame by frame (arrow keys).");
+    EXPECT_EQ(e.after_effects[0], "In the After Effects project: trim the repeated frames from "
+                                  "the end of the layer – move the Out point (Alt+], Mac: "
+                                  "Option+]).");
+}
+
+// Every German text of every cause, joined parts included, comes out in English.
+TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
+    auto alle_ursachen = [] {
+        std::vector<Behebung> liste{_fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000),
+                                    _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
+                                    _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
+                                    _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
+                                    _fuer_stelle(erkennung::ART_SCHWARZ, "", {"x"}),
+                                    _fuer_stelle(erkennung::ART_STANDBILD, "", {"x"}),
+                                    _fuer_stelle("", "anfang", {"x"}),
+                                    _fuer_stelle("", "ende", {"x"}),
+                                    _fuer_stelle("", "", {"x"})};
+        std::string text;
+        for (const Behebung& b : liste)
+            text += alle_texte(b);
+        return text + stellen_text({1, 2}) + stellen_text({1}) + hinweis_timecode();
+    };
+    sprache::setze("de");
+    const std::string deutsch = alle_ursachen();
+    sprache::setze("en");
+    const std::string englisch = alle_ursachen();
+    std::size_t gepruefte = 0;
+    for (const auto& [de, en] : englisch::TEXTE_ZEILEN()) {
+        if (de == en) continue;
+        // The fixed stretches between placeholders of each German text.
+        std::string_view rest = de;
+        while (!rest.empty()) {
+            std::size_t auf = rest.find('{');
+            std::string_view stueck = rest.substr(0, auf);
+            if (stueck.size() >= 8 && deutsch.find(stueck) != std::string::npos) {
+                ++gepruefte;
+                EXPECT_EQ(englisch.find(stueck), std::string::npos) << "untranslated: " << stueck;
+            }
+            if (auf == std::string_view::npos) break;
+            std::size_t zu = rest.find('}', auf);
+            rest = zu == std::string_view::npos ? std::string_view() : rest.substr(zu + 1);
+        }
+    }
+    EXPECT_GT(gepruefte, 60u);
+}
+
+TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
+    // Spots in display order: a repeat after a cut, five of pattern 1, two black stills and two
+    // other single repeats, interleaved.
+    std::vector<FreezeGruppe> gruppen{
+        freeze(101, 102),                        // 1: the held frame right after the cut at 100
+        freeze(200, 201, 1),                     // 2
+        still(220, 260, erkennung::ART_SCHWARZ), // 3
+        freeze(300, 301, 1),                     // 4
+        freeze(350, 351),                        // 5: single
+        freeze(400, 401, 1),                     // 6
+        freeze(500, 501, 1),                     // 7
+        still(520, 560, erkennung::ART_SCHWARZ), // 8
+        freeze(600, 601, 1),                     // 9
+        freeze(700, 701, 9),                     // 10: pattern 9 is unknown, a single repeat
+    };
+    Auswertung a = auswertung(1000, {}, {0, 100});
+    a.muster = {Muster{1, 200, 601, 25.0, 5, 24.0}};
+    std::vector<Behebung> p = plan(a, gruppen, 25.0, tc25);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0].art, "schnitt");
+    EXPECT_EQ(p[0].stellen, (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(p[0].start_tc, (std::vector<std::string>{"00:00:04:01"}));
+    EXPECT_EQ(p[1].art, "bildrate");
+    EXPECT_EQ(p[1].stellen, (std::vector<std::int64_t>{2, 4, 6, 7, 9}));
+    EXPECT_EQ(p[1].start_tc.size(), 5u);
+    EXPECT_EQ(p[1].start_tc[4], "00:00:24:00");
+    EXPECT_EQ(p[2].art, "schwarz");
+    EXPECT_EQ(p[2].stellen, (std::vector<std::int64_t>{3, 8}));
+    EXPECT_EQ(p[3].art, "einzeln");
+    EXPECT_EQ(p[3].stellen, (std::vector<std::int64_t>{5, 10}));
+    EXPECT_NE(p[3].premiere[0].find("00:00:14:00, 00:00:28:00"), std::string::npos);
+
+    auto zuordnung = je_stelle(p, gruppen);
+    ASSERT_EQ(zuordnung.size(), gruppen.size());
+    EXPECT_EQ(zuordnung.at(101), &p[0]);
+    EXPECT_EQ(zuordnung.at(600), &p[1]);
+    EXPECT_EQ(zuordnung.at(520), &p[2]);
+    EXPECT_EQ(zuordnung.at(700), &p[3]);
+
+    EXPECT_TRUE(plan(a, {}, 25.0, tc25).empty());
+}
+
+TEST(Behebung, FuerDateiBrauchtMessungUndAuswertung) {
+    analyse::DateiErgebnis ohne("/x/a.mp4");
+    EXPECT_TRUE(fuer_datei(ohne, {freeze(10, 11)}).empty());
+    EXPECT_FALSE(ae_ausdruck(ohne).has_value());
+    EXPECT_TRUE(nicht_ersetzbar(ohne).empty());
+
+    analyse::DateiErgebnis nur_auswertung("/x/a.mp4");
+    nur_auswertung.setze_auswertung(
+        std::make_shared<const Auswertung>(auswertung(30, {freeze(10, 11)})));
+    EXPECT_TRUE(fuer_datei(nur_auswertung, {freeze(10, 11)}).empty());
+
+    analyse::DateiErgebnis e("/x/a.mp4");
+    e.messung.emplace();
+    e.messung->info.fps = Bruch(30000, 1001);
+    e.messung->info.start_tc = "01:00:00;00";
+    e.messung->frame_nr.resize(30);
+    std::iota(e.messung->frame_nr.begin(), e.messung->frame_nr.end(), 0);
+    e.setze_auswertung(std::make_shared<const Auswertung>(auswertung(30, {freeze(10, 11)})));
+    std::vector<Behebung> p = fuer_datei(e, {freeze(10, 11)});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].start_tc, (std::vector<std::string>{"01:00:00;10"}));
+}
+
+TEST(Zwischenbilder, VorwaertsRueckwaertsUndOffen) {
+    using Ziele = std::map<std::int64_t, double>;
+    struct Fall {
+        const char* name;
+        FreezeGruppe gruppe;
+        std::vector<std::size_t> schnitte;
+        Ziele ziele;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {"one repeat", freeze(10, 11), {0}, {{11, 11.5}}},
+             {"two repeats", freeze(10, 12), {0}, {{11, 12.0 + 1.0 / 3}, {12, 12.0 + 2.0 / 3}}},
+             {"cut after", freeze(20, 21), {0, 22}, {{20, 19.5}, {21, 20.0}}},
+             {"end of file", freeze(28, 29), {0}, {{28, 27.5}, {29, 28.0}}},
+             {"shot start", freeze(10, 11), {0, 10}, {{11, 11.5}}},
+             {"shot of its own", freeze(10, 11), {0, 10, 12}, {}},
+         }) {
+        Auswertung a = auswertung(30, {f.gruppe}, f.schnitte);
+        Zwischenbilder z = zwischenbilder(a);
+        ASSERT_EQ(z.ziele.size(), f.ziele.size()) << f.name;
+        for (const auto& [ziel, quelle] : f.ziele)
+            EXPECT_DOUBLE_EQ(z.ziele.at(ziel), quelle) << f.name;
+        EXPECT_EQ(z.offen.size(), f.ziele.empty() ? 1u : 0u) << f.name;
+    }
+
+    // Without a cut mask only the ends of the file limit the rules.
+    Auswertung ganz = auswertung(2, {freeze(0, 1)});
+    ganz.schnitte.reset();
+    EXPECT_EQ(zwischenbilder(ganz).offen, std::vector<FreezeGruppe>{freeze(0, 1)});
+    Auswertung ohne_maske = auswertung(30, {freeze(10, 11)}, {0, 12});
+    ohne_maske.schnitte.reset();
+    EXPECT_EQ(zwischenbilder(ohne_maske).ziele, (Ziele{{11, 11.5}}));
+
+    // A timestamp gap right after the spot: the source position spans it.
+    Auswertung luecke = auswertung(13, {freeze(10, 11)});
+    std::vector<std::int64_t> nummern(13);
+    std::iota(nummern.begin(), nummern.end(), 0);
+    nummern[12] = 14;
+    EXPECT_EQ(zwischenbilder(luecke, nummern).ziele, (Ziele{{11, 12.5}}));
+}
+
+namespace {
+
+analyse::DateiErgebnis& mit_messung(analyse::DateiErgebnis& e, std::size_t n, Auswertung a) {
+    e.messung.emplace();
+    e.messung->info.fps = Bruch(25);
+    e.messung->frame_nr.resize(n);
+    std::iota(e.messung->frame_nr.begin(), e.messung->frame_nr.end(), 0);
+    e.setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
+    return e;
+}
+
+std::string kopf(std::string_view name) {
+    return "// " + std::string(NAME) + " " + std::string(VERSION) + " - " + std::string(name) +
+           "\n";
+}
+
+} // namespace
+
+TEST_F(BehebungSprache, AusdruckDerDatei) {
+    sprache::setze("de");
+    analyse::DateiErgebnis e("/filme/Szene\n1\r.mov");
+    mit_messung(e, 40,
+                auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
+    EXPECT_EQ(nicht_ersetzbar(e), std::vector<FreezeGruppe>{freeze(30, 31)});
+    std::optional<std::string> text = ae_ausdruck(e);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, kopf("Szene 1 .mov") +
+                         "// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte "
+                         "Frames werden zu Zwischenbildern.\n"
+                         "var ziel = {11: 12.3333, 12: 12.6667, 20: 19.5, 21: 20};\n"
+                         "var d = thisComp.frameDuration;\n"
+                         "var n = Math.round(time / d);\n"
+                         "ziel.hasOwnProperty(n) ? ziel[n] * d : time;\n");
+    sprache::setze("en");
+    std::string englisch = *ae_ausdruck(e);
+    EXPECT_NE(englisch.find("\n// Time Remap + Frame Blending \"Pixel Motion\": duplicate frames "
+                            "become in-between frames.\nvar ziel = {11: 12.3333, "),
+              std::string::npos)
+        << englisch;
+
+    // Only spots that cannot be replaced: no expression at all, not an empty table.
+    analyse::DateiErgebnis offen("/filme/b.mov");
+    mit_messung(offen, 40, auswertung(40, {freeze(30, 31)}, {0, 30, 32}));
+    EXPECT_FALSE(ae_ausdruck(offen).has_value());
+    analyse::DateiErgebnis sauber("/filme/c.mov");
+    mit_messung(sauber, 40, auswertung(40, {}));
+    EXPECT_FALSE(ae_ausdruck(sauber).has_value());
+}
+
+// The expression runs as JavaScript: each frame of the table shows its source time, every other
+// frame its own time.
+TEST(Ausdruck, LaeuftAlsJavaScript) {
+    const std::string node = "/usr/bin/node";
+    if (!std::filesystem::exists(node)) GTEST_SKIP() << "node is not installed";
+
+    // JavaScript also ends a comment line at U+2028; the name must not leak into the code.
+    analyse::DateiErgebnis e("/filme/x\u2028throw new Error('leaked');\u2029y.mov");
+    Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
+    mit_messung(e, 40, std::move(a));
+    std::vector<std::int64_t>& nr = e.messung->frame_nr;
+    for (std::size_t i = 12; i < nr.size(); ++i)
+        nr[i] += 2; // two frames missing after 11
+    std::string ausdruck = *ae_ausdruck(e);
+
+    std::string skript = "var quelle = " + [&] {
+        std::string js = "\"";
+        for (char c : ausdruck) {
+            if (c == '\n')
+                js += "\\n";
+            else if (c == '"' || c == '\\')
+                js += std::string("\\") + c;
+            else
+                js += c;
+        }
+        return js + "\"";
+    }() + R"(;
+var thisComp = {frameDuration: 1 / 25};
+function zeit(time) { return eval(quelle); }
+var aus = [];
+for (var f = 9; f <= 25; ++f) aus.push(f + "=" + (Math.round(zeit(f / 25) * 25 * 10000) / 10000));
+console.log(aus.join(" "));
+)";
+    std::string pfad = testhilfe::testordner() + "/ausdruck.js";
+    std::ofstream(pfad, std::ios::binary) << skript;
+    std::string befehl = node + " " + pfad + " 2>&1";
+    FILE* rohr = popen(befehl.c_str(), "r");
+    ASSERT_NE(rohr, nullptr);
+    std::string ausgabe;
+    char puffer[4096];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+        ausgabe.append(puffer, n);
+    EXPECT_EQ(pclose(rohr), 0) << ausgabe;
+    // Frame numbers: positions 0–11 are 0–11, then 14 onwards. Spot 10–11 steps towards
+    // frame 14 (11 → 12.5); spot 14–16 (frames 16–18) towards frame 19; spot 20–21
+    // (frames 22–23) comes before the cut and approaches frame 22 from frame 21.
+    EXPECT_EQ(ausgabe, "9=9 10=10 11=12.5 12=12 13=13 14=14 15=15 16=16 17=18.3333 18=18.6667 "
+                       "19=19 20=20 21=21 22=21.5 23=22 24=24 25=25\n");
+}
