@@ -167,11 +167,25 @@ std::string clip(const std::string& name) {
     return pfad;
 }
 
+bool ist_ursache(const std::string& z) {
+    return z.starts_with("        Ursache (vermutlich): ") || z.starts_with("        Probable cause: ");
+}
+
+// The lines of a listing without its cause lines (checked on their own by `ursachen`).
 std::vector<std::string> zeilen(const std::string& text) {
     std::vector<std::string> liste;
     std::istringstream ein(text);
     for (std::string z; std::getline(ein, z);)
-        liste.push_back(z);
+        if (!ist_ursache(z)) liste.push_back(z);
+    return liste;
+}
+
+// The cause lines of a listing, without their indent.
+std::vector<std::string> ursachen(const std::string& text) {
+    std::vector<std::string> liste;
+    std::istringstream ein(text);
+    for (std::string z; std::getline(ein, z);)
+        if (ist_ursache(z)) liste.push_back(z.substr(8));
     return liste;
 }
 
@@ -236,6 +250,7 @@ TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
     pruefe_stellen(liste, 1, stellen25(drehbuch("stellen.mp4").stellen()));
     // The footage is lossy: repeats are found by their small change, not only by identity.
     EXPECT_GE(verlustbehaftet(liste), 2) << lauf.aus;
+    EXPECT_EQ(ursachen(lauf.aus), std::vector<std::string>{"Ursache (vermutlich): Einzelne Wiederholung – Stellen 1–6"});
 
     Lauf englisch = rwt_starten({clip("stellen.mp4")}, "en");
     liste = zeilen(englisch.aus);
@@ -299,6 +314,7 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
                             ": alle ~25 Frames ein Freeze Frame (10 Stellen). Typisch für eine "
                             "Bildraten- oder Tempowandlung (ca. 24 → 25 fps).");
     pruefe_stellen(liste, 2, stellen25(wandlung.stellen(), "Doppelter Frame · Muster 1"));
+    EXPECT_EQ(ursachen(lauf.aus), std::vector<std::string>{"Ursache (vermutlich): Bildratenwandlung 23,976 oder 24 → 25 fps – Stellen 1–10"});
 
     // 25p doubled into 50p: every second frame repeats, one pattern over the whole file, and
     // the rate of distinct pictures is about 25.
@@ -316,6 +332,7 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
                                      "00:00:00:01     2 Frames  Difference "))
         << liste[3];
     EXPECT_GE(verlustbehaftet(liste), 40);
+    EXPECT_EQ(ursachen(verdoppelt.aus), std::vector<std::string>{"Probable cause: Doubled frames (25 → 50 fps) – Spots 1–100"});
 }
 
 TEST(EndeZuEnde, DropFrameTimecodeAusDerDatei) {
