@@ -163,31 +163,36 @@ TEST(VorschauGroesse, FolgtDemAnzeigeseitenverhaeltnis) {
 }
 
 TEST(Vorschau, BildDerPositionIstGenauDieserFrameAuchMittenImGop) {
-    const std::string& pfad = h264_clip(".mp4");
-    ASSERT_TRUE(hat_umgeordnete_pakete(pfad)) << "der Clip soll B-Frames haben";
-    Messung m = messe(pfad);
-    ASSERT_EQ(m.anzahl(), 80u);
-    ASSERT_EQ(std::count(m.keyframe.begin(), m.keyframe.end(), true), 4);
-    const Vorschaugroesse groesse{320, 180};
+    // MPEG-TS has no index: its seeks search timestamps and may land behind a key frame.
+    for (const char* endung : {".mp4", ".mkv", ".ts"}) {
+        SCOPED_TRACE(endung);
+        const std::string& pfad = h264_clip(endung);
+        ASSERT_TRUE(hat_umgeordnete_pakete(pfad)) << "der Clip soll B-Frames haben";
+        Messung m = messe(pfad);
+        ASSERT_EQ(m.anzahl(), 80u);
+        ASSERT_EQ(std::count(m.keyframe.begin(), m.keyframe.end(), true), 4);
+        ASSERT_EQ(std::count(m.pts.begin(), m.pts.end(), -1), 0);
+        const Vorschaugroesse groesse{320, 180};
 
-    // All at once: the reads move forward through the file.
-    Vorschaubilder alle = hole_vorschaubilder(m, bis(80));
-    ASSERT_EQ(alle.size(), 80u);
-    for (const auto& [p, daten] : alle)
-        EXPECT_EQ(nummer_im_bild(daten, groesse), p);
+        // All at once: the reads move forward through the file.
+        Vorschaubilder alle = hole_vorschaubilder(m, bis(80));
+        ASSERT_EQ(alle.size(), 80u);
+        for (const auto& [p, daten] : alle)
+            EXPECT_EQ(nummer_im_bild(daten, groesse), p);
 
-    // One at a time: each seeks back to its key frame and decodes forward to it.
-    for (std::int64_t p = 0; p < 80; ++p) {
-        Vorschaubilder eins = hole_vorschaubilder(m, {p});
-        ASSERT_EQ(eins.size(), 1u) << p;
-        EXPECT_EQ(nummer_im_bild(eins.at(p), groesse), p);
+        // One at a time: each seeks back to its key frame and decodes forward to it.
+        for (std::int64_t p = 0; p < 80; ++p) {
+            Vorschaubilder eins = hole_vorschaubilder(m, {p});
+            ASSERT_EQ(eins.size(), 1u) << p;
+            EXPECT_EQ(nummer_im_bild(eins.at(p), groesse), p);
+        }
+
+        // Sparse positions, in any order and repeated, over several GOPs.
+        Vorschaubilder duenn = hole_vorschaubilder(m, {77, 3, 30, 3, 47, 23, 48, 5});
+        EXPECT_EQ(duenn.size(), 7u);
+        for (const auto& [p, daten] : duenn)
+            EXPECT_EQ(nummer_im_bild(daten, groesse), p);
     }
-
-    // Sparse positions, in any order and repeated, over several GOPs.
-    Vorschaubilder duenn = hole_vorschaubilder(m, {77, 3, 30, 3, 47, 23, 48, 5});
-    EXPECT_EQ(duenn.size(), 7u);
-    for (const auto& [p, daten] : duenn)
-        EXPECT_EQ(nummer_im_bild(daten, groesse), p);
 }
 
 TEST(Vorschau, WiederholteUndUngueltigePositionen) {

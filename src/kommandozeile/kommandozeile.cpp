@@ -1,12 +1,24 @@
 #include "kommandozeile/kommandozeile.h"
 
+#include "kommandozeile/ausgabe.h"
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
+#include "rwt/analyse.h"
+#include "rwt/lizenzen.h"
 #include "rwt/produkt.h"
 #include "rwt/sprache.h"
 #include "rwt/video_dateien.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -25,12 +37,12 @@ struct Lauf {
     std::vector<std::string> berichte = {}; // report paths as typed, with their extension
     std::vector<std::string> dateien = {};  // video files in order
     bool pfad_fehlt = false;
+    std::vector<analyse::ErgebnisPtr> ergebnisse = {};
 };
 
 int zeige_lizenzen() {
-    zeile(Strom::fehler, t("Diese Ausgabe von {programm} enthält noch keine Lizenzhinweise.",
-                           {{"programm", NAME}}));
-    return 2;
+    zeile(Strom::ausgabe, lizenzen::text());
+    return 0;
 }
 
 // The report paths in the order HTML, CSV, JSON; false (after saying so) when the folder of one
@@ -68,8 +80,36 @@ bool sammle(Lauf& lauf) {
     return true;
 }
 
+// Analyses every collected file in order and prints its listing at once.
+void analysiere_alle(Lauf& lauf) {
+    const Optionen& o = lauf.optionen;
+    erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
+    for (const std::string& pfad : lauf.dateien) {
+        video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
+        analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
+        if (melden) {
+            std::fputs(("\r" + std::string(80, ' ') + "\r").c_str(), stderr);
+            std::fflush(stderr);
+        }
+        if (o.html) analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
+                                           o.standbilder);
+        std::ostringstream listing;
+        _ausgabe(listing, *e, o.ruhig, o.standbilder, o.beheben);
+        std::istringstream zeilen(listing.str());
+        for (std::string text; std::getline(zeilen, text);) zeile(Strom::ausgabe, text);
+        lauf.ergebnisse.push_back(std::move(e));
+    }
+}
+
 int rueckgabewert(const Lauf& lauf) {
-    return lauf.pfad_fehlt ? 2 : 0;
+    bool fehler = lauf.pfad_fehlt;
+    bool freeze = false;
+    for (const analyse::ErgebnisPtr& e : lauf.ergebnisse) {
+        std::string status = e->status();
+        fehler = fehler || status == "fehler";
+        freeze = freeze || status == "freeze";
+    }
+    return fehler ? 2 : freeze ? 1 : 0;
 }
 
 } // namespace
@@ -82,6 +122,34 @@ int oeffne_fenster(const std::vector<std::string>&) {
     zeile(Strom::fehler,
           t("Diese Ausgabe von {programm} hat noch keine Oberfläche.", {{"programm", NAME}}));
     return 2;
+}
+
+video::Fortschritt _zeige_fortschritt(const std::string& name) {
+#ifdef _WIN32
+    if (!_isatty(_fileno(stderr))) return nullptr;
+#else
+    if (!isatty(fileno(stderr))) return nullptr;
+#endif
+    std::string kurz;
+    std::size_t zeichen = 0;
+    for (unsigned char c : name) {
+        if ((c & 0xC0) != 0x80 && ++zeichen > 60) break;
+        kurz += static_cast<char>(c);
+    }
+    return [kurz](std::int64_t position, std::int64_t gesamt) {
+        std::string fortschritt;
+        if (gesamt > 0) {
+            double anteil = std::min(1.0, static_cast<double>(position) / static_cast<double>(gesamt));
+            auto prozent = static_cast<long>(std::nearbyint(anteil * 100.0));
+            fortschritt = std::to_string(prozent) + "%";
+            if (fortschritt.size() < 4) fortschritt.insert(0, 4 - fortschritt.size(), ' ');
+        } else {
+            fortschritt = std::to_string(position) + " Frames";
+        }
+        std::string text = "\r  " + kurz + " \u2026 " + fortschritt + "   ";
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    };
 }
 
 std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumente) {
@@ -129,6 +197,7 @@ int main(std::optional<std::vector<std::string>> argumente) {
         return oeffne_fenster(lauf.optionen.pfade);
     if (!pruefe_berichte(lauf)) return 2;
     if (!sammle(lauf)) return 2;
+    analysiere_alle(lauf);
     return rueckgabewert(lauf);
 }
 

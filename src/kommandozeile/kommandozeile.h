@@ -1,5 +1,7 @@
 #pragma once
 // The command-line driver of rwt.
+#include "rwt/video.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@ void setze_prozessargumente(std::vector<std::string> argumente);
 
 // Hands the paths to the window; returns the exit status once it has closed.
 int oeffne_fenster(const std::vector<std::string>& pfade);
+
+// A progress reporter for the measurement of one file, or nothing when the error stream is not
+// a terminal.
+video::Fortschritt _zeige_fortschritt(const std::string& name);
 
 // The language that the command line asks for ("de" or "en"), read before any parsing.
 std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumente);

@@ -95,6 +95,8 @@ struct Unterschied {
 };
 Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
 
+// Level above which a grid sample counts as bright: 10 % of the way from black to white.
+double _schwarzschwelle(bool vollbereich, int tiefe);
 // Samples strictly above the threshold on every fourth row and column, and their total.
 std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle);
 
@@ -104,6 +106,22 @@ bool _ebenen_gleich(const AVFrame* a, const AVFrame* b);
 // The frame number of a timestamp: (ts - bezug) × zeitbasis × fps, exactly, rounded to the
 // nearest integer with halves to even; clamped far inside the 64-bit range.
 std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis, Bruch fps);
+
+// Numbers frames from their timestamps: strictly increasing from 0, counting skipped numbers as
+// gaps; frames without a timestamp, or whose timestamp stands still or goes back, count on by one.
+class Nummerierung {
+public:
+    Nummerierung(Bruch zeitbasis, Bruch fps) : zeitbasis_(zeitbasis), fps_(fps) {}
+    std::int64_t naechste(std::optional<std::int64_t> pts);
+    std::int64_t luecken() const { return luecken_; }
+
+private:
+    Bruch zeitbasis_;
+    Bruch fps_;
+    std::optional<std::int64_t> bezug_;
+    std::int64_t vorher_ = -1;
+    std::int64_t luecken_ = 0;
+};
 
 // A readable name for an FFmpeg or operating-system error code (negative AVERROR).
 std::string _fehlerart(int fehler);

@@ -61,6 +61,26 @@ std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis,
     return static_cast<std::int64_t>(std::clamp<i128>(ganz, -NUMMER_GRENZE, NUMMER_GRENZE));
 }
 
+std::int64_t Nummerierung::naechste(std::optional<std::int64_t> pts) {
+    std::int64_t nr = vorher_ + 1;
+    if (pts) {
+        if (!bezug_) bezug_ = pts;
+        nr = _frame_nummer(*pts, *bezug_, zeitbasis_, fps_);
+    }
+    if (nr <= vorher_)
+        nr = vorher_ + 1;
+    else if (nr > vorher_ + 1)
+        luecken_ += nr - vorher_ - 1;
+    vorher_ = nr;
+    return nr;
+}
+
+double _schwarzschwelle(bool vollbereich, int tiefe) {
+    const double tief = vollbereich ? 0.0 : 16.0;
+    const double hoch = vollbereich ? 255.0 : 235.0;
+    return (tief + 0.1 * (hoch - tief)) * std::ldexp(1.0, tiefe - 8);
+}
+
 bool Messung::endet_vorzeitig() const {
     if (frames_erwartet <= 0) return false;
     const std::int64_t gelesen = frame_nr.empty() ? 0 : frame_nr.back() + 1;
@@ -102,9 +122,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
         Raster vorher_raster;
         bool hat_vorher = false;
         double schwelle = 0.0;
-        bool hat_bezug = false;
-        std::int64_t bezug = 0;
-        std::int64_t vorher_nr = -1;
+        Nummerierung nummern(zeitbasis, m.info.fps);
         Uhr::time_point faellig{};
 
         auto miss = [&](AVFrame* f) {
@@ -115,9 +133,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
 #else
                 m.info.zeilensprung = f->interlaced_frame;
 #endif
-                const double tief = m.info.vollbereich ? 0.0 : 16.0;
-                const double hoch = m.info.vollbereich ? 255.0 : 235.0;
-                schwelle = (tief + 0.1 * (hoch - tief)) * std::ldexp(1.0, r.tiefe - 8);
+                schwelle = _schwarzschwelle(m.info.vollbereich, r.tiefe);
             }
 
             double aenderung = std::numeric_limits<double>::infinity();
@@ -132,19 +148,9 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
             }
             const auto [helle, alle] = _hell_gezaehlt(r, schwelle);
 
-            std::int64_t nr = vorher_nr + 1;
             const bool hat_pts = f->pts != AV_NOPTS_VALUE;
-            if (hat_pts) {
-                if (!hat_bezug) {
-                    bezug = f->pts;
-                    hat_bezug = true;
-                }
-                nr = _frame_nummer(f->pts, bezug, zeitbasis, m.info.fps);
-            }
-            if (nr <= vorher_nr)
-                nr = vorher_nr + 1;
-            else if (nr > vorher_nr + 1)
-                m.luecken += nr - vorher_nr - 1;
+            const std::int64_t nr =
+                nummern.naechste(hat_pts ? std::optional(f->pts) : std::nullopt);
 
             m.aenderung.push_back(aenderung);
             m.mittel.push_back(mittel);
@@ -157,7 +163,6 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
 #endif
             m.frame_nr.push_back(nr);
             m.pts.push_back(hat_pts ? f->pts : -1);
-            vorher_nr = nr;
 
             av_frame_unref(vorher.get());
             av_frame_move_ref(vorher.get(), f);
@@ -204,6 +209,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt,
             }
             if (fehler) ++m.dekodierfehler;
         }
+        m.luecken = nummern.luecken();
     } // the container and the decoder's threads end here, on every path
 
     if (m.aenderung.empty()) throw VideoFehler(sprache::t("Keine Bilder dekodierbar"));

@@ -11,6 +11,8 @@ extern "C" {
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <regex>
 #include <stdexcept>
 
@@ -18,25 +20,34 @@ namespace rwt::video {
 
 namespace {
 
-// Adds the column sums of rows [von, bis) to `spalten`; `zeile(y, spalten)` adds one row.
+template <typename T>
+const T* reihe(const Raster& r, int y) {
+    return reinterpret_cast<const T*>(r.daten + y * r.zeile);
+}
+
+// Column sums over the rows of each row of blocks; `zeilen.addiere(y, s)` adds row y. S is
+// 16 bits for 8-bit samples (a block height of 16 × 255 fits) so the adds vectorise widest.
 // Returns the largest b×b block sum and the total of all samples.
-template <typename Zeile>
-std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, Zeile zeile,
-                                                    std::vector<std::uint32_t>& spalten) {
+template <typename S, typename Zeilen>
+std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Zeilen& zeilen,
+                                                    std::vector<S>& spalten) {
     spalten.resize(static_cast<std::size_t>(w)); // every pass below clears what it uses
-    std::uint32_t* s = spalten.data();
+    S* const s = spalten.data();
     auto summe = [s](int x0, int n) {
         std::uint64_t t = 0;
         for (int i = 0; i < n; ++i) t += s[x0 + i];
         return t;
     };
-    auto leeren = [s, w] { std::fill(s, s + w, 0u); };
+    auto leeren = [s, w] { std::fill(s, s + w, S{0}); };
+    auto addiere = [&](int von, int bis) {
+        for (int y = von; y < bis; ++y) zeilen.addiere(y, s);
+    };
 
     std::uint64_t gesamt = 0;
     if (h < b || w < b) {
         for (int y = 0; y < h; ++y) {
             leeren();
-            zeile(y, s);
+            addiere(y, y + 1);
             gesamt += summe(0, w);
         }
         return {0, gesamt};
@@ -49,45 +60,67 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, Zeile z
     };
     for (int r = 0; r < hb; ++r) {
         leeren();
-        for (int y = r * b; y < r * b + b; ++y) zeile(y, s);
+        addiere(r * b, r * b + b);
         bloecke();
         gesamt += summe(0, w);
     }
     if (h % b) { // the row of blocks flush with the bottom edge, and the corner block
         leeren();
-        for (int y = h - b; y < hb * b; ++y) zeile(y, s);
+        addiere(h - b, hb * b);
         const std::uint64_t schon_gezaehlt = summe(0, w);
-        for (int y = hb * b; y < h; ++y) zeile(y, s);
+        addiere(hb * b, h);
         bloecke();
         gesamt += summe(0, w) - schon_gezaehlt;
     }
     return {groesste, gesamt};
 }
 
-Unterschied als_mittel(std::pair<std::uint64_t, std::uint64_t> summen, int h, int w, int b) {
+// Rows of a grid of differences.
+template <typename T>
+struct Diffzeilen {
+    const Raster& d;
+    template <typename S>
+    void addiere(int y, S* __restrict s) const {
+        const T* __restrict p = reihe<T>(d, y);
+        const int w = d.breite;
+        for (int x = 0; x < w; ++x) s[x] = static_cast<S>(s[x] + p[x]);
+    }
+};
+
+// Absolute differences of the rows of two grids of the same form.
+template <typename T>
+struct Paarzeilen {
+    const Raster& a;
+    const Raster& b;
+    template <typename S>
+    void addiere(int y, S* __restrict s) const {
+        const T* __restrict pa = reihe<T>(a, y);
+        const T* __restrict pb = reihe<T>(b, y);
+        const int w = a.breite;
+        for (int x = 0; x < w; ++x) {
+            const T d = static_cast<T>(pa[x] > pb[x] ? pa[x] - pb[x] : pb[x] - pa[x]);
+            s[x] = static_cast<S>(s[x] + d);
+        }
+    }
+};
+
+template <typename T, typename Zeilen>
+Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
+    using S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::uint32_t>;
+    thread_local std::vector<S> spalten;
+    // Column sums of 16-bit samples over many rows, or of very tall blocks, need 64 bits.
+    const bool breit = static_cast<std::uint64_t>(std::max(b, 1)) * std::numeric_limits<T>::max() >
+                       std::numeric_limits<S>::max();
+    std::pair<std::uint64_t, std::uint64_t> summen;
+    if (breit) {
+        thread_local std::vector<std::uint64_t> spalten64;
+        summen = blocksummen(h, w, b, zeilen, spalten64);
+    } else {
+        summen = blocksummen(h, w, b, zeilen, spalten);
+    }
     const double mittel = static_cast<double>(summen.second) / (static_cast<double>(h) * w);
     if (h < b || w < b) return {mittel, mittel};
     return {static_cast<double>(summen.first) / (static_cast<double>(b) * b), mittel};
-}
-
-template <typename T>
-const T* reihe(const Raster& r, int y) {
-    return reinterpret_cast<const T*>(r.daten + y * r.zeile);
-}
-
-template <typename T>
-Unterschied unterschied(const Raster& a, const Raster& b, int block) {
-    thread_local std::vector<std::uint32_t> spalten;
-    const int w = a.breite;
-    auto zeile = [&](int y, std::uint32_t* s) {
-        const T* pa = reihe<T>(a, y);
-        const T* pb = reihe<T>(b, y);
-        for (int x = 0; x < w; ++x) {
-            const int d = static_cast<int>(pa[x]) - static_cast<int>(pb[x]);
-            s[x] += static_cast<std::uint32_t>(d < 0 ? -d : d);
-        }
-    };
-    return als_mittel(blocksummen(a.hoehe, w, block, zeile, spalten), a.hoehe, w, block);
 }
 
 template <typename T>
@@ -103,24 +136,39 @@ std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
 
 // Keeps every schritt-th sample of every schritt-th row; swaps the bytes of 16-bit samples
 // stored in the other byte order.
-template <typename T>
+// Keeps every schritt-th sample of every schritt-th row; swaps the bytes of 16-bit samples
+// stored in the other byte order. K is the step when known at compile time (0: use schritt), so
+// the usual steps get loops the compiler vectorises.
+template <typename T, int K>
 void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
                 std::uint8_t* ziel_bytes, const Raster& r) {
-    auto* ziel = reinterpret_cast<T*>(ziel_bytes);
+    const int k = K ? K : schritt;
+    const int n = r.breite;
     for (int y = 0; y < r.hoehe; ++y) {
-        const T* q = reinterpret_cast<const T*>(quelle + static_cast<std::ptrdiff_t>(y) * schritt *
-                                                              zeile);
-        T* z = ziel + static_cast<std::ptrdiff_t>(y) * r.breite;
+        const T* __restrict q =
+            reinterpret_cast<const T*>(quelle + static_cast<std::ptrdiff_t>(y) * k * zeile);
+        T* __restrict z = reinterpret_cast<T*>(ziel_bytes) + static_cast<std::ptrdiff_t>(y) * n;
         if constexpr (sizeof(T) == 2) {
             if (tauschen) {
-                for (int x = 0; x < r.breite; ++x) {
-                    const std::uint16_t v = q[x * schritt];
+                for (int x = 0; x < n; ++x) {
+                    const std::uint16_t v = q[x * k];
                     z[x] = static_cast<T>((v >> 8) | (v << 8));
                 }
                 continue;
             }
         }
-        for (int x = 0; x < r.breite; ++x) z[x] = q[x * schritt];
+        for (int x = 0; x < n; ++x) z[x] = q[x * k];
+    }
+}
+
+template <typename T>
+void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
+                std::uint8_t* ziel, const Raster& r) {
+    switch (schritt) {
+    case 1: return ausduennen<T, 1>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 2: return ausduennen<T, 2>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 4: return ausduennen<T, 4>(quelle, zeile, schritt, tauschen, ziel, r);
+    default: return ausduennen<T, 0>(quelle, zeile, schritt, tauschen, ziel, r);
     }
 }
 
@@ -189,24 +237,20 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
 }
 
 double _max_blockmittel(const Raster& diff, int b) {
-    thread_local std::vector<std::uint32_t> spalten;
-    const int w = diff.breite;
-    auto zeile = [&](int y, std::uint32_t* s) {
-        if (diff.bytes == 1) {
-            const std::uint8_t* p = reihe<std::uint8_t>(diff, y);
-            for (int x = 0; x < w; ++x) s[x] += p[x];
-        } else {
-            const std::uint16_t* p = reihe<std::uint16_t>(diff, y);
-            for (int x = 0; x < w; ++x) s[x] += p[x];
-        }
-    };
-    return als_mittel(blocksummen(diff.hoehe, w, b, zeile, spalten), diff.hoehe, w, b)
-        .max_blockmittel;
+    return diff.bytes == 1
+               ? blockmittel<std::uint8_t>(diff.hoehe, diff.breite, b,
+                                           Diffzeilen<std::uint8_t>{diff})
+                     .max_blockmittel
+               : blockmittel<std::uint16_t>(diff.hoehe, diff.breite, b,
+                                            Diffzeilen<std::uint16_t>{diff})
+                     .max_blockmittel;
 }
 
 Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
-    return a.bytes == 1 ? unterschied<std::uint8_t>(a, b, block)
-                        : unterschied<std::uint16_t>(a, b, block);
+    return a.bytes == 1 ? blockmittel<std::uint8_t>(a.hoehe, a.breite, block,
+                                                    Paarzeilen<std::uint8_t>{a, b})
+                        : blockmittel<std::uint16_t>(a.hoehe, a.breite, block,
+                                                     Paarzeilen<std::uint16_t>{a, b});
 }
 
 std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle) {

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace rwt::video {
@@ -77,8 +78,45 @@ bool keyframe_zwischen(const Messung& m, std::size_t von, std::size_t bis) {
     return false;
 }
 
-void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bildfolge& folge,
-                  Vorschaugroesse groesse, const Abbrechen& abbrechen, Vorschaubilder& bilder) {
+enum class Treffer { bild, verpasst, keins };
+
+// Decodes on to the first frame whose timestamp is at least `ziel`; frames without a timestamp
+// are passed over. With `erstes_pruefen`, a first timestamped frame already beyond `ziel`, or a
+// stream that ends before any, means that decoding did not start early enough.
+Treffer dekodiere_bis(Bildfolge& folge, std::int64_t ziel, bool erstes_pruefen) {
+    Bildfolge::Stand stand;
+    while ((stand = folge.naechstes()) == Bildfolge::Stand::bild) {
+        const std::int64_t pts = folge.bild()->pts;
+        if (pts == AV_NOPTS_VALUE) continue;
+        if (pts >= ziel) return erstes_pruefen && pts > ziel ? Treffer::verpasst : Treffer::bild;
+        erstes_pruefen = false;
+    }
+    return erstes_pruefen && stand == Bildfolge::Stand::ende ? Treffer::verpasst : Treffer::keins;
+}
+
+// Seeks back from `ziel` and decodes to it. Containers without an index (MPEG-TS) seek by
+// searching timestamps and may land behind a key frame; the decoder then begins at the next key
+// frame, past the target, or at none before the end. The seek point then moves back in growing
+// steps, at the latest to before the stream's first frame.
+Treffer suche(Bildfolge& folge, std::int64_t ziel, std::int64_t anfang, std::int64_t sekunde) {
+    std::int64_t zurueck = 0;
+    for (;;) {
+        std::int64_t punkt = 0;
+        if (__builtin_sub_overflow(ziel, zurueck, &punkt)) punkt = INT64_MIN;
+        if (!folge.springe(punkt)) return Treffer::keins;
+        const bool am_anfang = punkt < anfang || punkt == INT64_MIN || zurueck == INT64_MAX;
+        const Treffer t = dekodiere_bis(folge, ziel, !am_anfang);
+        if (t != Treffer::verpasst) return t;
+        zurueck = zurueck == 0 ? sekunde : zurueck > INT64_MAX / 2 ? INT64_MAX : zurueck * 2;
+    }
+}
+
+void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, AVStream* stream,
+                  Bildfolge& folge, Vorschaugroesse groesse, const Abbrechen& abbrechen,
+                  Vorschaubilder& bilder) {
+    const std::int64_t anfang = *std::min_element(m.pts.begin(), m.pts.end());
+    const std::int64_t sekunde =
+        std::max<std::int64_t>(1, av_rescale_q(1, {1, 1}, stream->time_base));
     // Decoding goes on from the previous picture instead of seeking when no key frame lies in
     // between: a seek would only land on the same key frame and decode the same frames again.
     std::optional<std::size_t> zuletzt;
@@ -88,15 +126,12 @@ void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bil
         const std::int64_t ziel = m.pts[p];
         const bool weiter = zuletzt && ziel > zuletzt_pts && !keyframe_zwischen(m, *zuletzt, p);
         zuletzt.reset();
-        if (!weiter && !folge.springe(ziel)) continue;
-        while (folge.naechstes() == Bildfolge::Stand::bild) {
-            const AVFrame* f = folge.bild();
-            if (f->pts == AV_NOPTS_VALUE || f->pts < ziel) continue;
-            bilder[static_cast<std::int64_t>(p)] = _als_png(f, groesse);
-            zuletzt = p;
-            zuletzt_pts = f->pts;
-            break;
-        }
+        const Treffer t =
+            weiter ? dekodiere_bis(folge, ziel, false) : suche(folge, ziel, anfang, sekunde);
+        if (t != Treffer::bild) continue;
+        bilder[static_cast<std::int64_t>(p)] = _als_png(folge.bild(), groesse);
+        zuletzt = p;
+        zuletzt_pts = folge.bild()->pts;
     }
 }
 
@@ -201,7 +236,7 @@ Vorschaubilder hole_vorschaubilder(const Messung& messung,
     if (ohne_zeit)
         in_einem_durchgang(gewollt, folge, groesse, abbrechen, bilder);
     else
-        durch_suchen(messung, gewollt, folge, groesse, abbrechen, bilder);
+        durch_suchen(messung, gewollt, stream, folge, groesse, abbrechen, bilder);
     return bilder;
 }
 

@@ -9,11 +9,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace testhilfe {
 
@@ -68,7 +70,7 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     a.enc->width = o.breite;
     a.enc->height = o.hoehe;
     a.enc->pix_fmt = o.pixelformat;
-    a.enc->time_base = av_inv_q(o.fps);
+    a.enc->time_base = o.zeitbasis.num > 0 ? o.zeitbasis : av_inv_q(o.fps);
     a.enc->framerate = o.fps;
     a.enc->gop_size = o.gop;
     a.enc->max_b_frames = o.b_frames;
@@ -110,24 +112,37 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     pruefe(av_write_trailer(a.fmt), "trailer");
 }
 
-void male_flaeche(AVFrame* bild, int wert) {
+void male_luma(AVFrame* bild, const std::function<int(int x, int y)>& wert) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));
-    int ch = AV_CEIL_RSHIFT(bild->height, d->log2_chroma_h);
-    int cw = AV_CEIL_RSHIFT(bild->width, d->log2_chroma_w);
-    for (int y = 0; y < bild->height; ++y)
-        for (int x = 0; x < bild->width; ++x)
-            bild->data[0][y * bild->linesize[0] + x] = static_cast<std::uint8_t>(wert);
-    for (int p = 1; p <= 2; ++p)
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) bild->data[p][y * bild->linesize[p] + x] = 128;
+    for (AVBufferRef* puffer : bild->buf) // the line writer ORs into the samples
+        if (puffer) std::fill(puffer->data, puffer->data + puffer->size, 0);
+    const bool rgb = d->flags & AV_PIX_FMT_FLAG_RGB;
+    const bool alpha = d->flags & AV_PIX_FMT_FLAG_ALPHA;
+    std::vector<std::uint16_t> zeile(static_cast<std::size_t>(bild->width));
+    for (int c = 0; c < d->nb_components; ++c) {
+        const int tiefe = d->comp[c].depth;
+        const bool ist_alpha = alpha && c == d->nb_components - 1;
+        const bool chroma = !rgb && !ist_alpha && (c == 1 || c == 2);
+        const int w = chroma ? AV_CEIL_RSHIFT(bild->width, d->log2_chroma_w) : bild->width;
+        const int h = chroma ? AV_CEIL_RSHIFT(bild->height, d->log2_chroma_h) : bild->height;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                zeile[x] = static_cast<std::uint16_t>(
+                    ist_alpha ? (1 << tiefe) - 1 : chroma ? 1 << (tiefe - 1) : wert(x, y));
+            av_write_image_line2(zeile.data(), bild->data, bild->linesize, d, 0, y, c, w, 2);
+        }
+    }
+}
+
+void male_flaeche(AVFrame* bild, int wert) {
+    male_luma(bild, [wert](int, int) { return wert; });
 }
 
 void male_bewegung(int index, AVFrame* bild) {
-    male_flaeche(bild, 0);
-    for (int y = 0; y < bild->height; ++y)
-        for (int x = 0; x < bild->width; ++x)
-            bild->data[0][y * bild->linesize[0] + x] =
-                static_cast<std::uint8_t>(16 + ((x + y + index * 7) * 5) % 200);
+    const int tiefe = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format))->comp[0].depth;
+    male_luma(bild, [index, tiefe](int x, int y) {
+        return (16 + ((x + y + index * 7) * 5) % 200) << (tiefe - 8);
+    });
 }
 
 void male_nummer(AVFrame* bild, int nummer) {

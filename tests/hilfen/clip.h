@@ -19,6 +19,7 @@ struct ClipOptionen {
     int breite = 64;
     int hoehe = 48;
     AVRational fps{25, 1};
+    AVRational zeitbasis{0, 1};                     // set: Zeitplan gives ticks of this base
     AVPixelFormat pixelformat = AV_PIX_FMT_YUV420P;
     int gop = 12;
     int b_frames = 0;
@@ -32,18 +33,24 @@ struct ClipOptionen {
 
 // Fills the planes of frame `index` (already allocated in the clip's pixel format).
 using Maler = std::function<void(int index, AVFrame* bild)>;
-// Presentation time of frame `index` in frame durations (default: index).
+// Presentation time of frame `index` in frame durations (default: index), or in ticks of
+// `zeitbasis` when the options set one.
 using Zeitplan = std::function<std::int64_t(int index)>;
 
 // Encodes `anzahl` frames into `pfad`; the container follows the file ending. Throws on failure.
 void schreibe_clip(const std::string& pfad, const ClipOptionen& optionen, int anzahl,
                    const Maler& male, const Zeitplan& zeit = nullptr);
 
-// Painters for 8-bit planar YUV frames.
-// A moving diagonal gradient: every frame differs from the one before.
+// Painters for any pixel format that libavutil describes (planar or packed YUV, RGB, gray, 8 to
+// 16 bits, either byte order). Luma values are in the format's own levels; RGB formats get grey.
+// Chroma is neutral and alpha opaque.
+void male_luma(AVFrame* bild, const std::function<int(int x, int y)>& wert);
+// A moving diagonal gradient: every frame differs from the one before (8-bit levels 16..215,
+// scaled to the format's depth).
 void male_bewegung(int index, AVFrame* bild);
-// Grey luma `wert` everywhere, neutral chroma.
+// Luma `wert` (in the format's own levels) everywhere.
 void male_flaeche(AVFrame* bild, int wert);
+// Painters below are for 8-bit planar YUV frames.
 // Writes `nummer` as 16 bits into the luma plane: bit i is a vertical stripe (dark 16 / bright 235)
 // of width breite/16 across the whole height, highest bit left. Chroma neutral.
 void male_nummer(AVFrame* bild, int nummer);

@@ -1,0 +1,247 @@
+// Cost of the measurement against a plain decode of the same H.264 file with the same decoder
+// settings, and the measurement's peak memory for a clip and one twice as long.
+#include "hilfen/clip.h"
+#include "rwt/video_intern.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace rwt::video;
+namespace ff = rwt::ff;
+using Uhr = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Klipp {
+    const char* name;
+    int breite, hoehe, frames;
+};
+constexpr Klipp KLIPPS[] = {
+    {"1080p25_20s", 1920, 1080, 500},
+    {"2160p25_5s", 3840, 2160, 125},
+    {"1080p25_40s", 1920, 1080, 1000},
+};
+
+// Camera-like content: a moving texture with grain, so the stream has a realistic bit rate and
+// the decoder realistic work (CABAC, deblocking, B-frames).
+void male(int index, AVFrame* bild) {
+    std::uint32_t zufall = 0x9e3779b9u * static_cast<std::uint32_t>(index + 1);
+    for (int y = 0; y < bild->height; ++y) {
+        std::uint8_t* z = bild->data[0] + static_cast<std::ptrdiff_t>(y) * bild->linesize[0];
+        for (int x = 0; x < bild->width; ++x) {
+            zufall ^= zufall << 13;
+            zufall ^= zufall >> 17;
+            zufall ^= zufall << 5;
+            const int muster = ((x + 4 * index) ^ (y + 2 * index)) & 127;
+            z[x] = static_cast<std::uint8_t>(40 + muster + ((x / 64 + y / 64 + index / 8) % 4) * 20 +
+                                             static_cast<int>(zufall & 3));
+        }
+    }
+    for (int e = 1; e <= 2; ++e)
+        for (int y = 0; y < bild->height / 2; ++y) {
+            std::uint8_t* z = bild->data[e] + static_cast<std::ptrdiff_t>(y) * bild->linesize[e];
+            for (int x = 0; x < bild->width / 2; ++x)
+                z[x] = static_cast<std::uint8_t>(128 + ((x + y * e + index) & 31) - 16);
+        }
+}
+
+// Clips are kept in the working folder between runs: making them takes minutes.
+const std::string& klipp(const Klipp& k) {
+    static std::map<std::string, std::string> fertig;
+    auto it = fertig.find(k.name);
+    if (it != fertig.end()) return it->second;
+    av_log_set_level(AV_LOG_ERROR);
+    const fs::path ordner = fs::absolute("rwt-bench-klipps");
+    fs::create_directories(ordner);
+    const std::string pfad = (ordner / (std::string(k.name) + ".mp4")).string();
+    if (!fs::exists(pfad)) {
+        testhilfe::ClipOptionen o;
+        o.encoder = "libx264";
+        o.breite = k.breite;
+        o.hoehe = k.hoehe;
+        o.gop = 50;
+        o.b_frames = 2;
+        o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "20"}, {"x264-params", "threads=2"}};
+        std::fprintf(stderr, "Erzeuge %s ...\n", pfad.c_str());
+        testhilfe::schreibe_clip(pfad + ".teil", o, k.frames, male);
+        fs::rename(pfad + ".teil", pfad);
+    }
+    return fertig.emplace(k.name, pfad).first->second;
+}
+
+// The decoding pass of the measurement without the measurement.
+std::int64_t nur_dekodieren(const std::string& pfad) {
+    ff::FormatPtr container = _oeffne(pfad);
+    AVStream* stream = _erster_videostream(container.get());
+    ff::CodecPtr dekoder = _dekoder(stream);
+    for (unsigned i = 0; i < container->nb_streams; ++i)
+        if (container->streams[i] != stream) container->streams[i]->discard = AVDISCARD_ALL;
+    ff::PacketPtr paket(av_packet_alloc());
+    ff::FramePtr bild(av_frame_alloc());
+    std::int64_t frames = 0;
+    for (bool leeren = false; !leeren;) {
+        if (av_read_frame(container.get(), paket.get()) < 0)
+            leeren = true;
+        else if (paket->stream_index != stream->index) {
+            av_packet_unref(paket.get());
+            continue;
+        }
+        avcodec_send_packet(dekoder.get(), leeren ? nullptr : paket.get());
+        av_packet_unref(paket.get());
+        while (avcodec_receive_frame(dekoder.get(), bild.get()) >= 0) {
+            ++frames;
+            av_frame_unref(bild.get());
+        }
+    }
+    return frames;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// CPU seconds of the whole process, decoder threads included: unlike wall time, they do not
+// depend on what else the machine runs.
+double cpu_sekunden() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Zeiten {
+    std::vector<double> wand, cpu;
+};
+
+template <typename F>
+void zeitnahme(Zeiten& z, F&& f) {
+    const Uhr::time_point start = Uhr::now();
+    const double cpu = cpu_sekunden();
+    f();
+    z.cpu.push_back(cpu_sekunden() - cpu);
+    z.wand.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
+}
+
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Alternates both passes so that both see the same machine load; reports b/a as the ratio of
+// the fastest runs and of the medians, in wall time and in CPU time.
+void BM_MesseGegenDekodieren(benchmark::State& state) {
+    const Klipp& k = KLIPPS[state.range(0)];
+    const std::string& pfad = klipp(k);
+    nur_dekodieren(pfad); // file in the page cache
+    Zeiten a, b;
+    for (auto _ : state) {
+        std::int64_t frames = 0;
+        zeitnahme(a, [&] { frames = nur_dekodieren(pfad); });
+        Messung m;
+        zeitnahme(b, [&] { m = messe(pfad); });
+        if (frames != static_cast<std::int64_t>(m.anzahl()))
+            state.SkipWithError("measurement and decode disagree on the frame count");
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["dekodieren_s"] = median(a.wand);
+    state.counters["messe_s"] = median(b.wand);
+    state.counters["b/a_min"] = minimum(b.wand) / minimum(a.wand);
+    state.counters["b/a_median"] = median(b.wand) / median(a.wand);
+    state.counters["b/a_cpu_min"] = minimum(b.cpu) / minimum(a.cpu);
+    state.counters["b/a_cpu_median"] = median(b.cpu) / median(a.cpu);
+    state.counters["Mbit/s"] =
+        static_cast<double>(fs::file_size(pfad)) * 8 / (k.frames / 25.0) / 1e6;
+    state.SetLabel(k.name);
+}
+BENCHMARK(BM_MesseGegenDekodieren)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The measurement's own work per frame (grid, comparison, black test) on two different frames.
+void BM_ArbeitJeBild(benchmark::State& state) {
+    auto bild = [&](int index) {
+        rwt::ff::FramePtr f(av_frame_alloc());
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = static_cast<int>(state.range(0)) * 16 / 9;
+        f->height = static_cast<int>(state.range(0));
+        av_frame_get_buffer(f.get(), 0);
+        male(index, f.get());
+        return f;
+    };
+    const auto a = bild(0), b = bild(1);
+    const int schritt = _raster_schritt(a->height);
+    LumaPuffer puffer[2];
+    const Raster ra = _luma(a.get(), schritt, puffer[0]);
+    for (auto _ : state) {
+        const Raster rb = _luma(b.get(), schritt, puffer[1]);
+        benchmark::DoNotOptimize(_unterschied(rb, ra));
+        benchmark::DoNotOptimize(_hell_gezaehlt(rb, 37.9));
+    }
+}
+BENCHMARK(BM_ArbeitJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
+
+#ifdef __linux__
+std::int64_t status_kib(const char* feld) {
+    std::ifstream status("/proc/self/status");
+    std::string zeile;
+    while (std::getline(status, zeile))
+        if (zeile.rfind(feld, 0) == 0) return std::stoll(zeile.substr(std::string(feld).size()));
+    return -1;
+}
+
+// Peak resident memory that one measurement adds, measured in a child process of its own.
+double spitzen_mib(const std::string& pfad) {
+    int rohr[2];
+    if (pipe(rohr) != 0) return -1;
+    const pid_t kind = fork();
+    if (kind == 0) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        const std::int64_t vorher = status_kib("VmRSS:");
+        messe(pfad);
+        const std::int64_t zuwachs = status_kib("VmHWM:") - vorher;
+        (void)!write(rohr[1], &zuwachs, sizeof zuwachs);
+        _exit(0);
+    }
+    close(rohr[1]);
+    std::int64_t zuwachs = -1;
+    (void)!read(rohr[0], &zuwachs, sizeof zuwachs);
+    close(rohr[0]);
+    waitpid(kind, nullptr, 0);
+    return static_cast<double>(zuwachs) / 1024.0;
+}
+
+void BM_MesseSpitzenspeicher(benchmark::State& state) {
+    const std::string& kurz = klipp(KLIPPS[0]);
+    const std::string& lang = klipp(KLIPPS[2]);
+    double a = 0, b = 0;
+    for (auto _ : state) {
+        a = spitzen_mib(kurz);
+        b = spitzen_mib(lang);
+    }
+    state.counters["MiB_20s"] = a;
+    state.counters["MiB_40s"] = b;
+    state.counters["reihen_MiB_je_500_frames"] = 500.0 * 35 / (1 << 20);
+}
+BENCHMARK(BM_MesseSpitzenspeicher)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+#endif
+
+} // namespace

@@ -1,0 +1,878 @@
+#include "hilfen/ruhepegel_referenz.h"
+#include "rwt/erkennung.h"
+#include "rwt/sprache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+using namespace rwt;
+using namespace rwt::erkennung;
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
+
+struct ErkennungSprache : ::testing::Test {
+    std::string vorher = sprache::aktuell();
+    ~ErkennungSprache() override { sprache::setze(vorher); }
+};
+
+std::vector<std::int64_t> wo(const std::vector<bool>& v) {
+    std::vector<std::int64_t> k;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i]) k.push_back(static_cast<std::int64_t>(i));
+    return k;
+}
+
+bool gleich_oder_beide_nan(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+bool bitgleich(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Deterministic values in [a, b], the same on every platform.
+struct Zufall {
+    std::mt19937 gen;
+    explicit Zufall(unsigned saat) : gen(saat) {}
+    double operator()(double a, double b) { return a + (b - a) * (gen() / 4294967295.0); }
+    unsigned ganz(unsigned bis) { return gen() % bis; }
+};
+
+// A measured series built by hand: the first change is infinite, as in every measurement; the
+// whole-picture difference follows the block change at a quarter of it unless set apart.
+struct Reihe {
+    std::vector<double> s, mittel;
+    std::vector<bool> identisch, schwarz, keyframe;
+    Bruch fps{25};
+
+    static Reihe bewegt(std::size_t n, double bewegung = 20.0, Bruch fps = Bruch{25}) {
+        Reihe r;
+        r.s.assign(n, bewegung);
+        r.mittel.assign(n, bewegung / 4);
+        r.s[0] = r.mittel[0] = INF;
+        r.identisch.assign(n, false);
+        r.schwarz.assign(n, false);
+        r.keyframe.assign(n, false);
+        r.fps = fps;
+        return r;
+    }
+    Reihe& setze(std::size_t von, std::size_t anzahl, double wert) {
+        for (std::size_t k = von; k < von + anzahl; ++k) {
+            s[k] = wert;
+            mittel[k] = wert / 4;
+        }
+        return *this;
+    }
+    Reihe& setze(std::size_t k, double wert) { return setze(k, 1, wert); }
+    Auswertung aus(std::string_view stufe = "normal") const {
+        return werte_aus(s, identisch, schwarz, keyframe, fps,
+                         Einstellungen{std::string(stufe), false}, std::span<const double>(mittel));
+    }
+};
+
+// 50p footage made from 25p material by doubling, as a lossy codec delivers it: every second
+// frame repeats its predecessor but measures a small change instead of zero.
+Reihe verdoppelt_verlustbehaftet(std::size_t n, unsigned saat) {
+    Zufall z(saat);
+    Reihe r = Reihe::bewegt(n, 0.0, Bruch{50});
+    for (std::size_t k = 1; k < n; ++k) {
+        const bool neu = k % 2 == 1;
+        r.s[k] = neu ? z(60, 130) : z(0.8, 4.5);
+        r.mittel[k] = neu ? z(3, 7) : z(0.01, 0.2);
+    }
+    return r;
+}
+
+// 23.976 material in 59.94 by a 2:3 cadence: new, repeat, new, repeat, repeat.
+Reihe kadenz_2_3(std::size_t n, unsigned saat) {
+    Zufall z(saat);
+    Reihe r = Reihe::bewegt(n, 0.0, Bruch{60000, 1001});
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t phase = (k - 1) % 5;
+        const bool neu = phase == 0 || phase == 2;
+        r.s[k] = neu ? z(60, 130) : z(0.8, 4.5);
+        r.mittel[k] = neu ? z(3, 7) : z(0.01, 0.2);
+    }
+    return r;
+}
+
+FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
+    FreezeGruppe g;
+    g.start = start;
+    g.ende = start + wiederholungen;
+    g.art = std::string(wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE);
+    return g;
+}
+
+std::vector<FreezeGruppe> spots(std::initializer_list<std::int64_t> starts) {
+    std::vector<FreezeGruppe> g;
+    for (auto s : starts) g.push_back(spot(s));
+    return g;
+}
+
+} // namespace
+
+// ---- Levels, records and texts ----
+
+TEST(Empfindlichkeit, TabelleInDieserReihenfolgeUndUnbekannteSchluesselGebenNormal) {
+    ASSERT_EQ(EMPFINDLICHKEITEN.size(), 3u);
+    EXPECT_EQ(EMPFINDLICHKEITEN[0],
+              (Empfindlichkeit{"gering", "Gering – nur eindeutige Fälle", 2.5, 0.3, 10.0, 0.7, 0.5}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[1],
+              (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0, 0.5, 1.0}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[2],
+              (Empfindlichkeit{"hoch", "Hoch – auch fragliche Stellen", 6.0, 0.5, 3.0, 0.35, 2.0}));
+
+    EXPECT_EQ(empfindlichkeit("hoch").t_gleich, 6.0);
+    EXPECT_EQ(empfindlichkeit("hoch").anschluss, 0.35);
+    EXPECT_EQ(empfindlichkeit("gering"), EMPFINDLICHKEITEN[0]);
+    for (const char* fremd : {"HOCH", "", "mittel", "normal "})
+        EXPECT_EQ(empfindlichkeit(fremd), EMPFINDLICHKEITEN[1]) << fremd;
+    EXPECT_NE(EMPFINDLICHKEITEN[0], EMPFINDLICHKEITEN[1]);
+}
+
+TEST(Einstellungen, GleichheitUeberBeideFelder) {
+    EXPECT_EQ((Einstellungen{"hoch", true}), (Einstellungen{"hoch", true}));
+    EXPECT_NE((Einstellungen{"hoch", true}), (Einstellungen{"hoch", false}));
+    EXPECT_NE((Einstellungen{"hoch", true}), (Einstellungen{"normal", true}));
+    EXPECT_EQ(Einstellungen{}, (Einstellungen{"normal", false}));
+}
+
+TEST(FreezeGruppe, AbgeleiteteWerte) {
+    FreezeGruppe g = spot(10);
+    EXPECT_EQ(g.frames(), 2);
+    EXPECT_EQ(g.wiederholungen(), 1);
+    g.ende = 12;
+    EXPECT_EQ(g.frames(), 3);
+    EXPECT_EQ(g.wiederholungen(), 2);
+    EXPECT_FALSE(g.standbild());
+    g.art = ART_STANDBILD;
+    EXPECT_TRUE(g.standbild());
+    g.art = ART_SCHWARZ;
+    EXPECT_TRUE(g.standbild());
+}
+
+TEST_F(ErkennungSprache, ZusammenfassungZaehltNurFreezeStellen) {
+    sprache::setze("de");
+    Auswertung a;
+    a.standbilder = {spot(100, 30), spot(300, 40)};
+    EXPECT_EQ(zusammenfassung(a), "Keine Freeze Frames");
+    a.gruppen = {spot(10)};
+    EXPECT_EQ(a.wiederholte_frames(), 1);
+    EXPECT_EQ(zusammenfassung(a), "1 Stelle, 1 wiederholter Frame");
+    a.gruppen = {spot(10), spot(20, 2), spot(30)};
+    EXPECT_EQ(a.wiederholte_frames(), 4);
+    EXPECT_EQ(zusammenfassung(a), "3 Stellen, 4 wiederholte Frames");
+    sprache::setze("en");
+    EXPECT_EQ(zusammenfassung(a), "3 spots, 4 repeated frames");
+    a.gruppen = {spot(10)};
+    EXPECT_EQ(zusammenfassung(a), "1 spot, 1 repeated frame");
+    EXPECT_EQ(zusammenfassung(Auswertung{}), "No freeze frames");
+}
+
+TEST_F(ErkennungSprache, ArtenUndStufenWerdenUebersetzt) {
+    sprache::setze("en");
+    EXPECT_EQ(sprache::t(ART_DOPPELT), "Duplicate frame");
+    EXPECT_EQ(sprache::t(ART_FREEZE), "Freeze");
+    EXPECT_EQ(sprache::t(ART_STANDBILD), "Still");
+    EXPECT_EQ(sprache::t(ART_SCHWARZ), "Black");
+    EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[0].titel), "Low – clear cases only");
+    EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[1].titel), "Normal (recommended)");
+    EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[2].titel), "High – including doubtful spots");
+}
+
+TEST_F(ErkennungSprache, ZahlMitHoechstensZweiDezimalen) {
+    struct Fall {
+        double wert;
+        const char* englisch;
+    };
+    const Fall faelle[] = {
+        {24.0, "24"},   {2.5, "2.5"},        {23.976, "23.98"},       {0.004, "0"},
+        {100.0, "100"}, {0.1 + 0.2, "0.3"},  {59.94005994, "59.94"},  {12.999, "13"},
+        {-0.004, "0"},  {1.005, "1"},        // 1.005 is stored just below 1.005
+        {2.675, "2.67"}, {0.125, "0.12"},    // correctly rounded from the double, halves to even
+        {1e20, "100000000000000000000"},     {INF, "inf"}, {NAN_, "nan"},
+    };
+    for (const Fall& f : faelle) {
+        sprache::setze("en");
+        EXPECT_EQ(zahl(f.wert), f.englisch) << f.wert;
+        sprache::setze("de");
+        std::string deutsch = f.englisch;
+        for (char& c : deutsch)
+            if (c == '.') c = ',';
+        EXPECT_EQ(zahl(f.wert), deutsch) << f.wert;
+    }
+}
+
+// ---- Neighbour medians, dips and cuts ----
+
+TEST(NachbarMedian, DreiPositionenJeSeiteOhneErsatzFuerFehlende) {
+    const std::vector<double> w = {1, 2, 3, 4, 5, 6, 7};
+    auto [vor, nach] = _nachbar_median(w);
+    EXPECT_TRUE(std::isnan(vor[0]));
+    EXPECT_EQ(vor[1], 1.0);
+    EXPECT_EQ(vor[2], 1.5);
+    EXPECT_EQ(vor[3], 2.0);
+    EXPECT_EQ(vor[6], 5.0);
+    EXPECT_EQ(nach[0], 3.0);
+    EXPECT_EQ(nach[4], 6.5);
+    EXPECT_EQ(nach[5], 7.0);
+    EXPECT_TRUE(std::isnan(nach[6]));
+
+    // A missing value is left out, not replaced by one further away; infinity is a value.
+    const std::vector<double> m = {100, 9, NAN_, 1, 50, NAN_, NAN_, NAN_, INF};
+    auto [v2, n2] = _nachbar_median(m);
+    EXPECT_EQ(v2[4], 5.0); // 9 and 1, not 100
+    EXPECT_TRUE(std::isnan(n2[4])); // not the value four positions on
+    EXPECT_EQ(n2[7], INF);
+    EXPECT_EQ(v2[1], 100.0);
+}
+
+TEST(Dellen, EinDrittelDesGroesserenEndlichenNachbarn) {
+    struct Fall {
+        std::vector<double> s;
+        std::vector<std::int64_t> dellen;
+    };
+    const Fall faelle[] = {
+        {{INF, 30, 10, 30}, {2}},       // equality counts
+        {{INF, 30, 10.01, 30}, {}},     //
+        {{INF, 5, 30}, {1}},            // after the infinite start: the right side alone
+        {{INF, 11, 30}, {}},            //
+        {{30, 10}, {1}},                // the last position: the left side alone
+        {{NAN_, 3, NAN_}, {}},          // no finite neighbour
+        {{5}, {}},                      // no neighbour at all
+        {{30, NAN_, 30, INF, 1}, {}},   // missing and infinite values are never dips
+        {{9, 1, 30}, {1}},              // the larger neighbour decides
+        {{0, 0, 0}, {0, 1, 2}},         // zero beside zero: 0 <= 0
+        {{INF, 80, 2, 90, 3, 1, 100}, {2, 4, 5}}, // a 2:3 cadence: every repeat is a dip
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(wo(_dellen(f.s)), f.dellen) << ::testing::PrintToString(f.s);
+
+    const Reihe d = verdoppelt_verlustbehaftet(400, 7);
+    const std::vector<bool> dd = _dellen(d.s);
+    for (std::size_t k = 1; k < d.s.size(); ++k) EXPECT_EQ(dd[k], k % 2 == 0) << k;
+}
+
+TEST(Schnitte, GrenzfaelleDesSchnitttests) {
+    // Steady motion 20 (whole picture 5) with one large change at position 10.
+    auto fall = [](double block, double ganz) {
+        Reihe r = Reihe::bewegt(20);
+        r.s[10] = block;
+        r.mittel[10] = ganz;
+        return wo(schnitte(r.s, std::span<const double>(r.mittel)));
+    };
+    EXPECT_EQ(fall(80, 15.0), (std::vector<std::int64_t>{10})); // exactly 3 × the medians
+    EXPECT_EQ(fall(80, 14.5), (std::vector<std::int64_t>{}));   // 2.9 ×
+    EXPECT_EQ(fall(8.0, 40), (std::vector<std::int64_t>{10}));
+    EXPECT_EQ(fall(7.99, 40), (std::vector<std::int64_t>{}));
+    EXPECT_EQ(fall(INF, 40), (std::vector<std::int64_t>{}));    // non-finite: added by werte_aus
+    EXPECT_EQ(fall(80, NAN_), (std::vector<std::int64_t>{}));
+
+    // Whole-picture change below 2.0 never counts, even against a quiet neighbourhood.
+    Reihe leise = Reihe::bewegt(20, 1.5);
+    leise.s[10] = 80;
+    leise.mittel[10] = 1.99;
+    EXPECT_TRUE(wo(schnitte(leise.s, std::span<const double>(leise.mittel))).empty());
+}
+
+TEST(Schnitte, StillstehendeNachbarnZaehlenNicht) {
+    // All three neighbours on both sides still: no median, never a cut.
+    Reihe r = Reihe::bewegt(20, 0.5);
+    r.s[10] = 100;
+    r.mittel[10] = 60;
+    EXPECT_TRUE(wo(schnitte(r.s, std::span<const double>(r.mittel))).empty());
+
+    // Near the start with three still frames after it: the one earlier frame alone decides.
+    Reihe a = Reihe::bewegt(10, 0.5);
+    a.s[1] = 30; // not a dip beside the 80
+    a.mittel[1] = 5;
+    a.s[2] = 80;
+    a.mittel[2] = 15;
+    EXPECT_EQ(wo(schnitte(a.s, std::span<const double>(a.mittel))), (std::vector<std::int64_t>{2}));
+    a.mittel[2] = 14.9;
+    EXPECT_TRUE(wo(schnitte(a.s, std::span<const double>(a.mittel))).empty());
+
+    // Without whole-picture differences the block change itself must stick out.
+    std::vector<double> s(20, 20.0);
+    s[0] = INF;
+    s[10] = 60;
+    EXPECT_EQ(wo(schnitte(s)), (std::vector<std::int64_t>{10}));
+    s[10] = 59.9;
+    EXPECT_TRUE(wo(schnitte(s)).empty());
+}
+
+TEST(Schnitte, VerlustbehafteteWiederholungenSindKeineSchnitte) {
+    const Reihe r = verdoppelt_verlustbehaftet(600, 11);
+    EXPECT_TRUE(wo(schnitte(r.s, std::span<const double>(r.mittel))).empty());
+
+    // Masking only the frames at most 1.0 would have turned many new pictures into cuts.
+    std::vector<bool> nur_still(r.s.size());
+    for (std::size_t k = 0; k < r.s.size(); ++k) nur_still[k] = r.s[k] <= 1.0;
+    const std::vector<bool> alt = _ragt_heraus(r.mittel, 3.0, 2.0, nur_still);
+    std::size_t falsch = 0;
+    for (std::size_t k = 0; k < r.s.size(); ++k) falsch += alt[k] && r.s[k] >= 8.0;
+    EXPECT_GT(falsch, r.s.size() / 4);
+
+    // A real cut inside such footage is still found.
+    Reihe c = verdoppelt_verlustbehaftet(200, 12);
+    c.s[101] = 150;
+    c.mittel[101] = 40;
+    EXPECT_EQ(wo(schnitte(c.s, std::span<const double>(c.mittel))), (std::vector<std::int64_t>{101}));
+}
+
+// ---- Quantile and motion level ----
+
+TEST(Quantil, ZweiseitigeInterpolationBitGenau) {
+    struct Fall {
+        std::vector<double> zeile;
+        double quantil;
+        double erwartet;
+    };
+    const Fall faelle[] = {
+        // N = 4, q = 0.25: h = 0.75, so b − (b − a)·0.25; the one-sided form gives ...49999
+        {{117.17, NAN_, 300, 49.54, 200}, 25, 100.2625},
+        // N = 3: h = 0.5, so b − (b − a)·0.5, not the plain mean 50.8
+        {{96.2, 5.4, 500}, 25, 50.800000000000004},
+        // N = 5: x1 exactly
+        {{5, 4, 3, 2, 1}, 25, 2.0},
+        {{7}, 25, 7.0},
+        {{NAN_, NAN_}, 25, NAN_},
+        {{10, 20, 40}, 25, 15.0},
+        {{1, 2, 3, 4}, 50, 2.5},
+        {{1, 2, 3, 4}, 0, 1.0},
+        {{1, 2, 3, 4}, 100, 4.0},
+        {{2, 2, 2, 9}, 25, 2.0},
+    };
+    for (const Fall& f : faelle) {
+        const double q = _quantil_zeilen(f.zeile, f.zeile.size(), f.quantil).at(0);
+        EXPECT_TRUE(bitgleich(q, f.erwartet) || (std::isnan(q) && std::isnan(f.erwartet)))
+            << ::testing::PrintToString(f.zeile) << " → " << q;
+    }
+    // Rows are independent: a matrix of three rows.
+    const std::vector<double> matrix = {1, 2, 3, NAN_, NAN_, 20, 10, 40, 30, NAN_, NAN_, NAN_};
+    const std::vector<double> q = _quantil_zeilen(matrix, 4, 25);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0], 1.5);
+    EXPECT_EQ(q[1], 15.0);
+    EXPECT_EQ(q[2], 30.0);
+}
+
+TEST(Ruhepegel, KurzeReihenUndFenstermitteZweiGegenDrei) {
+    EXPECT_TRUE(ruhepegel({}, {}, 25, 1.0).first.empty());
+    auto [l1, r1] = ruhepegel(std::vector<double>{20.0}, {false}, 25, 1.0);
+    ASSERT_EQ(l1.size(), 1u);
+    EXPECT_TRUE(std::isnan(l1[0]) && std::isnan(r1[0]));
+
+    // Position 3 sees 2 counting positions on the left, position 4 sees 3.
+    const std::vector<double> s = {INF, 10, 20, 40, 0.5, 30};
+    const std::vector<bool> schnitt = {true, false, false, false, false, false};
+    auto [links, rechts] = ruhepegel(s, schnitt, 5, 1.0);
+    EXPECT_TRUE(std::isnan(links[3]));
+    EXPECT_EQ(links[4], 15.0);
+    EXPECT_EQ(links[5], 15.0); // 0.5 is not motion
+    EXPECT_EQ(rechts[0], 17.5); // 10, 20, 30, 40 (the still one left out): 20 − 10 × 0.25
+    EXPECT_TRUE(std::isnan(rechts[2]));
+}
+
+TEST(Ruhepegel, NurDieselbeEinstellungUndNurEchteBewegung) {
+    // A shot of motion 10, a cut at 10, a shot of motion 50.
+    std::vector<double> s(30, 50.0);
+    for (std::size_t k = 1; k < 10; ++k) s[k] = 10.0;
+    s[0] = INF;
+    s[10] = 120;
+    std::vector<bool> schnitt(30);
+    schnitt[0] = schnitt[10] = true;
+    auto [links, rechts] = ruhepegel(s, schnitt, 25, 1.0);
+    for (std::size_t k : {10u, 11u, 12u, 13u}) EXPECT_TRUE(std::isnan(links[k])) << k;
+    EXPECT_EQ(links[14], 50.0);
+    EXPECT_EQ(rechts[5], 10.0);  // never the next shot
+    EXPECT_TRUE(std::isnan(rechts[9]));
+    EXPECT_EQ(rechts[10], 50.0);
+
+    // A change of exactly t_still is not motion; just above it is.
+    std::vector<double> genau = {INF, 1.0, 1.0, 1.0, 1.0};
+    EXPECT_TRUE(std::isnan(ruhepegel(genau, {true}, 5, 1.0).first[4]));
+    genau = {INF, 1.5, 1.5, 1.5, 1.0};
+    EXPECT_EQ(ruhepegel(genau, {true}, 5, 1.0).first[4], 1.5);
+}
+
+TEST(Ruhepegel, VerdoppeltesMaterialHatDenPegelDerNeuenBilder) {
+    const Reihe r = verdoppelt_verlustbehaftet(600, 3);
+    std::vector<bool> schnitt = schnitte(r.s, std::span<const double>(r.mittel));
+    schnitt[0] = true;
+    auto [links, rechts] = ruhepegel(r.s, schnitt, 50, 1.0);
+    for (std::size_t k = 10; k < r.s.size() - 10; ++k) {
+        const double pegel = std::fmin(links[k], rechts[k]);
+        EXPECT_GE(pegel, 60.0) << k; // only new pictures feed it, never the repeats
+        EXPECT_LE(pegel, 100.0) << k;
+    }
+}
+
+TEST(Ruhepegel, GleichDerEinfachenFenstersortierung) {
+    Zufall z(2024);
+    for (int runde = 0; runde < 300; ++runde) {
+        const std::size_t n = z.ganz(400);
+        std::vector<double> s(n);
+        std::vector<bool> schnitt(n);
+        const bool gestuft = z.ganz(2) == 0; // coarse values give many equal ones
+        for (std::size_t k = 0; k < n; ++k) {
+            const unsigned art = z.ganz(20);
+            if (art == 0) s[k] = NAN_;
+            else if (art == 1) s[k] = INF;
+            else if (art <= 4) s[k] = z(0, 2);     // still or nearly
+            else if (art <= 6) s[k] = z(0.5, 4.5); // lossy repeats, mostly dips
+            else s[k] = gestuft ? std::floor(z(5, 12)) : z(5, 40);
+            schnitt[k] = z.ganz(30) == 0 || !std::isfinite(s[k]);
+        }
+        if (n > 0 && z.ganz(3) != 0) s[0] = INF;
+        const auto fenster = static_cast<std::int64_t>(z.ganz(70));
+        const double t_still = z.ganz(2) ? 1.0 : 2.0;
+        const double quantil = std::vector<double>{25, 25, 0, 50, 37.5, 100}[z.ganz(6)];
+        const auto [l, r] = ruhepegel(s, schnitt, fenster, t_still, quantil);
+        const auto [lr, rr] = testhilfe::ruhepegel_referenz(s, schnitt, fenster, t_still, quantil);
+        ASSERT_EQ(l.size(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            ASSERT_TRUE(gleich_oder_beide_nan(l[k], lr[k]))
+                << "round " << runde << " links " << k << ": " << l[k] << " vs " << lr[k];
+            ASSERT_TRUE(gleich_oder_beide_nan(r[k], rr[k]))
+                << "round " << runde << " rechts " << k << ": " << r[k] << " vs " << rr[k];
+        }
+    }
+}
+
+TEST(Ruhepegel, GleichDerEinfachenFenstersortierungUeberBlockgrenzen) {
+    // Longer than one block of the plain method, with a window as wide as at 60 fps.
+    Zufall z(77);
+    const std::size_t n = 45000;
+    std::vector<double> s(n);
+    std::vector<bool> schnitt(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        s[k] = z.ganz(10) == 0 ? z(0, 3) : std::round(z(8, 30) * 4) / 4;
+        schnitt[k] = z.ganz(250) == 0;
+    }
+    s[0] = INF;
+    schnitt[0] = true;
+    const auto [l, r] = ruhepegel(s, schnitt, 60, 1.0);
+    const auto [lr, rr] = testhilfe::ruhepegel_referenz(s, schnitt, 60, 1.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_TRUE(gleich_oder_beide_nan(l[k], lr[k])) << k;
+        ASSERT_TRUE(gleich_oder_beide_nan(r[k], rr[k])) << k;
+    }
+}
+
+// ---- Evaluation ----
+
+TEST(Auswertung, EinzelneUndDoppelteWiederholungInBewegung) {
+    const Auswertung eins = Reihe::bewegt(100).setze(50, 0.5).aus();
+    ASSERT_EQ(eins.gruppen.size(), 1u);
+    const FreezeGruppe& g = eins.gruppen[0];
+    EXPECT_EQ(g.start, 49);
+    EXPECT_EQ(g.ende, 50);
+    EXPECT_EQ(g.art, ART_DOPPELT);
+    EXPECT_EQ(g.frames(), 2);
+    EXPECT_EQ(g.abweichung, 0.5);
+    EXPECT_FALSE(g.bit_identisch);
+    EXPECT_FALSE(g.schwarz);
+    EXPECT_EQ(g.muster, 0);
+    EXPECT_TRUE(eins.standbilder.empty());
+    EXPECT_EQ(wo(eins.wiederholt), (std::vector<std::int64_t>{50}));
+    EXPECT_EQ(wo(*eins.schnitte), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(eins.schwelle[50], 4.0); // min(max(4, 20/10), 0.4 × 20)
+    EXPECT_EQ(eins.wiederholt.size(), 100u);
+    EXPECT_FALSE(eins.effektive_fps);
+
+    Reihe zwei_r = Reihe::bewegt(100).setze(50, 2, 0.0);
+    zwei_r.identisch[50] = zwei_r.identisch[51] = true;
+    const Auswertung zwei = zwei_r.aus();
+    ASSERT_EQ(zwei.gruppen.size(), 1u);
+    EXPECT_EQ(zwei.gruppen[0].art, ART_FREEZE);
+    EXPECT_EQ(zwei.gruppen[0].frames(), 3);
+    EXPECT_EQ(zwei.gruppen[0].abweichung, 0.0);
+    EXPECT_TRUE(zwei.gruppen[0].bit_identisch);
+}
+
+TEST(Auswertung, DreiWiederholungenSindEinStandbild) {
+    const Auswertung a = Reihe::bewegt(100).setze(50, 3, 0.5).aus();
+    EXPECT_TRUE(a.gruppen.empty());
+    ASSERT_EQ(a.standbilder.size(), 1u);
+    EXPECT_EQ(a.standbilder[0].start, 49);
+    EXPECT_EQ(a.standbilder[0].ende, 52);
+    EXPECT_EQ(a.standbilder[0].frames(), 4);
+    EXPECT_EQ(a.standbilder[0].art, ART_STANDBILD);
+}
+
+TEST(Auswertung, ObergrenzenJeStufe) {
+    struct Fall {
+        double bewegung, wert;
+        const char* stufe;
+        bool gefunden;
+    };
+    const Fall faelle[] = {
+        {20, 5.0, "normal", false}, // above t_gleich, and 20/10 does not lift it
+        {20, 5.0, "hoch", true},    // t_gleich 6, 0.5 × 20 = 10
+        {20, 4.0, "normal", true},
+        {20, 4.0, "gering", false}, // t_gleich 2.5
+        {62, 5.4, "normal", true},  // a lossy repeat: strong motion lifts the ceiling to 6.2
+        {62, 6.3, "normal", false},
+        {62, 6.2, "normal", true},
+        {100, 9.9, "gering", true}, // max(2.5, 10) = 10 and 0.3 × 100 = 30
+        {8, 3.2, "normal", true},   // 0.4 × 8 is the lower ceiling here
+        {8, 3.5, "normal", false},
+    };
+    for (const Fall& f : faelle) {
+        const Auswertung a = Reihe::bewegt(100, f.bewegung).setze(50, f.wert).aus(f.stufe);
+        EXPECT_EQ(a.gruppen.size(), f.gefunden ? 1u : 0u)
+            << f.wert << " in " << f.bewegung << " at " << f.stufe;
+    }
+    const Auswertung a = Reihe::bewegt(100, 62).setze(50, 5.4).aus();
+    EXPECT_DOUBLE_EQ(a.schwelle[50], 6.2);
+    EXPECT_EQ(a.schwelle[20], 62.0 / 10);
+}
+
+TEST(Auswertung, AnschlussUndMindestbewegung) {
+    // The change right after the repeat is only 9, below 0.5 × 20.
+    const Auswertung schwach = Reihe::bewegt(100).setze(50, 0.5).setze(51, 9).aus();
+    EXPECT_EQ(wo(schwach.wiederholt), (std::vector<std::int64_t>{50}));
+    EXPECT_TRUE(schwach.gruppen.empty());
+    EXPECT_TRUE(schwach.standbilder.empty());
+    EXPECT_EQ(Reihe::bewegt(100).setze(50, 0.5).setze(51, 10).aus().gruppen.size(), 1u);
+
+    // The repeat's own change may not exceed faktor × the smaller framing change.
+    EXPECT_TRUE(Reihe::bewegt(100, 12).setze(50, 4.0).setze(49, 9).aus().gruppen.empty());
+    EXPECT_EQ(Reihe::bewegt(100, 12).setze(50, 4.0).setze(49, 10).aus().gruppen.size(), 1u);
+
+    // Motion of 5.9 is no moving passage: nothing repeats there.
+    Reihe langsam = Reihe::bewegt(200, 5.9);
+    for (std::size_t k = 20; k < 200; k += 20) langsam.setze(k, 0.0);
+    const Auswertung l = langsam.aus();
+    EXPECT_TRUE(wo(l.wiederholt).empty());
+    EXPECT_TRUE(l.gruppen.empty());
+    for (double w : l.schwelle) EXPECT_EQ(w, 0.0);
+    Reihe gerade = Reihe::bewegt(200, 6.0);
+    gerade.setze(100, 0.0);
+    EXPECT_EQ(gerade.aus().gruppen.size(), 1u);
+}
+
+TEST(Auswertung, WiederholungDirektNachSchnittUndNachUnendlich) {
+    Reihe r = Reihe::bewegt(100);
+    r.s[40] = 80;
+    r.mittel[40] = 40;
+    r.setze(41, 0.5);
+    const Auswertung a = r.aus();
+    EXPECT_EQ(wo(*a.schnitte), (std::vector<std::int64_t>{0, 40}));
+    ASSERT_EQ(a.gruppen.size(), 1u);
+    EXPECT_EQ(a.gruppen[0].start, 40);
+
+    // A change of picture size (infinite change) or a missing value starts a new shot; the spot
+    // right after it is framed by the following change alone.
+    for (double bruch : {INF, NAN_}) {
+        Reihe b = Reihe::bewegt(100);
+        b.s[40] = b.mittel[40] = bruch;
+        b.setze(41, 0.5);
+        const Auswertung ab = b.aus();
+        EXPECT_EQ(wo(*ab.schnitte), (std::vector<std::int64_t>{0, 40}));
+        ASSERT_EQ(ab.gruppen.size(), 1u) << bruch;
+        EXPECT_EQ(ab.gruppen[0].start, 40);
+        EXPECT_EQ(ab.gruppen[0].abweichung, 0.5);
+    }
+
+    // The first frame holds a repeat at position 1.
+    const Auswertung erst = Reihe::bewegt(100).setze(1, 0.5).aus();
+    ASSERT_EQ(erst.gruppen.size(), 1u);
+    EXPECT_EQ(erst.gruppen[0].start, 0);
+
+    // A repeat at the very end has nothing after it to demand.
+    const Auswertung ende = Reihe::bewegt(100).setze(99, 0.5).aus();
+    ASSERT_EQ(ende.gruppen.size(), 1u);
+    EXPECT_EQ(ende.gruppen[0].ende, 99);
+}
+
+TEST(Auswertung, SchwarzeWiederholungWirdNirgendsGemeldet) {
+    Reihe r = Reihe::bewegt(100).setze(50, 0.0);
+    r.schwarz[49] = r.schwarz[50] = true;
+    const Auswertung a = r.aus();
+    EXPECT_EQ(wo(a.wiederholt), (std::vector<std::int64_t>{50}));
+    EXPECT_TRUE(a.gruppen.empty());
+    EXPECT_TRUE(a.standbilder.empty());
+
+    // Half black is black enough; less is not.
+    r.schwarz[49] = false;
+    EXPECT_TRUE(r.aus().gruppen.empty());
+    Reihe f = Reihe::bewegt(100).setze(50, 2, 0.5);
+    f.schwarz[51] = true;
+    ASSERT_EQ(f.aus().gruppen.size(), 1u);
+    EXPECT_FALSE(f.aus().gruppen[0].schwarz);
+}
+
+TEST(Auswertung, EineSekundeStandbildMitKeyframe) {
+    for (bool schwarz : {false, true}) {
+        Reihe r = Reihe::bewegt(200);
+        r.setze(80, 25, 0.3).setze(92, 3.0);
+        r.keyframe[92] = true;
+        for (std::size_t k = 79; k < 105; ++k) r.schwarz[k] = schwarz;
+        const Auswertung a = r.aus();
+        EXPECT_TRUE(a.gruppen.empty());
+        ASSERT_EQ(a.standbilder.size(), 1u);
+        EXPECT_EQ(a.standbilder[0].start, 79);
+        EXPECT_EQ(a.standbilder[0].ende, 104);
+        EXPECT_EQ(a.standbilder[0].art, schwarz ? ART_SCHWARZ : ART_STANDBILD);
+        EXPECT_EQ(a.standbilder[0].abweichung, 3.0);
+        EXPECT_EQ(a.standbilder[0].schwarz, schwarz);
+    }
+}
+
+TEST(Auswertung, ZweiStandbilderUeberEinenHartenSchnitt) {
+    Reihe r = Reihe::bewegt(300);
+    r.setze(100, 50, 0.3).setze(151, 50, 0.3);
+    r.s[150] = 80;
+    r.mittel[150] = 40;
+    const Auswertung a = r.aus();
+    EXPECT_FALSE((*a.schnitte)[150]); // its neighbours are all still
+    ASSERT_EQ(a.standbilder.size(), 1u);
+    EXPECT_EQ(a.standbilder[0].start, 99);
+    EXPECT_EQ(a.standbilder[0].ende, 200);
+    EXPECT_EQ(a.standbilder[0].abweichung, 80.0);
+    EXPECT_TRUE(a.gruppen.empty());
+}
+
+TEST(Auswertung, RuhigeStreckeBrauchtEineHalbeSekunde) {
+    struct Fall {
+        double umgebung;
+        std::size_t laenge;
+        Bruch fps;
+        std::size_t standbilder;
+    };
+    const Fall faelle[] = {
+        {4, 10, Bruch{25}, 0},            // 10 + 1 < 12
+        {4, 11, Bruch{25}, 1},
+        {4, 11, Bruch{0}, 1},             // an unknown rate counts as 25
+        {4, 13, Bruch{30000, 1001}, 0},   // 15 needed at 29.97
+        {4, 14, Bruch{30000, 1001}, 1},
+        {4, 2, Bruch{1}, 0},              // at least 4 frames
+        {4, 3, Bruch{1}, 1},
+        {20, 10, Bruch{25}, 1},           // inside motion: a hold
+    };
+    for (const Fall& f : faelle) {
+        Reihe r = Reihe::bewegt(200, f.umgebung, f.fps);
+        r.setze(100, f.laenge, 0.3);
+        const Auswertung a = r.aus();
+        EXPECT_EQ(a.standbilder.size(), f.standbilder)
+            << f.laenge << " in " << f.umgebung << " at " << f.fps.als_double();
+        if (f.standbilder == 1) {
+            EXPECT_EQ(a.standbilder[0].start, 99);
+            EXPECT_EQ(a.standbilder[0].ende, static_cast<std::int64_t>(99 + f.laenge));
+        }
+        EXPECT_TRUE(a.gruppen.empty());
+    }
+}
+
+TEST(Auswertung, KleineUndLeereReihen) {
+    for (std::vector<double> s : {std::vector<double>{}, {INF}, {INF, 0.0}, {INF, 20.0}}) {
+        const std::vector<bool> flags(s.size(), true);
+        const Auswertung a = werte_aus(s, flags, std::vector<bool>(s.size()), flags, Bruch{25},
+                                       Einstellungen{}, std::span<const double>(s));
+        EXPECT_TRUE(a.gruppen.empty());
+        EXPECT_TRUE(a.standbilder.empty());
+        EXPECT_FALSE(a.effektive_fps);
+        EXPECT_EQ(a.wiederholt.size(), s.size());
+        EXPECT_EQ(a.schwelle.size(), s.size());
+        ASSERT_TRUE(a.schnitte);
+        EXPECT_EQ(a.schnitte->size(), s.size());
+    }
+}
+
+TEST(Auswertung, FehlendeWerteUndKurzeFlagreihen) {
+    // Missing changes are cuts and never repeats; missing whole-picture values only weaken the
+    // cut test; flag series that end early count as false. Nothing throws.
+    Reihe r = Reihe::bewegt(120).setze(60, 0.5);
+    r.s[30] = NAN_;
+    r.mittel[31] = r.mittel[90] = NAN_;
+    const Auswertung a = werte_aus(r.s, {}, {false}, {}, r.fps, Einstellungen{},
+                                   std::span<const double>(r.mittel).first(100));
+    EXPECT_TRUE((*a.schnitte)[30]);
+    EXPECT_FALSE(a.wiederholt[30]);
+    ASSERT_EQ(a.gruppen.size(), 1u);
+    EXPECT_EQ(a.gruppen[0].start, 59);
+
+    // A series that does not start with an infinite change: position 0 holds nothing.
+    std::vector<double> s(60, 20.0);
+    s[0] = 0.5;
+    const Auswertung b = werte_aus(s, {}, {}, {}, Bruch{25}, Einstellungen{});
+    EXPECT_TRUE(b.wiederholt[0]);
+    EXPECT_TRUE(b.gruppen.empty());
+    EXPECT_TRUE(b.standbilder.empty());
+}
+
+TEST(Auswertung, EffektiveRateUndMusterBeiRegelmaessigenWiederholungen) {
+    // 30 fps with every fifth frame a repeat: 24 distinct pictures a second.
+    Reihe r = Reihe::bewegt(301, 20, Bruch{30});
+    for (std::size_t k = 5; k < 301; k += 5) r.setze(k, 0.5);
+    const Auswertung a = r.aus();
+    ASSERT_EQ(a.gruppen.size(), 60u);
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_EQ(a.muster[0], (Muster{1, 4, 300, 5.0, 60, 24.0}));
+    ASSERT_TRUE(a.effektive_fps);
+    EXPECT_DOUBLE_EQ(*a.effektive_fps, 24.0);
+    for (const FreezeGruppe& g : a.gruppen) EXPECT_EQ(g.muster, 1);
+
+    // Just below 15 % of all frame steps: no effective rate.
+    Reihe selten = Reihe::bewegt(201, 20, Bruch{30});
+    for (std::size_t k = 7; k < 201; k += 7) selten.setze(k, 0.5);
+    EXPECT_EQ(selten.aus().gruppen.size(), 28u); // 28 / 200 = 0.14
+    EXPECT_FALSE(selten.aus().effektive_fps);
+}
+
+TEST(Auswertung, VerdoppeltesVerlustbehaftetesMaterial) {
+    const Reihe r = verdoppelt_verlustbehaftet(1001, 5);
+    const Auswertung a = r.aus();
+    EXPECT_EQ(wo(*a.schnitte), (std::vector<std::int64_t>{0}));
+    ASSERT_EQ(a.gruppen.size(), 500u);
+    for (std::size_t i = 0; i < a.gruppen.size(); ++i) {
+        EXPECT_EQ(a.gruppen[i].start, static_cast<std::int64_t>(2 * i + 1));
+        EXPECT_EQ(a.gruppen[i].art, ART_DOPPELT);
+    }
+    EXPECT_TRUE(a.standbilder.empty());
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_EQ(a.muster[0].abstand, 2.0);
+    EXPECT_EQ(a.muster[0].quell_fps, 25.0);
+    EXPECT_EQ(a.muster[0].anzahl, 500);
+    ASSERT_TRUE(a.effektive_fps);
+    EXPECT_NEAR(*a.effektive_fps, 25.0, 0.1);
+}
+
+TEST_F(ErkennungSprache, Kadenz23Bei5994) {
+    sprache::setze("en");
+    // 800 cadences of five frames and a last new picture with its repeat: 1601 spots.
+    const Reihe r = kadenz_2_3(4004, 9);
+    const Auswertung a = r.aus();
+    EXPECT_EQ(wo(*a.schnitte), (std::vector<std::int64_t>{0}));
+    ASSERT_EQ(a.gruppen.size(), 1601u);
+    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(a.gruppen[1].art, ART_FREEZE);
+    EXPECT_EQ(a.gruppen[1].start, 3);
+    EXPECT_EQ(a.gruppen[1].ende, 5);
+    EXPECT_EQ(a.wiederholte_frames(), 2401);
+    EXPECT_TRUE(a.standbilder.empty());
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_EQ(a.muster[0].abstand, 2.5);
+    EXPECT_EQ(zahl(a.muster[0].quell_fps), "23.98");
+    ASSERT_TRUE(a.effektive_fps);
+    EXPECT_NEAR(*a.effektive_fps, 23.976, 0.05);
+}
+
+TEST(Auswertung, ErneuteAuswertungIstGleich) {
+    Reihe r = kadenz_2_3(700, 4);
+    r.setze(300, 40, 0.2).setze(500, 3, 0.5);
+    r.s[200] = 150;
+    r.mittel[200] = 50;
+    const Auswertung a = r.aus("hoch");
+    EXPECT_EQ(a, r.aus("hoch"));
+    Reihe anders = r;
+    anders.setze(600, 0.3);
+    EXPECT_NE(a, anders.aus("hoch"));
+
+    // The convenience form over a measurement gives the same.
+    video::Messung m;
+    m.info.fps = r.fps;
+    m.aenderung = r.s;
+    m.mittel = r.mittel;
+    m.identisch = r.identisch;
+    m.schwarz = r.schwarz;
+    m.keyframe = r.keyframe;
+    EXPECT_EQ(werte_aus(m, Einstellungen{"hoch", true}), a);
+}
+
+// ---- Regular patterns ----
+
+TEST(Muster, BeispieleBei25Fps) {
+    auto g = spots({10, 20, 30, 40});
+    auto m = _muster(g, 25.0);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], (Muster{1, 10, 41, 10.0, 4, 22.5}));
+    for (const auto& s : g) EXPECT_EQ(s.muster, 1);
+
+    // The spot at 30 ends the first pattern and starts the second, whose number it carries.
+    g = spots({0, 10, 20, 30, 50, 70, 90});
+    m = _muster(g, 25.0);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0], (Muster{1, 0, 31, 10.0, 4, 22.5}));
+    EXPECT_EQ(m[1], (Muster{2, 30, 91, 20.0, 4, 23.75}));
+    std::vector<std::int64_t> nummern;
+    for (const auto& s : g) nummern.push_back(s.muster);
+    EXPECT_EQ(nummern, (std::vector<std::int64_t>{1, 1, 1, 2, 2, 2, 2}));
+
+    // Evaluating the same spots again gives the same numbers.
+    EXPECT_EQ(_muster(g, 25.0), m);
+}
+
+TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
+    struct Fall {
+        std::int64_t abstand;
+        double fps;
+        double quell;
+    };
+    for (const Fall& f : {Fall{25, 25.0, 24.0}, Fall{2, 25.0, 12.5}, Fall{2, 50.0, 25.0}}) {
+        std::vector<FreezeGruppe> g;
+        for (std::int64_t i = 0; i < 6; ++i) g.push_back(spot(1 + i * f.abstand));
+        const auto m = _muster(g, f.fps);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].anzahl, 6); // one spacing throughout: one pattern over all spots
+        EXPECT_EQ(m[0].abstand, static_cast<double>(f.abstand));
+        EXPECT_EQ(m[0].quell_fps, f.quell);
+    }
+
+    // A 2:3 cadence at 59.94: spots of one and two repeats alternate at spacings 2 and 3.
+    const double fps = 60000.0 / 1001;
+    std::vector<FreezeGruppe> g;
+    for (std::int64_t i = 0; i <= 1600; ++i)
+        g.push_back(spot(1 + 5 * (i / 2) + (i % 2 ? 2 : 0), i % 2 ? 2 : 1));
+    const auto m = _muster(g, fps);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].abstand, 2.5);
+    EXPECT_EQ(m[0].quell_fps, fps * (2.5 - 2401.0 / 1601) / 2.5);
+    EXPECT_NEAR(m[0].quell_fps, 23.98, 0.005);
+
+    // Two repeats in every seven frames leave five distinct pictures: 35 fps × 5 / 7.
+    std::vector<FreezeGruppe> zwei;
+    for (std::int64_t i = 0; i < 5; ++i) zwei.push_back(spot(7 * i, 2));
+    EXPECT_EQ(_muster(zwei, 35.0).at(0).quell_fps, 25.0);
+}
+
+TEST(Muster, AehnlichkeitDerAbstaende) {
+    struct Fall {
+        std::initializer_list<std::int64_t> starts;
+        std::vector<std::int64_t> nummern;
+    };
+    const Fall faelle[] = {
+        {{10, 50, 51}, {0, 0, 0}},                  // three spots never
+        {{10, 20, 30}, {0, 0, 0}},
+        {{10, 20, 31, 40}, {0, 0, 0, 0}},           // 11 and 9 differ by 2 > max(1, 1.1)
+        {{0, 100, 210, 320}, {1, 1, 1, 1}},         // 100 and 110: 10 <= 11
+        {{0, 110, 200, 290, 380}, {0, 1, 1, 1, 1}}, // 110 and 90: 20 > 11
+        {{0, 2, 5, 7, 10}, {1, 1, 1, 1, 1}},        // 2 and 3 are similar
+        {{0, 2, 6, 8, 12}, {0, 0, 0, 0, 0}},        // 2 and 4 are not
+        {{0, 10, 20, 30, 60, 70, 80, 90}, {1, 1, 1, 1, 2, 2, 2, 2}}, // one odd spacing between
+        {{0, 10, 20, 50, 60, 70, 80}, {0, 0, 0, 1, 1, 1, 1}},          // numbered by discovery
+    };
+    for (const Fall& f : faelle) {
+        std::vector<FreezeGruppe> g = spots(f.starts);
+        _muster(g, 25.0);
+        std::vector<std::int64_t> nummern;
+        for (const auto& s : g) nummern.push_back(s.muster);
+        EXPECT_EQ(nummern, f.nummern) << ::testing::PrintToString(std::vector<std::int64_t>(f.starts));
+    }
+}
+
+TEST(Laeufe, AnfangUndEndeEingeschlossen) {
+    EXPECT_TRUE(_laeufe({}).empty());
+    EXPECT_TRUE(_laeufe({false, false}).empty());
+    using P = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(_laeufe({true}), (std::vector<P>{{0, 0}}));
+    EXPECT_EQ(_laeufe({true, true, false, true, false, false, true, true}),
+              (std::vector<P>{{0, 1}, {3, 3}, {6, 7}}));
+}

@@ -1,0 +1,422 @@
+#include "hilfen/clip.h"
+#include "kommandozeile/kommandozeile.h"
+#include "kommandozeile/parser.h"
+#include "rwt/lizenzen.h"
+#include "rwt/produkt.h"
+#include "rwt/sprache.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+using namespace rwt::kommandozeile;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Liste = std::vector<std::string>;
+
+struct MitSprache : ::testing::Test {
+    std::string vorher = rwt::sprache::aktuell();
+    ~MitSprache() override { rwt::sprache::setze(vorher); }
+};
+
+// The parsed options in one line, so that a table row can state them compactly.
+std::string beschreibe(const Optionen& o) {
+    std::string text = "pfade=[";
+    for (std::size_t i = 0; i < o.pfade.size(); ++i)
+        text += (i ? "|" : "") + o.pfade[i];
+    text += "] e=" + o.empfindlichkeit;
+    for (auto [an, name] : {std::pair{o.standbilder, " s"},
+                            {o.beheben, " b"},
+                            {o.ruhig, " q"},
+                            {o.gui, " gui"},
+                            {o.lizenzen, " lizenzen"}})
+        if (an) text += name;
+    for (auto [wert, name] : {std::pair{&o.html, " html="},
+                              {&o.csv, " csv="},
+                              {&o.json, " json="},
+                              {&o.sprache, " sprache="}})
+        if (*wert) text += name + **wert;
+    return text;
+}
+
+// What one run of the program gave.
+struct Lauf {
+    int code = -1; // -1: ended by a signal
+    std::string aus;
+    std::string fehler;
+};
+
+std::string lies(const std::string& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    std::ostringstream inhalt;
+    inhalt << ein.rdbuf();
+    return inhalt.str();
+}
+
+// Runs rwt with the arguments, no input, the given language in RWT_SPRACHE and an empty data
+// folder; `ordner` is the current folder when given.
+Lauf rwt_starten(const Liste& argumente, const std::string& sprache = "de",
+                 const std::string& ordner = "") {
+    static int nummer = 0;
+    const std::string basis = testhilfe::testordner() + "/lauf" + std::to_string(++nummer);
+    const std::string daten = testhilfe::testordner() + "/daten-leer";
+    fs::create_directories(daten);
+
+    std::vector<std::string> umgebung;
+    for (char** e = environ; *e; ++e) {
+        std::string_view eintrag(*e);
+        if (!eintrag.starts_with("RWT_SPRACHE=") && !eintrag.starts_with("RWT_DATENORDNER="))
+            umgebung.emplace_back(eintrag);
+    }
+    umgebung.push_back("RWT_SPRACHE=" + sprache);
+    umgebung.push_back("RWT_DATENORDNER=" + daten);
+    std::vector<char*> envp;
+    for (std::string& e : umgebung)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> args{RWT_PROGRAMM};
+    args.insert(args.end(), argumente.begin(), argumente.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!ordner.empty()) posix_spawn_file_actions_addchdir_np(&aktionen, ordner.c_str());
+    pid_t kind = 0;
+    int rc = posix_spawn(&kind, argv[0], &aktionen, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    if (rc != 0) throw std::runtime_error("posix_spawn");
+    int status = 0;
+    waitpid(kind, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lies(basis + ".aus"),
+            lies(basis + ".fehler")};
+}
+
+// A folder for one test with an (empty) video file in it.
+struct Ablage {
+    std::string ordner;
+    std::string video;
+    explicit Ablage(const std::string& name) {
+        ordner = testhilfe::testordner() + "/kz-" + name;
+        fs::create_directories(ordner);
+        video = ordner + "/clip.mp4";
+        std::ofstream{video};
+    }
+};
+
+const std::string AUFRUF = "usage: rwt ";
+
+} // namespace
+
+TEST_F(MitSprache, ParserTabelle) {
+    rwt::sprache::setze("de");
+    // Expected: the options as beschreibe() gives them, or "!" and the error line's message.
+    const std::vector<std::pair<Liste, std::string>> faelle = {
+        {{}, "pfade=[] e=normal"},
+        {{"a.mp4", "b dir", "-s"}, "pfade=[a.mp4|b dir] e=normal s"},
+        {{"-s", "a", "b"}, "pfade=[a|b] e=normal s"},
+        {{"a", "-s", "b"}, "!unrecognized arguments: b"},
+        {{"a", "--html", "r", "b", "c"}, "!unrecognized arguments: b c"},
+        {{"-e", "hoch", "a"}, "pfade=[a] e=hoch"},
+        {{"-ehoch"}, "pfade=[] e=hoch"},
+        {{"-e=gering"}, "pfade=[] e=gering"},
+        {{"--empfindlichkeit=gering"}, "pfade=[] e=gering"},
+        {{"--empf", "hoch"}, "pfade=[] e=hoch"},
+        {{"--e=hoch", "-e", "normal"}, "pfade=[] e=normal"},
+        {{"--st", "--r", "--be", "--g", "--l"}, "pfade=[] e=normal s b q gui lizenzen"},
+        {{"-sqb"}, "pfade=[] e=normal s b q"},
+        {{"-sehoch", "x"}, "pfade=[x] e=hoch s"},
+        {{"-se", "gering"}, "pfade=[] e=gering s"},
+        {{"--html", "r", "--csv=c.CSV", "--j", "j", "x"},
+         "pfade=[x] e=normal html=r csv=c.CSV json=j"},
+        {{"--html=--gui"}, "pfade=[] e=normal html=--gui"},
+        {{"--spr", "en"}, "pfade=[] e=normal sprache=en"},
+        {{"--sprache", "de", "--sprache=en"}, "pfade=[] e=normal sprache=en"},
+        {{"--", "-s", "--html"}, "pfade=[-s|--html] e=normal"},
+        {{"a", "--", "b", "--"}, "pfade=[a|b|--] e=normal"},
+        {{"-", "-5", "-.5", "-mein clip.mp4"}, "pfade=[-|-5|-.5|-mein clip.mp4] e=normal"},
+        {{"--s"}, "!ambiguous option: --s could match --standbilder, --sprache"},
+        {{"--h"}, "!ambiguous option: --h could match --help, --html"},
+        {{"-e", "xx"},
+         "!argument -e/--empfindlichkeit: invalid choice: 'xx' (choose from 'gering', 'normal', "
+         "'hoch')"},
+        {{"-e", "HOCH"},
+         "!argument -e/--empfindlichkeit: invalid choice: 'HOCH' (choose from 'gering', 'normal', "
+         "'hoch')"},
+        {{"--sprache", "xx"}, "!argument --sprache: invalid choice: 'xx' (choose from 'de', 'en')"},
+        {{"-e"}, "!argument -e/--empfindlichkeit: expected one argument"},
+        {{"-e", "-s"}, "!argument -e/--empfindlichkeit: expected one argument"},
+        {{"--html", "--", "x"}, "!argument --html: expected one argument"},
+        {{"a", "--json"}, "!argument --json: expected one argument"},
+        {{"-sx"}, "!argument -s/--standbilder: ignored explicit argument 'x'"},
+        {{"--gui=1"}, "!argument --gui: ignored explicit argument '1'"},
+        // An unknown option does not end the group of paths that has not begun yet.
+        {{"--bogus", "a", "-x"}, "!unrecognized arguments: --bogus -x"},
+        {{"-s", "--bogus=1"}, "!unrecognized arguments: --bogus=1"},
+        {{"\xff", "-e", "\xfe"},
+         "!argument -e/--empfindlichkeit: invalid choice: '\xfe' (choose from 'gering', "
+         "'normal', 'hoch')"},
+    };
+    const Parser parser = _parser();
+    const std::string aufruf = parser.aufruf();
+    for (const auto& [argumente, erwartet] : faelle) {
+        std::string gefunden;
+        auto ergebnis = parser.parse(argumente);
+        if (const auto* o = std::get_if<Optionen>(&ergebnis)) {
+            gefunden = beschreibe(*o);
+        } else {
+            const Ende& ende = std::get<Ende>(ergebnis);
+            EXPECT_TRUE(ende.fehlerstrom);
+            EXPECT_EQ(ende.code, 2);
+            const std::string vorn = aufruf + "\nrwt: error: ";
+            EXPECT_TRUE(ende.text.starts_with(vorn)) << ende.text;
+            gefunden = "!" + ende.text.substr(std::min(vorn.size(), ende.text.size()));
+        }
+        EXPECT_EQ(gefunden, erwartet) << ::testing::PrintToString(argumente);
+    }
+}
+
+TEST_F(MitSprache, HilfeUndVersionEndenMitNull) {
+    for (const auto& [sprache, pfad, datei, beschreibung, schluss] :
+         std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>>{
+             {"de", "PFAD", "DATEI",
+              "Ruckelwacht – findet doppelte und eingefrorene Frames in Videodateien.",
+              "Ohne Pfade startet die Oberfläche."},
+             {"en", "PATH", "FILE",
+              "Ruckelwacht – finds duplicate and frozen frames in video files.",
+              "Without paths, the window opens."}}) {
+        rwt::sprache::setze(sprache);
+        const Parser parser = _parser();
+        // Help wins over later unknown arguments, as it runs when it is reached.
+        auto ergebnis = parser.parse({"x", "--he", "--bogus"});
+        ASSERT_TRUE(std::holds_alternative<Ende>(ergebnis));
+        const Ende hilfe = std::get<Ende>(ergebnis);
+        EXPECT_FALSE(hilfe.fehlerstrom);
+        EXPECT_EQ(hilfe.code, 0);
+        const std::string& text = hilfe.text;
+        EXPECT_TRUE(
+            text.starts_with(AUFRUF + "[-h] [-e {gering,normal,hoch}] [-s] [--html " + datei))
+            << text;
+        EXPECT_NE(text.find("[" + pfad + " ...]"), std::string::npos);
+        EXPECT_NE(text.find("\n" + beschreibung + "\n"), std::string::npos) << text;
+        // The paths under their heading first, then the options in table order.
+        std::size_t stelle = text.find("\n  " + pfad + " ");
+        ASSERT_NE(stelle, std::string::npos) << text;
+        for (const std::string& option :
+             Liste{"-h, --help", "-e {gering,normal,hoch}, --empfindlichkeit {gering,normal,hoch}",
+                   "-s, --standbilder", "--html " + datei, "--csv " + datei, "--json " + datei,
+                   "-b, --beheben", "-q, --ruhig", "--gui", "--lizenzen", "--sprache {de,en}",
+                   "--version"}) {
+            std::size_t naechste = text.find("\n  " + option, stelle);
+            EXPECT_NE(naechste, std::string::npos) << option;
+            stelle = naechste;
+        }
+        EXPECT_NE(text.find("\n" + schluss), std::string::npos);
+        const std::string ende = std::string(rwt::NAME) + " 1.4.1 · " +
+                                 std::string(rwt::COPYRIGHT) + " · " +
+                                 std::string(rwt::PRODUKTSEITE);
+        std::string flach = text;
+        std::replace(flach.begin(), flach.end(), '\n', ' ');
+        EXPECT_TRUE(flach.ends_with(ende)) << text;
+        std::istringstream zeilen(text);
+        for (std::string zeile; std::getline(zeilen, zeile);)
+            EXPECT_LE(std::count_if(zeile.begin(), zeile.end(),
+                                    [](char c) { return (c & 0xC0) != 0x80; }),
+                      80)
+                << zeile;
+
+        auto version = std::get<Ende>(parser.parse({"--vers", "-e", "xx"}));
+        EXPECT_EQ(version.text, "Ruckelwacht 1.4.1 · " + std::string(rwt::COPYRIGHT));
+        EXPECT_FALSE(version.fehlerstrom);
+        EXPECT_EQ(version.code, 0);
+    }
+}
+
+TEST(Kommandozeile, SprachwunschVorDemParsen) {
+    using Wunsch = std::optional<std::string>;
+    const std::vector<std::pair<Liste, Wunsch>> faelle = {
+        {{"--sprache", "de"}, "de"},
+        {{"--sprache=en"}, "en"},
+        {{"--sprache", "de", "--sprache=en"}, "en"},
+        {{"--sprache=en", "--sprache", "de"}, "en"},
+        {{"--sprache", "en", "--sprache", "de"}, "en"},
+        {{"a", "--sprache", "--sprache=de"}, "de"},
+        {{"--sprache=xx", "--sprache", "de"}, std::nullopt},
+        {{"--sprache=de=x"}, std::nullopt},
+        {{"--sprache"}, std::nullopt},
+        {{"--spr", "en"}, std::nullopt},
+        {{"--sprache", "EN"}, std::nullopt},
+        {{"-e", "--sprache", "en"}, "en"},
+        {{}, std::nullopt},
+    };
+    for (const auto& [argumente, erwartet] : faelle)
+        EXPECT_EQ(_sprachwunsch(argumente), erwartet) << ::testing::PrintToString(argumente);
+}
+
+TEST(Kommandozeile, BerichtspfadBekommtSeineEndung) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> faelle = {
+        {"Bericht", ".html", "Bericht.html"},
+        {"Bericht.HTML", ".html", "Bericht.HTML"},
+        {"a.htm", ".html", "a.htm.html"},
+        {"out", ".csv", "out.csv"},
+        {"r.Csv", ".csv", "r.Csv"},
+        {"x.json.bak", ".json", "x.json.bak.json"},
+        {"\u00c4.JSON", ".json", "\u00c4.JSON"},
+        {"", ".json", ".json"},
+        {"ordner/", ".csv", "ordner/.csv"},
+    };
+    for (const auto& [pfad, endung, erwartet] : faelle)
+        EXPECT_EQ(_mit_endung(pfad, endung), erwartet) << pfad;
+}
+
+TEST(RwtProgramm, HilfeVersionUndAufruffehlerAufDenRichtigenStroemen) {
+    Lauf hilfe = rwt_starten({"--help"});
+    EXPECT_EQ(hilfe.code, 0);
+    EXPECT_TRUE(hilfe.aus.starts_with(AUFRUF));
+    EXPECT_NE(hilfe.aus.find("PFAD"), std::string::npos);
+    EXPECT_TRUE(hilfe.aus.ends_with(std::string(rwt::PRODUKTSEITE) + "\n"));
+    EXPECT_EQ(hilfe.fehler, "");
+
+    Lauf version = rwt_starten({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.aus, "Ruckelwacht 1.4.1 · " + std::string(rwt::COPYRIGHT) + "\n");
+
+    Ablage ablage("aufruf");
+    Lauf fehler = rwt_starten({ablage.video, "-s", ablage.video});
+    EXPECT_EQ(fehler.code, 2);
+    EXPECT_EQ(fehler.aus, "");
+    EXPECT_TRUE(fehler.fehler.starts_with(AUFRUF));
+    EXPECT_TRUE(
+        fehler.fehler.ends_with("\nrwt: error: unrecognized arguments: " + ablage.video + "\n"));
+
+    // The process serial number that macOS adds is not an argument.
+    EXPECT_EQ(rwt_starten({"-psn_0_12345", ablage.video}).code, 0);
+}
+
+TEST(RwtProgramm, NurDieVorabsucheWaehltDieSprache) {
+    const std::string fehlt = testhilfe::testordner() + "/fehlt.mp4";
+    const std::string deutsch = "Nicht gefunden: " + fehlt + "\nKeine Videodateien gefunden.\n";
+    const std::string englisch = "Not found: " + fehlt + "\nNo video files found.\n";
+    const std::vector<std::tuple<Liste, std::string, std::string>> faelle = {
+        {{fehlt}, "de", deutsch},
+        {{fehlt}, "en", englisch},
+        {{"--sprache", "en", fehlt}, "de", englisch},
+        {{"--sprache=en", "--sprache", "de", fehlt}, "de", englisch},
+        {{"--sprache", "de", "--sprache=en", fehlt}, "de", englisch},
+        {{"--spr", "en", fehlt}, "de", deutsch},
+        {{"--sprache", "de", fehlt}, "en", deutsch},
+    };
+    for (const auto& [argumente, sprache, erwartet] : faelle) {
+        Lauf lauf = rwt_starten(argumente, sprache);
+        EXPECT_EQ(lauf.code, 2);
+        EXPECT_EQ(lauf.fehler, erwartet) << ::testing::PrintToString(argumente);
+    }
+    Lauf falsch = rwt_starten({"--sprache", "xx", fehlt}, "en");
+    EXPECT_EQ(falsch.code, 2);
+    EXPECT_TRUE(
+        falsch.fehler.starts_with(AUFRUF + "[-h] [-e {gering,normal,hoch}] [-s] [--html FILE]"));
+    EXPECT_TRUE(falsch.fehler.ends_with("rwt: error: argument --sprache: invalid choice: 'xx' "
+                                        "(choose from 'de', 'en')\n"));
+}
+
+TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
+    Ablage ablage("bericht");
+    const std::string fehlt = ablage.ordner + "/fehlt.mp4";
+    Lauf html = rwt_starten({"--html", ablage.ordner + "/x/..//nix/Bericht", fehlt});
+    EXPECT_EQ(html.code, 2);
+    EXPECT_EQ(html.fehler, "Ordner für den Bericht gibt es nicht: " + ablage.ordner + "/nix\n");
+
+    // Relative report paths are taken against the current folder; the first missing folder
+    // in the order HTML, CSV, JSON is reported.
+    Lauf relativ = rwt_starten({fehlt, "--json", "j/r", "--csv=c/r.csv"}, "en", ablage.ordner);
+    EXPECT_EQ(relativ.code, 2);
+    EXPECT_EQ(relativ.fehler,
+              "The folder for the report does not exist: " + ablage.ordner + "/c\n");
+
+    // A report in the current folder, or one whose name is only the extension, passes.
+    Lauf gut = rwt_starten({"--csv", "r", "--json", ablage.ordner + "/", ablage.video}, "de",
+                           ablage.ordner);
+    EXPECT_EQ(gut.code, 0);
+    EXPECT_EQ(gut.fehler, "");
+    // Reports alone do not make a command-line run: without paths the window is asked for.
+    Lauf ohne = rwt_starten({"--html", ablage.ordner + "/nix/r"});
+    EXPECT_EQ(ohne.code, 2);
+    EXPECT_EQ(ohne.fehler, "Diese Ausgabe von Ruckelwacht hat noch keine Oberfläche.\n");
+}
+
+TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
+    Ablage ablage("fehlend");
+    std::ofstream{ablage.ordner + "/notiz.txt"};
+    const std::string fehlt = ablage.ordner + "/fehlt \"x\"\nneu.mp4";
+
+    Lauf teils = rwt_starten({fehlt, ablage.ordner, ablage.ordner + "/nix"});
+    EXPECT_EQ(teils.code, 2);
+    EXPECT_EQ(teils.fehler,
+              "Nicht gefunden: " + fehlt + "\nNicht gefunden: " + ablage.ordner + "/nix\n");
+    EXPECT_EQ(teils.aus, "");
+
+    std::string ohne_video = ablage.ordner + "/ohne";
+    fs::create_directories(ohne_video + "/.versteckt");
+    std::ofstream{ohne_video + "/.versteckt/a.mp4"};
+    Lauf leer = rwt_starten({ohne_video}, "en");
+    EXPECT_EQ(leer.code, 2);
+    EXPECT_EQ(leer.fehler, "No video files found.\n");
+
+    Lauf gefunden = rwt_starten({"-q", ablage.ordner, "--", "-e"}, "de", ablage.ordner);
+    EXPECT_EQ(gefunden.code, 2);
+    EXPECT_EQ(gefunden.fehler, "Nicht gefunden: -e\n");
+    EXPECT_EQ(rwt_starten({ablage.ordner + "/notiz.txt"}).code, 0);
+}
+
+TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {
+    Lauf pfad = rwt_starten({"\xff\xfe.mp4"});
+    EXPECT_EQ(pfad.code, 2);
+    EXPECT_EQ(pfad.fehler,
+              "Nicht gefunden: \xEF\xBF\xBD\xEF\xBF\xBD.mp4\nKeine Videodateien gefunden.\n");
+    Lauf wert = rwt_starten({"-e", "\xe2\x80", "x"});
+    EXPECT_EQ(wert.code, 2);
+    EXPECT_TRUE(wert.fehler.ends_with("invalid choice: '\xEF\xBF\xBD\xEF\xBF\xBD' (choose from "
+                                      "'gering', 'normal', 'hoch')\n"))
+        << wert.fehler;
+    Lauf unbekannt = rwt_starten({"--\xff=\x80"});
+    EXPECT_EQ(unbekannt.code, 2);
+    EXPECT_TRUE(
+        unbekannt.fehler.ends_with("unrecognized arguments: --\xEF\xBF\xBD=\xEF\xBF\xBD\n"));
+}
+
+TEST(RwtProgramm, FensterGibtEsNochNicht) {
+    Ablage ablage("fenster");
+    for (const Liste& argumente : {Liste{}, Liste{"-q"}, Liste{"--gui", ablage.video}}) {
+        Lauf lauf = rwt_starten(argumente, "en");
+        EXPECT_EQ(lauf.code, 2);
+        EXPECT_EQ(lauf.fehler, "This build of Ruckelwacht has no window yet.\n");
+    }
+}
+
+TEST(RwtProgramm, LizenzenKommenVorAllemAnderen) {
+    Ablage ablage("lizenzen");
+    Lauf lauf = rwt_starten({"--lizenzen", "--gui", ablage.video, "-q"});
+    EXPECT_EQ(lauf.code, 0);
+    EXPECT_EQ(lauf.fehler, "");
+    EXPECT_EQ(lauf.aus, rwt::lizenzen::text() + "\n");
+}

@@ -1,0 +1,844 @@
+#include "hilfen/clip.h"
+#include "rwt/sprache.h"
+#include "rwt/video_intern.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <tuple>
+
+using namespace rwt;
+using namespace rwt::video;
+namespace fs = std::filesystem;
+using testhilfe::ClipOptionen;
+using testhilfe::schreibe_clip;
+
+namespace {
+
+const double UNENDLICH = std::numeric_limits<double>::infinity();
+
+std::string pfad(const std::string& name) {
+    fs::path ordner = fs::path(testhilfe::testordner()) / "video";
+    fs::create_directories(ordner);
+    return (ordner / name).string();
+}
+
+void schreibe_datei(const std::string& p, const std::string& inhalt) {
+    std::ofstream(p, std::ios::binary) << inhalt;
+}
+
+std::string lies_datei(const std::string& p) {
+    std::ifstream datei(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(datei), {}};
+}
+
+void ffmpeg(const std::string& argumente) {
+    const std::string befehl = "ffmpeg -hide_banner -loglevel error -nostdin -y " + argumente;
+    ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+}
+
+// Open descriptors of the process: a container left open would hold its file.
+std::size_t offene_dateien() {
+#ifdef __linux__
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+#else
+    return 0;
+#endif
+}
+
+// Moving picture at every index; the painter gets the index of the picture to draw.
+std::string clip(const std::string& name, const ClipOptionen& o, int anzahl,
+                 const std::function<int(int)>& motiv = [](int i) { return i; },
+                 const testhilfe::Zeitplan& zeit = nullptr) {
+    const std::string p = pfad(name);
+    schreibe_clip(
+        p, o, anzahl, [&](int i, AVFrame* b) { testhilfe::male_bewegung(motiv(i), b); }, zeit);
+    return p;
+}
+
+struct VideoTest : ::testing::Test {
+    std::string sprache_vorher = sprache::aktuell();
+    VideoTest() {
+        av_log_set_level(AV_LOG_QUIET);
+        sprache::setze("de");
+    }
+    ~VideoTest() override { sprache::setze(sprache_vorher); }
+};
+
+std::string fehler_beim_oeffnen(const std::string& p) {
+    try {
+        lies_info(p);
+    } catch (const VideoFehler& f) {
+        return f.what();
+    }
+    return "(kein Fehler)";
+}
+
+const std::string UNLESBAR_DE = "Kein lesbares Video ({art}) – Datei beschädigt oder "
+                                "unvollständig (Export abgebrochen?)";
+std::string unlesbar(const std::string& art) {
+    return std::string(UNLESBAR_DE).replace(UNLESBAR_DE.find("{art}"), 5, art);
+}
+
+// A demuxer context with streams whose fields a test sets by hand.
+struct Handcontainer {
+    AVFormatContext* c = avformat_alloc_context();
+    ~Handcontainer() { avformat_free_context(c); }
+    AVStream* neu() {
+        AVStream* s = avformat_new_stream(c, nullptr);
+        s->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        return s;
+    }
+};
+
+// Identity of each decoded frame with the previous one, from a plain decode of the whole file.
+std::vector<bool> identisch_nach_referenz(const std::string& p) {
+    AVFormatContext* roh = nullptr;
+    EXPECT_GE(avformat_open_input(&roh, p.c_str(), nullptr, nullptr), 0);
+    ff::FormatPtr c(roh);
+    avformat_find_stream_info(c.get(), nullptr);
+    AVStream* st = _erster_videostream(c.get());
+    ff::CodecPtr dek = _dekoder(st);
+    ff::PacketPtr pk(av_packet_alloc());
+    ff::FramePtr f(av_frame_alloc());
+    std::vector<bool> gleich;
+    std::vector<std::uint8_t> vorher, jetzt;
+    auto hole = [&] {
+        while (avcodec_receive_frame(dek.get(), f.get()) >= 0) {
+            const auto fmt = static_cast<AVPixelFormat>(f->format);
+            jetzt.resize(static_cast<std::size_t>(
+                av_image_get_buffer_size(fmt, f->width, f->height, 1)));
+            av_image_copy_to_buffer(jetzt.data(), static_cast<int>(jetzt.size()), f->data,
+                                    f->linesize, fmt, f->width, f->height, 1);
+            gleich.push_back(!vorher.empty() && jetzt == vorher);
+            std::swap(jetzt, vorher);
+            av_frame_unref(f.get());
+        }
+    };
+    while (av_read_frame(c.get(), pk.get()) >= 0) {
+        if (pk->stream_index == st->index) avcodec_send_packet(dek.get(), pk.get());
+        av_packet_unref(pk.get());
+        hole();
+    }
+    avcodec_send_packet(dek.get(), nullptr);
+    hole();
+    return gleich;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+TEST_F(VideoTest, OeffnenMeldetJedeArtDesScheiternsUndLaesstNichtsOffen) {
+    const std::string leer = pfad("leer.mp4");
+    schreibe_datei(leer, "");
+    const std::string verschwunden = pfad("verschwunden.mp4");
+    schreibe_datei(verschwunden, "x");
+    fs::remove(verschwunden);
+    const std::string text = pfad("notiz.mov");
+    schreibe_datei(text, "Das ist kein Film, nur eine Notiz.\n");
+    const std::string wmv = pfad("alt.wmv");
+    schreibe_datei(wmv, std::string(4096, '\x30'));
+    const std::string asf = pfad("alt.ASF");
+    schreibe_datei(asf, std::string(4096, '\x30'));
+
+    // An MP4 whose export stopped before the moov box at its end was written.
+    ClipOptionen mp4;
+    mp4.encoder = "mpeg4";
+    const std::string ganz = clip("ganz.mp4", mp4, 25);
+    const std::string halb = pfad("ohne_moov.mp4");
+    const std::string inhalt = lies_datei(ganz);
+    ASSERT_NE(inhalt.find("moov"), std::string::npos);
+    schreibe_datei(halb, inhalt.substr(0, inhalt.find("moov") - 4));
+
+    const std::string audio = pfad("ton.m4a");
+    ffmpeg("-f lavfi -i sine=duration=0.2 " + audio);
+
+    // A Matroska video track whose codec this FFmpeg does not know, once with a signature in
+    // the file and once without.
+    const std::string mkv = clip("unbekannt.mkv", ClipOptionen{}, 3);
+    std::string bytes = lies_datei(mkv);
+    std::size_t fourcc = bytes.find("FFV1", bytes.find("V_MS/VFW/FOURCC"));
+    ASSERT_NE(fourcc, std::string::npos);
+    bytes.replace(fourcc, 4, "ZZZ1");
+    schreibe_datei(mkv, bytes);
+    ClipOptionen mit_titel;
+    mit_titel.container_tags = {{"title", "hev1"}};
+    const std::string mkv_hevc = clip("unbekannt_hevc.mkv", mit_titel, 3);
+    bytes = lies_datei(mkv_hevc);
+    fourcc = bytes.find("FFV1", bytes.find("V_MS/VFW/FOURCC"));
+    bytes.replace(fourcc, 4, "ZZZ1");
+    schreibe_datei(mkv_hevc, bytes);
+
+    const std::string nicht = " wird nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben";
+    const std::pair<std::string, std::string> faelle[] = {
+        {leer, "Datei ist leer (0 Byte)"},
+        {verschwunden, "Datei nicht gefunden"},
+        {text, unlesbar("InvalidData")},
+        {halb, unlesbar("InvalidData")},
+        {wmv, "Videoformat WMV" + nicht},
+        {asf, "Videoformat WMV/ASF" + nicht},
+        {audio, "Keine Videospur in der Datei"},
+        {mkv, "Videoformat nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben"},
+        {mkv_hevc, "Videoformat H.265/HEVC" + nicht},
+#ifdef __linux__
+        {testhilfe::testordner(), unlesbar("EISDIR")},
+#endif
+    };
+    const std::size_t offen = offene_dateien();
+    for (const auto& [datei, meldung] : faelle) {
+        EXPECT_EQ(fehler_beim_oeffnen(datei), meldung) << datei;
+        EXPECT_THROW(messe(datei), VideoFehler) << datei;
+        EXPECT_EQ(offene_dateien(), offen) << datei;
+    }
+
+    sprache::setze("en");
+    EXPECT_EQ(fehler_beim_oeffnen(leer), "File is empty (0 bytes)");
+    EXPECT_EQ(fehler_beim_oeffnen(halb), "Not a readable video (InvalidData) – file damaged or "
+                                         "incomplete (export cancelled?)");
+    EXPECT_EQ(fehler_beim_oeffnen(wmv), "WMV is not supported – please export as H.264, ProRes "
+                                        "or DNxHR");
+}
+
+TEST(Signaturen, MoovAmEndeEinerGrossenDateiUndGrenzfaelle) {
+    auto box = [](const std::string& typ, const std::string& inhalt) {
+        const std::uint32_t n = static_cast<std::uint32_t>(8 + inhalt.size());
+        std::string b = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return b + typ + inhalt;
+    };
+    // An mdat with a 64-bit size that pushes the moov beyond the first 4 MiB.
+    auto mdat64 = [](std::uint64_t nutzlast, char fuellung) {
+        const std::uint64_t n = 16 + nutzlast;
+        std::string b = {0, 0, 0, 1};
+        b += "mdat";
+        for (int i = 7; i >= 0; --i) b += static_cast<char>(n >> (8 * i));
+        return b + std::string(nutzlast, fuellung);
+    };
+    const std::string ftyp = box("ftyp", "isom\0\0\2\0isomiso2");
+    const std::string moov_hevc = box("moov", box("trak", "....stsd....hvc1...."));
+    const std::uint64_t gross = 5u << 20;
+
+    const std::string am_ende = pfad("hevc_am_ende.mp4");
+    schreibe_datei(am_ende, ftyp + mdat64(gross, 'x') + moov_hevc);
+    EXPECT_EQ(_format_ohne_decoder(am_ende), "H.265/HEVC");
+
+    // The same signature beyond 4 MiB but outside a moov box is not found.
+    const std::string ohne_moov = pfad("ohne_moov.bin");
+    schreibe_datei(ohne_moov, std::string(gross, 'x') + "hvc1");
+    EXPECT_EQ(_format_ohne_decoder(ohne_moov), std::nullopt);
+
+    // A 64-bit size cut short by the end of the file: nothing, although av01 is in the sample.
+    const std::string kurz = pfad("kurz.mp4");
+    schreibe_datei(kurz, ftyp + box("free", "av01") + std::string("\0\0\0\1mdat\0\0", 10));
+    EXPECT_EQ(_format_ohne_decoder(kurz), std::nullopt);
+
+    // Matroska codec identifiers near the start; table order decides between two signatures.
+    const std::string mkv = pfad("av1.mkv");
+    schreibe_datei(mkv, std::string("\x1a\x45\xdf\xa3", 4) + "....V_AV1....");
+    EXPECT_EQ(_format_ohne_decoder(mkv), "AV1");
+    const std::string beide = pfad("beide.mkv");
+    schreibe_datei(beide, std::string("\x1a\x45\xdf\xa3", 4) + "av01 .. dvhe");
+    EXPECT_EQ(_format_ohne_decoder(beide), "H.265/HEVC");
+
+    EXPECT_EQ(_format_ohne_decoder(pfad("gibt_es_nicht.mp4")), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream information
+
+TEST(Bildrate, DieErsteStandardrateUnterDenEigenenKandidatenBleibtExakt) {
+    struct Fall {
+        AVRational mittel, basis;
+        Bruch erwartet;
+    };
+    const Fall faelle[] = {
+        {{5994, 100}, {0, 0}, Bruch(5994, 100)},           // within 0.1 % of 60000/1001: kept
+        {{2987, 100}, {30000, 1001}, Bruch(30000, 1001)},  // variable-rate phone video
+        {{173, 10}, {0, 1}, Bruch(173, 10)},               // nothing standard: the average
+        {{0, 0}, {173, 10}, Bruch(173, 10)},               // only a base rate
+        {{0, 1}, {0, 1}, Bruch(25)},                       // no rate at all
+        {{25, 2}, {25, 2}, Bruch(25, 2)},
+    };
+    for (const Fall& f : faelle) {
+        Handcontainer c;
+        AVStream* s = c.neu();
+        s->avg_frame_rate = f.mittel;
+        s->r_frame_rate = f.basis;
+        EXPECT_EQ(_bildrate(s), f.erwartet) << f.mittel.num << "/" << f.mittel.den;
+    }
+    EXPECT_TRUE(_ist_standardrate(Bruch(2997, 100)));
+    EXPECT_TRUE(_ist_standardrate(Bruch(24)));
+    EXPECT_FALSE(_ist_standardrate(Bruch(2987, 100)));
+    EXPECT_FALSE(_ist_standardrate(Bruch(173, 10)));
+
+    ClipOptionen o;
+    o.fps = {25, 2};
+    EXPECT_EQ(lies_info(clip("12_5.mkv", o, 4)).fps, Bruch(25, 2));
+}
+
+TEST(StartTimecode, StreamDannAlleStreamsDannContainer) {
+    {
+        Handcontainer c;
+        AVStream* video = c.neu();
+        AVStream* spur = c.neu();
+        av_dict_set(&video->metadata, "timecode", "", 0);
+        av_dict_set(&spur->metadata, "TimeCode", "00:59:50:00", 0);
+        av_dict_set(&c.c->metadata, "timecode", "01:00:00:00", 0);
+        EXPECT_EQ(_start_tc(c.c, video), "00:59:50:00");
+        av_dict_set(&video->metadata, "timecode", "10:00:00;00", 0);
+        EXPECT_EQ(_start_tc(c.c, video), "10:00:00;00");
+    }
+    {
+        Handcontainer c;
+        AVStream* video = c.neu();
+        EXPECT_EQ(_start_tc(c.c, video), "");
+        av_dict_set(&c.c->metadata, "timecode", "\xff" "1:00:00:00", 0);
+        EXPECT_EQ(_start_tc(c.c, video), "\xef\xbf\xbd" "1:00:00:00"); // replacement character
+    }
+    // A QuickTime file whose timecode lives in its own timecode track.
+    const std::string mov = pfad("timecode.mov");
+    ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 -timecode 00:59:50:00 " +
+           mov);
+    EXPECT_EQ(lies_info(mov).start_tc, "00:59:50:00");
+}
+
+TEST(DauerTag, NurDieVolleFormStundenMinutenSekunden) {
+    const std::pair<const char*, double> faelle[] = {
+        {"00:10:00.040000000", 600.04}, {" 00:00:10.000\n", 10.0}, {"1:2:3", 3723.0},
+        {"00:00:10.", 0.0},             {"00:10", 0.0},            {"10", 0.0},
+        {"a:b:c", 0.0},                 {"00:00:-1", 0.0},         {"", 0.0},
+        {"00:00:01.5x", 0.0},
+    };
+    for (const auto& [wert, sekunden] : faelle) {
+        AVDictionary* tags = nullptr;
+        av_dict_set(&tags, "DURATION", wert, 0);
+        EXPECT_DOUBLE_EQ(_dauer_aus_tag(tags), sekunden) << wert;
+        av_dict_free(&tags);
+    }
+    EXPECT_EQ(_dauer_aus_tag(nullptr), 0.0);
+}
+
+TEST(ErwarteteFrames, ErsteZutreffendeRegel) {
+    // At one frame a second the seconds are the frames, so halves show their rounding.
+    Handcontainer c;
+    AVStream* s = c.neu();
+    const Bruch eins(1);
+    EXPECT_EQ(_erwartete_frames(c.c, s, eins), std::make_pair(std::int64_t{0}, false));
+    c.c->duration = 12'500'000;
+    EXPECT_EQ(_erwartete_frames(c.c, s, eins), std::make_pair(std::int64_t{12}, false));
+    av_dict_set(&s->metadata, "duration", "00:00:10.500000000", 0);
+    EXPECT_EQ(_erwartete_frames(c.c, s, eins), std::make_pair(std::int64_t{10}, true));
+    s->time_base = {1, 2};
+    s->duration = 23;
+    EXPECT_EQ(_erwartete_frames(c.c, s, eins), std::make_pair(std::int64_t{12}, true));
+    EXPECT_EQ(_erwartete_frames(c.c, s, Bruch(25)), std::make_pair(std::int64_t{288}, true));
+    s->nb_frames = 1000;
+    EXPECT_EQ(_erwartete_frames(c.c, s, eins), std::make_pair(std::int64_t{1000}, true));
+
+    // Matroska stores no count and no stream duration, but a duration tag per track.
+    const Messung mkv = messe(clip("250.mkv", ClipOptionen{}, 250));
+    EXPECT_EQ(mkv.frames_erwartet, 250);
+    EXPECT_TRUE(mkv.erwartet_genau);
+    ClipOptionen mp4;
+    mp4.encoder = "mpeg4";
+    const std::string p = clip("30.mp4", mp4, 30);
+    ff::FormatPtr container = _oeffne(p);
+    EXPECT_EQ(_erwartete_frames(container.get(), _erster_videostream(container.get()), Bruch(25)),
+              std::make_pair(std::int64_t{30}, true));
+}
+
+TEST(StreamInfo, FelderUndIhreRueckfallwerte) {
+    ClipOptionen zehn;
+    zehn.pixelformat = AV_PIX_FMT_YUV420P10LE;
+    zehn.pixel_seitenverhaeltnis = {16, 15};
+    const std::string p = clip("zehn bit.mkv", zehn, 10);
+    const VideoInfo i = lies_info(p);
+    EXPECT_EQ(i.pfad, p);
+    EXPECT_EQ(i.name, "zehn bit.mkv");
+    EXPECT_EQ(i.breite, 64);
+    EXPECT_EQ(i.hoehe, 48);
+    EXPECT_EQ(i.fps, Bruch(25));
+    EXPECT_EQ(i.codec, "ffv1");
+    EXPECT_EQ(i.pixelformat, "yuv420p10le");
+    EXPECT_EQ(i.bittiefe, 10);
+    EXPECT_FALSE(i.vollbereich);
+    EXPECT_EQ(i.pixel_seitenverhaeltnis, Bruch(16, 15));
+    EXPECT_DOUBLE_EQ(i.dauer, 0.4);
+    EXPECT_EQ(i.frames_geschaetzt, 10);
+    EXPECT_FALSE(i.zeilensprung);
+    EXPECT_EQ(i.start_tc, "");
+
+    // Full range from the "j" formats with unspecified range, or from the range flag.
+    ClipOptionen jpeg;
+    jpeg.encoder = "mjpeg";
+    jpeg.pixelformat = AV_PIX_FMT_YUVJ420P;
+    const VideoInfo j = lies_info(clip("jpeg.avi", jpeg, 3));
+    EXPECT_EQ(j.pixelformat, "yuvj420p");
+    EXPECT_TRUE(j.vollbereich);
+    ClipOptionen voll;
+    voll.farbbereich = AVCOL_RANGE_JPEG;
+    EXPECT_TRUE(lies_info(clip("voll.mkv", voll, 3)).vollbereich);
+    EXPECT_EQ(lies_info(clip("plain.mkv", ClipOptionen{}, 3)).pixel_seitenverhaeltnis, Bruch(1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-frame kernels
+
+TEST(Raster, GroessterBlockmittelwertMitRandbloecken) {
+    struct Fall {
+        const char* name;
+        int h, w;
+        int y0, y1, x0, x1; // rectangle [y0, y1) × [x0, x1) holds the value 8, the rest 0
+        double erwartet;
+    };
+    const Fall faelle[] = {
+        // Smaller than a block in one direction: the plain mean.
+        {"10x200", 10, 200, 0, 10, 0, 100, 4.0},
+        // The extra row of 1080p: rows 1064..1079 lie half in the tiling's last block row.
+        {"1080p unten", 1080, 1920, 1064, 1080, 0, 1920, 8.0},
+        {"1080p oben", 1080, 1920, 0, 8, 0, 1920, 4.0},
+        // A column flush with the right edge, and the bottom-right corner.
+        {"rechts", 32, 40, 0, 16, 32, 40, 4.0},
+        {"ecke", 40, 40, 32, 40, 32, 40, 2.0},
+        {"alles null", 40, 40, 0, 0, 0, 0, 0.0},
+        {"ein wert", 48, 64, 20, 21, 50, 51, 8.0 / 256},
+    };
+    for (const Fall& f : faelle) {
+        std::vector<std::uint8_t> d(static_cast<std::size_t>(f.h) * f.w, 0);
+        for (int y = f.y0; y < f.y1; ++y)
+            for (int x = f.x0; x < f.x1; ++x) d[static_cast<std::size_t>(y) * f.w + x] = 8;
+        Raster r{d.data(), f.w, f.w, f.h, 1, 8};
+        EXPECT_DOUBLE_EQ(_max_blockmittel(r), f.erwartet) << f.name;
+
+        // The same differences as 16-bit samples, and as the gap between two grids.
+        std::vector<std::uint16_t> d16(d.begin(), d.end());
+        Raster r16{reinterpret_cast<const std::uint8_t*>(d16.data()), 2 * f.w, f.w, f.h, 2, 10};
+        EXPECT_DOUBLE_EQ(_max_blockmittel(r16), f.erwartet) << f.name;
+        std::vector<std::uint8_t> null(d.size(), 0);
+        const Unterschied u = _unterschied(Raster{null.data(), f.w, f.w, f.h, 1, 8}, r);
+        EXPECT_DOUBLE_EQ(u.max_blockmittel, f.erwartet) << f.name;
+        EXPECT_DOUBLE_EQ(u.mittel, 8.0 * (f.y1 - f.y0) * (f.x1 - f.x0) / (f.h * f.w)) << f.name;
+    }
+    EXPECT_EQ(_raster_schritt(1080), 1);
+    EXPECT_EQ(_raster_schritt(1300), 1);
+    EXPECT_EQ(_raster_schritt(2160), 2);
+    EXPECT_EQ(_raster_schritt(4320), 4);
+}
+
+TEST(Raster, LumaDirektOderUeberGraustufen) {
+    const std::pair<const char*, bool> namen[] = {
+        {"yuv420p", true},  {"yuvj422p", true},  {"yuv422p10le", true}, {"yuva444p12le", true},
+        {"gray", true},     {"gray16be", true},  {"nv12", false},       {"p010le", false},
+        {"yuyv422", false}, {"rgb24", false},    {"gbrp10le", false},
+    };
+    for (const auto& [name, direkt] : namen)
+        EXPECT_EQ(_ist_direkt_lesbar(av_get_pix_fmt(name)), direkt) << name;
+
+    auto bild = [](AVPixelFormat fmt, int w, int h, const std::function<int(int, int)>& wert) {
+        ff::FramePtr f(av_frame_alloc());
+        f->format = fmt;
+        f->width = w;
+        f->height = h;
+        EXPECT_GE(av_frame_get_buffer(f.get(), 0), 0);
+        testhilfe::male_luma(f.get(), wert);
+        return f;
+    };
+    LumaPuffer puffer;
+    // Step 2 keeps every second row and column, starting at 0.
+    auto gross = bild(AV_PIX_FMT_YUV420P, 9, 7, [](int x, int y) { return 10 * y + x; });
+    Raster r = _luma(gross.get(), 2, puffer);
+    ASSERT_EQ(r.breite, 5);
+    ASSERT_EQ(r.hoehe, 4);
+    EXPECT_EQ(r.tiefe, 8);
+    EXPECT_EQ(r.wert(3, 4), 68);
+    // 16-bit samples of either byte order come out as numbers.
+    for (AVPixelFormat fmt : {AV_PIX_FMT_GRAY16BE, AV_PIX_FMT_GRAY16LE, AV_PIX_FMT_YUV422P10LE}) {
+        auto tief = bild(fmt, 8, 4, [](int x, int y) { return 300 + 50 * y + x; });
+        for (int schritt : {1, 2}) {
+            r = _luma(tief.get(), schritt, puffer);
+            EXPECT_EQ(r.bytes, 2);
+            EXPECT_EQ(r.wert(1, 3), 300 + 50 * schritt + 3 * schritt) << fmt;
+        }
+    }
+    EXPECT_EQ(_luma(bild(AV_PIX_FMT_GRAY16BE, 8, 4, [](int, int) { return 0; }).get(), 1, puffer)
+                  .tiefe,
+              16);
+    // Other formats become 8-bit gray of the same size.
+    auto rgb = bild(AV_PIX_FMT_RGB24, 10, 6, [](int x, int) { return x < 5 ? 20 : 220; });
+    r = _luma(rgb.get(), 1, puffer);
+    EXPECT_EQ(r.tiefe, 8);
+    EXPECT_EQ(r.breite, 10);
+    EXPECT_EQ(r.hoehe, 6);
+    EXPECT_LT(r.wert(2, 1), r.wert(2, 8));
+}
+
+TEST(Raster, EbenenGleichVergleichtJedeEbeneOhneZeilenrest) {
+    auto bild = [](AVPixelFormat fmt) {
+        ff::FramePtr f(av_frame_alloc());
+        f->format = fmt;
+        f->width = 10;
+        f->height = 6;
+        EXPECT_GE(av_frame_get_buffer(f.get(), 64), 0);
+        testhilfe::male_flaeche(f.get(), 100);
+        return f;
+    };
+    auto a = bild(AV_PIX_FMT_YUV420P), b = bild(AV_PIX_FMT_YUV420P);
+    EXPECT_TRUE(_ebenen_gleich(a.get(), b.get()));
+    b->data[0][10] = 77; // beyond the plane width: padding
+    EXPECT_TRUE(_ebenen_gleich(a.get(), b.get()));
+    b->data[2][b->linesize[2] * 2 + 4] = 1; // last chroma sample of a row
+    EXPECT_FALSE(_ebenen_gleich(a.get(), b.get()));
+
+    auto c = bild(AV_PIX_FMT_YUV422P10LE), d = bild(AV_PIX_FMT_YUV422P10LE);
+    EXPECT_TRUE(_ebenen_gleich(c.get(), d.get()));
+    d->data[0][d->linesize[0] * 5 + 19] ^= 1; // high byte of the last 10-bit sample
+    EXPECT_FALSE(_ebenen_gleich(c.get(), d.get()));
+    EXPECT_FALSE(_ebenen_gleich(a.get(), c.get()));
+
+    auto n1 = bild(AV_PIX_FMT_NV12), n2 = bild(AV_PIX_FMT_NV12);
+    EXPECT_FALSE(_ebenen_gleich(n1.get(), n2.get())); // not read directly: never identical
+}
+
+TEST(Schwarz, SchwelleNachBereichUndTiefeUndJedesVierteSample) {
+    const std::tuple<bool, int, double> schwellen[] = {
+        {false, 8, 37.9}, {true, 8, 25.5},   {false, 10, 151.6},
+        {true, 10, 102.0}, {false, 12, 606.4}, {true, 12, 408.0},
+    };
+    for (const auto& [voll, tiefe, wert] : schwellen)
+        EXPECT_NEAR(_schwarzschwelle(voll, tiefe), wert, 1e-9) << voll << " " << tiefe;
+
+    std::vector<std::uint8_t> d(8 * 8, 37);
+    Raster r{d.data(), 8, 8, 8, 1, 8};
+    EXPECT_EQ(_hell_gezaehlt(r, 37.9), std::make_pair(std::int64_t{0}, std::int64_t{4}));
+    d[1 * 8 + 1] = 255; // off the sampled rows and columns
+    EXPECT_EQ(_hell_gezaehlt(r, 37.9).first, 0);
+    d[4 * 8 + 4] = 38;
+    EXPECT_EQ(_hell_gezaehlt(r, 37.9).first, 1);
+
+    // Whole files: a frame at the threshold is black, one level above it is not.
+    struct Fall {
+        AVPixelFormat fmt;
+        AVColorRange bereich;
+        int schwarz, hell;
+    };
+    const Fall faelle[] = {
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, 37, 38},
+        {AV_PIX_FMT_YUV420P10LE, AVCOL_RANGE_JPEG, 102, 103},
+        {AV_PIX_FMT_YUV420P12LE, AVCOL_RANGE_MPEG, 606, 607},
+    };
+    for (const Fall& f : faelle) {
+        ClipOptionen o;
+        o.pixelformat = f.fmt;
+        o.farbbereich = f.bereich;
+        const std::string p = pfad("schwarz.mkv");
+        schreibe_clip(p, o, 2, [&](int i, AVFrame* b) {
+            testhilfe::male_flaeche(b, i == 0 ? f.schwarz : f.hell);
+        });
+        const Messung m = messe(p);
+        EXPECT_EQ(m.schwarz, (std::vector<bool>{true, false})) << f.schwarz;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame numbers
+
+TEST(Nummern, ExaktGerundetHalbeZurGeradenZahl) {
+    const Bruch tb(1, 50), fps(25);
+    EXPECT_EQ(_frame_nummer(21, 0, tb, fps), 10); // 10.5
+    EXPECT_EQ(_frame_nummer(23, 0, tb, fps), 12); // 11.5
+    EXPECT_EQ(_frame_nummer(22, 0, tb, fps), 11);
+    EXPECT_EQ(_frame_nummer(-1, 0, tb, fps), 0);   // -0.5
+    EXPECT_EQ(_frame_nummer(-3, 0, tb, fps), -2);  // -1.5
+    EXPECT_EQ(_frame_nummer(1001 * 7, 0, Bruch(1, 30000), Bruch(30000, 1001)), 7);
+    // 29.97 material with millisecond timestamps: 1001/30 ms per frame.
+    EXPECT_EQ(_frame_nummer(33367, 0, Bruch(1, 1000), Bruch(30000, 1001)), 1000);
+    // Extreme timestamps neither overflow nor wrap around.
+    const std::int64_t gross = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t klein = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(_frame_nummer(gross, klein, Bruch(1, 1), Bruch(120000, 1001)),
+              std::int64_t{1} << 62);
+    EXPECT_EQ(_frame_nummer(klein, gross, Bruch(1, 1), Bruch(120000, 1001)),
+              -(std::int64_t{1} << 62));
+    EXPECT_EQ(_frame_nummer(gross, klein, Bruch(1, 90000), Bruch(1, 1000000)),
+              static_cast<std::int64_t>(std::nearbyint(std::ldexp(1.0, 64) / 9e10)));
+}
+
+TEST(Nummern, LueckenStillstandRueckschrittUndFehlendeZeitstempel) {
+    const std::optional<std::int64_t> ohne;
+    struct Fall {
+        const char* name;
+        std::vector<std::optional<std::int64_t>> pts;
+        std::vector<std::int64_t> nummern;
+        std::int64_t luecken;
+    };
+    const Fall faelle[] = {
+        {"sprung", {100, 101, 102, 105, 106}, {0, 1, 2, 5, 6}, 2},
+        {"gleich", {0, 1, 1, 2, 4}, {0, 1, 2, 3, 4}, 0},
+        {"zurueck", {10, 11, 5, 12, 20}, {0, 1, 2, 3, 10}, 6},
+        {"ohne", {ohne, ohne, ohne}, {0, 1, 2}, 0},
+        {"erst ohne", {ohne, 7, 9}, {0, 1, 2}, 0},
+        {"dazwischen ohne", {0, ohne, 4}, {0, 1, 4}, 2},
+    };
+    for (const Fall& f : faelle) {
+        Nummerierung n(Bruch(1, 25), Bruch(25));
+        std::vector<std::int64_t> nummern;
+        for (const auto& p : f.pts) nummern.push_back(n.naechste(p));
+        EXPECT_EQ(nummern, f.nummern) << f.name;
+        EXPECT_EQ(n.luecken(), f.luecken) << f.name;
+        EXPECT_EQ(nummern.back(), static_cast<std::int64_t>(nummern.size()) - 1 + n.luecken());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measurement
+
+TEST_F(VideoTest, ZweiBilderUndEinBild) {
+    const Messung m = messe(clip("zwei.mkv", ClipOptionen{}, 2));
+    ASSERT_EQ(m.anzahl(), 2u);
+    EXPECT_EQ(m.aenderung[0], UNENDLICH);
+    EXPECT_EQ(m.mittel[0], UNENDLICH);
+    EXPECT_TRUE(std::isfinite(m.aenderung[1]));
+    EXPECT_GT(m.aenderung[1], 0.0);
+    EXPECT_GE(m.aenderung[1], m.mittel[1]);
+    EXPECT_EQ(m.frame_nr, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(m.identisch, (std::vector<bool>{false, false}));
+    EXPECT_EQ(m.keyframe, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m.dekodierfehler, 0);
+    EXPECT_EQ(m.luecken, 0);
+    EXPECT_GT(m.sekunden, 0.0);
+    EXPECT_FALSE(m.endet_vorzeitig());
+
+    try {
+        messe(clip("eins.mkv", ClipOptionen{}, 1));
+        ADD_FAILURE() << "one frame measured";
+    } catch (const VideoFehler& f) {
+        EXPECT_STREQ(f.what(), "Nur ein einzelnes Bild – kein Video");
+    }
+}
+
+TEST_F(VideoTest, IdentischeBilderNurInDirektGelesenenFormaten) {
+    // Pictures 0 1 1 2 3 3 3 4: positions 2, 5 and 6 repeat the previous picture.
+    const std::vector<int> motiv = {0, 1, 1, 2, 3, 3, 3, 4};
+    const std::vector<bool> wiederholt = {false, false, true, false, false, true, true, false};
+    struct Fall {
+        const char* datei;
+        const char* encoder;
+        AVPixelFormat fmt;
+        bool direkt;
+    };
+    const Fall faelle[] = {
+        {"yuv420p.mkv", "ffv1", AV_PIX_FMT_YUV420P, true},
+        {"yuv444p16be.nut", "rawvideo", AV_PIX_FMT_YUV444P16BE, true},
+        {"nv12.nut", "rawvideo", AV_PIX_FMT_NV12, false},
+        {"rgb24.nut", "rawvideo", AV_PIX_FMT_RGB24, false},
+    };
+    for (const Fall& f : faelle) {
+        ClipOptionen o;
+        o.encoder = f.encoder;
+        o.pixelformat = f.fmt;
+        const std::string p = clip(f.datei, o, static_cast<int>(motiv.size()),
+                                   [&](int i) { return motiv[static_cast<std::size_t>(i)]; });
+        const Messung m = messe(p);
+        ASSERT_EQ(m.anzahl(), motiv.size()) << f.datei;
+        for (std::size_t i = 1; i < motiv.size(); ++i) {
+            EXPECT_EQ(m.aenderung[i] == 0.0, wiederholt[i]) << f.datei << " " << i;
+            EXPECT_EQ(m.mittel[i] == 0.0, wiederholt[i]) << f.datei << " " << i;
+            EXPECT_EQ(m.identisch[i], f.direkt && wiederholt[i]) << f.datei << " " << i;
+        }
+    }
+}
+
+TEST_F(VideoTest, IdentitaetStimmtMitEinerVollenDekodierungUeberein) {
+    // A lossy H.264 clip with B-frames whose picture holds still for a while: which decoded
+    // frames are equal is decided by the decoder, so compare with a plain decode of the file.
+    ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 160;
+    o.hoehe = 96;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "ultrafast"}, {"crf", "30"}};
+    const std::string p =
+        clip("standbild.mp4", o, 40, [](int i) { return i >= 10 && i < 22 ? 10 : i; });
+    const Messung m = messe(p);
+    const std::vector<bool> referenz = identisch_nach_referenz(p);
+    EXPECT_EQ(m.identisch, referenz);
+    EXPECT_TRUE(std::find(referenz.begin(), referenz.end(), true) != referenz.end());
+    for (std::size_t i = 0; i < m.anzahl(); ++i)
+        if (m.identisch[i]) {
+            EXPECT_EQ(m.aenderung[i], 0.0) << i;
+        }
+    EXPECT_TRUE(m.keyframe[0]);
+    EXPECT_EQ(m.frame_nr.back(), 39);
+}
+
+TEST_F(VideoTest, ZehnBitAenderungInAchtBitStufen) {
+    ClipOptionen o;
+    o.pixelformat = AV_PIX_FMT_YUV420P10LE;
+    const std::string p = pfad("zehn.mkv");
+    schreibe_clip(p, o, 3, [](int i, AVFrame* b) { testhilfe::male_flaeche(b, 400 + 4 * i); });
+    const Messung m = messe(p);
+    EXPECT_EQ(m.aenderung, (std::vector<double>{UNENDLICH, 1.0, 1.0}));
+    EXPECT_EQ(m.mittel, (std::vector<double>{UNENDLICH, 1.0, 1.0}));
+}
+
+TEST_F(VideoTest, GrosseBilderImGitterUndZeilensprung) {
+    // 2160 lines: grid step 2; a two-level change in every second row is seen as such only in
+    // the sampled (even) rows.
+    ClipOptionen o;
+    o.breite = 64;
+    o.hoehe = 2160;
+    const std::string p = pfad("hoch.mkv");
+    schreibe_clip(p, o, 2, [](int i, AVFrame* b) {
+        testhilfe::male_luma(b, [i](int, int y) { return 100 + (y % 2 == 0 ? 2 * i : 50 * i); });
+    });
+    const Messung m = messe(p);
+    EXPECT_EQ(m.aenderung[1], 2.0);
+
+    ClipOptionen x264;
+    x264.encoder = "libx264";
+    x264.zeilensprung = true;
+    x264.encoder_optionen = {{"preset", "ultrafast"}};
+    EXPECT_TRUE(messe(clip("zeilensprung.mp4", x264, 3)).info.zeilensprung);
+}
+
+TEST_F(VideoTest, FrameNummernAusZeitstempelnMitLuecken) {
+    // Time base 1/50 at 25 fps: ticks 21 and 23 are the frame numbers 10.5 and 11.5.
+    ClipOptionen o;
+    o.zeitbasis = {1, 50};
+    const std::vector<std::int64_t> ticks = {0, 2, 4, 6, 12, 14, 21, 23, 24, 26};
+    const std::string p = clip("zeiten.nut", o, static_cast<int>(ticks.size()),
+                               [](int i) { return i; },
+                               [&](int i) { return ticks[static_cast<std::size_t>(i)]; });
+    const Messung m = messe(p);
+    ASSERT_EQ(m.pts.size(), ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) // the muxer may choose a finer time base
+        EXPECT_EQ(m.pts[i] * ticks[1], ticks[i] * m.pts[1]) << i;
+    EXPECT_EQ(m.frame_nr, (std::vector<std::int64_t>{0, 1, 2, 3, 6, 7, 10, 12, 13, 14}));
+    EXPECT_EQ(m.luecken, 5);
+
+    // An H.264 elementary stream carries no timestamps.
+    ClipOptionen roh;
+    roh.encoder = "libx264";
+    roh.encoder_optionen = {{"preset", "ultrafast"}};
+    const Messung r = messe(clip("roh.h264", roh, 6));
+    EXPECT_EQ(r.pts, std::vector<std::int64_t>(6, -1));
+    EXPECT_EQ(r.frame_nr, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.luecken, 0);
+}
+
+TEST_F(VideoTest, BeschaedigtePaketeWerdenGezaehltUndUebersprungen) {
+    ClipOptionen o;
+    o.encoder = "png";
+    o.pixelformat = AV_PIX_FMT_RGB24;
+    const std::string p = clip("png.avi", o, 8);
+    // Renaming a picture's header chunk keeps the packet whole but makes it undecodable.
+    std::string bytes = lies_datei(p);
+    std::vector<std::size_t> bilder;
+    for (std::size_t i = bytes.find("IHDR"); i != std::string::npos; i = bytes.find("IHDR", i + 1))
+        bilder.push_back(i);
+    ASSERT_EQ(bilder.size(), 8u);
+    const std::string kaputt = pfad("png_kaputt.avi");
+    bytes.replace(bilder[4], 4, "XHDR");
+    schreibe_datei(kaputt, bytes);
+
+    const Messung m = messe(kaputt);
+    EXPECT_EQ(m.anzahl(), 7u);
+    EXPECT_EQ(m.dekodierfehler, 1);
+    EXPECT_EQ(m.frame_nr, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(m.luecken, 1);
+
+    for (std::size_t stelle : bilder) bytes.replace(stelle, 4, "XHDR");
+    const std::string tot = pfad("png_tot.avi");
+    schreibe_datei(tot, bytes);
+    try {
+        messe(tot);
+        ADD_FAILURE() << "frames from a file without any decodable frame";
+    } catch (const VideoFehler& f) {
+        EXPECT_STREQ(f.what(), "Keine Bilder dekodierbar");
+    }
+}
+
+TEST(EndetVorzeitig, SpielraumNachGenauigkeit) {
+    auto messung = [](std::int64_t erwartet, bool genau, std::int64_t gelesen) {
+        Messung m;
+        m.info.fps = Bruch(25);
+        m.frames_erwartet = erwartet;
+        m.erwartet_genau = genau;
+        m.frame_nr = {0, gelesen - 1};
+        return m;
+    };
+    EXPECT_FALSE(messung(1000, true, 980).endet_vorzeitig());
+    EXPECT_TRUE(messung(1000, true, 979).endet_vorzeitig());
+    EXPECT_FALSE(messung(100, true, 98).endet_vorzeitig()); // at least 2 frames of margin
+    EXPECT_TRUE(messung(100, true, 97).endet_vorzeitig());
+    EXPECT_FALSE(messung(1000, false, 950).endet_vorzeitig());
+    EXPECT_TRUE(messung(1000, false, 949).endet_vorzeitig());
+    EXPECT_FALSE(messung(100, false, 75).endet_vorzeitig()); // at least one second
+    EXPECT_TRUE(messung(100, false, 74).endet_vorzeitig());
+    EXPECT_FALSE(messung(0, true, 2).endet_vorzeitig());
+    EXPECT_FALSE(messung(0, false, 2).endet_vorzeitig());
+}
+
+TEST_F(VideoTest, AbgebrochenerExportEndetVorzeitig) {
+    // The header at the front promises 100 frames; the export stopped after about half of them.
+    const std::string ganz = pfad("vorne.mp4");
+    ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25:duration=4 -c:v mpeg4 -g 1 -movflags +faststart " +
+           ganz);
+    const std::string bytes = lies_datei(ganz);
+    const std::string halb = pfad("halb.mp4");
+    schreibe_datei(halb, bytes.substr(0, bytes.size() / 2));
+    const Messung m = messe(halb);
+    EXPECT_EQ(m.frames_erwartet, 100);
+    EXPECT_TRUE(m.erwartet_genau);
+    EXPECT_LT(m.anzahl(), 80u);
+    EXPECT_TRUE(m.endet_vorzeitig());
+    EXPECT_FALSE(messe(ganz).endet_vorzeitig());
+}
+
+TEST_F(VideoTest, AbbrechenVorJedemPaketSchliesstDenContainer) {
+    const std::string p = clip("abbruch.mkv", ClipOptionen{}, 10);
+    int gefragt = 0;
+    messe(p, nullptr, [&] {
+        ++gefragt;
+        return false;
+    });
+    EXPECT_GE(gefragt, 11); // ten packets and the empty one that drains the decoder
+
+    const std::size_t offen = offene_dateien();
+    for (int nach : {0, 4}) {
+        int gemessen = 0;
+        gefragt = 0;
+        EXPECT_THROW(messe(
+                         p, [&](std::int64_t n, std::int64_t) { gemessen = static_cast<int>(n); },
+                         [&] { return gefragt++ == nach; }),
+                     Abgebrochen);
+        EXPECT_EQ(gefragt, nach + 1);
+        EXPECT_LE(gemessen, nach);
+        EXPECT_EQ(offene_dateien(), offen);
+    }
+}
+
+TEST_F(VideoTest, FortschrittZuerstSofortHoechstensZehnmalJeSekundeUndAmEnde) {
+    const std::string p = clip("fortschritt.mkv", ClipOptionen{}, 30);
+    std::vector<std::pair<std::int64_t, std::int64_t>> meldungen;
+    const Messung m =
+        messe(p, [&](std::int64_t n, std::int64_t gesamt) { meldungen.emplace_back(n, gesamt); });
+    ASSERT_GE(meldungen.size(), 2u);
+    EXPECT_EQ(meldungen.front(), std::make_pair(std::int64_t{1}, m.info.frames_geschaetzt));
+    EXPECT_EQ(meldungen.back(), std::make_pair(std::int64_t{30}, std::int64_t{30}));
+    EXPECT_LE(meldungen.size(), 2 + static_cast<std::size_t>(m.sekunden * 10));
+}
