@@ -55,7 +55,7 @@ details.behebung ol { margin:0; padding-left:22px; }
 details.behebung li { margin:4px 0; }
 .zwei { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
 @media (max-width: 760px) { .zwei { grid-template-columns:1fr; } }
-@media screen and (max-width: 760px) { .karte { overflow-x:auto; } }
+@media screen { .karte { overflow-x:auto; } }
 pre.ausdruck { white-space:pre-wrap; word-break:break-all; font:12px/1.4 ui-monospace, "SF Mono", Menlo, Consolas, monospace; background:var(--grund); border:1px solid var(--linie); border-radius:6px; padding:8px 10px; }
 @media print { body { background:white; } .karte { break-inside:avoid; border-color:#ccc; } }
 )";
