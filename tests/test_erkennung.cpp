@@ -33,7 +33,9 @@ bool gleich_oder_beide_nan(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-bool bitgleich(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool bitgleich(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Deterministic values in [a, b], the same on every platform.
 struct Zufall {
@@ -111,7 +113,8 @@ FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
 
 std::vector<FreezeGruppe> spots(std::initializer_list<std::int64_t> starts) {
     std::vector<FreezeGruppe> g;
-    for (auto s : starts) g.push_back(spot(s));
+    for (auto s : starts)
+        g.push_back(spot(s));
     return g;
 }
 
@@ -121,8 +124,8 @@ std::vector<FreezeGruppe> spots(std::initializer_list<std::int64_t> starts) {
 
 TEST(Empfindlichkeit, TabelleInDieserReihenfolgeUndUnbekannteSchluesselGebenNormal) {
     ASSERT_EQ(EMPFINDLICHKEITEN.size(), 3u);
-    EXPECT_EQ(EMPFINDLICHKEITEN[0],
-              (Empfindlichkeit{"gering", "Gering – nur eindeutige Fälle", 2.5, 0.3, 10.0, 0.7, 0.5}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[0], (Empfindlichkeit{"gering", "Gering – nur eindeutige Fälle", 2.5,
+                                                     0.3, 10.0, 0.7, 0.5}));
     EXPECT_EQ(EMPFINDLICHKEITEN[1],
               (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0, 0.5, 1.0}));
     EXPECT_EQ(EMPFINDLICHKEITEN[2],
@@ -192,11 +195,21 @@ TEST_F(ErkennungSprache, ZahlMitHoechstensZweiDezimalen) {
         const char* englisch;
     };
     const Fall faelle[] = {
-        {24.0, "24"},   {2.5, "2.5"},        {23.976, "23.98"},       {0.004, "0"},
-        {100.0, "100"}, {0.1 + 0.2, "0.3"},  {59.94005994, "59.94"},  {12.999, "13"},
-        {-0.004, "0"},  {1.005, "1"},        // 1.005 is stored just below 1.005
-        {2.675, "2.67"}, {0.125, "0.12"},    // correctly rounded from the double, halves to even
-        {1e20, "100000000000000000000"},     {INF, "inf"}, {NAN_, "nan"},
+        {24.0, "24"},
+        {2.5, "2.5"},
+        {23.976, "23.98"},
+        {0.004, "0"},
+        {100.0, "100"},
+        {0.1 + 0.2, "0.3"},
+        {59.94005994, "59.94"},
+        {12.999, "13"},
+        {-0.004, "0"},
+        {1.005, "1"}, // 1.005 is stored just below 1.005
+        {2.675, "2.67"},
+        {0.125, "0.12"}, // correctly rounded from the double, halves to even
+        {1e20, "100000000000000000000"},
+        {INF, "inf"},
+        {NAN_, "nan"},
     };
     for (const Fall& f : faelle) {
         sprache::setze("en");
@@ -227,7 +240,7 @@ TEST(NachbarMedian, DreiPositionenJeSeiteOhneErsatzFuerFehlende) {
     // A missing value is left out, not replaced by one further away; infinity is a value.
     const std::vector<double> m = {100, 9, NAN_, 1, 50, NAN_, NAN_, NAN_, INF};
     auto [v2, n2] = _nachbar_median(m);
-    EXPECT_EQ(v2[4], 5.0); // 9 and 1, not 100
+    EXPECT_EQ(v2[4], 5.0);          // 9 and 1, not 100
     EXPECT_TRUE(std::isnan(n2[4])); // not the value four positions on
     EXPECT_EQ(n2[7], INF);
     EXPECT_EQ(v2[1], 100.0);
@@ -239,23 +252,25 @@ TEST(Dellen, EinDrittelDesGroesserenEndlichenNachbarn) {
         std::vector<std::int64_t> dellen;
     };
     const Fall faelle[] = {
-        {{INF, 30, 10, 30}, {2}},       // equality counts
-        {{INF, 30, 10.01, 30}, {}},     //
-        {{INF, 5, 30}, {1}},            // after the infinite start: the right side alone
-        {{INF, 11, 30}, {}},            //
-        {{30, 10}, {1}},                // the last position: the left side alone
-        {{NAN_, 3, NAN_}, {}},          // no finite neighbour
-        {{5}, {}},                      // no neighbour at all
-        {{30, NAN_, 30, INF, 1}, {}},   // missing and infinite values are never dips
-        {{9, 1, 30}, {1}},              // the larger neighbour decides
-        {{0, 0, 0}, {0, 1, 2}},         // zero beside zero: 0 <= 0
+        {{INF, 30, 10, 30}, {2}},                 // equality counts
+        {{INF, 30, 10.01, 30}, {}},               //
+        {{INF, 5, 30}, {1}},                      // after the infinite start: the right side alone
+        {{INF, 11, 30}, {}},                      //
+        {{30, 10}, {1}},                          // the last position: the left side alone
+        {{NAN_, 3, NAN_}, {}},                    // no finite neighbour
+        {{5}, {}},                                // no neighbour at all
+        {{30, NAN_, 30, INF, 1}, {}},             // missing and infinite values are never dips
+        {{9, 1, 30}, {1}},                        // the larger neighbour decides
+        {{0, 0, 0}, {0, 1, 2}},                   // zero beside zero: 0 <= 0
         {{INF, 80, 2, 90, 3, 1, 100}, {2, 4, 5}}, // a 2:3 cadence: every repeat is a dip
     };
-    for (const Fall& f : faelle) EXPECT_EQ(wo(_dellen(f.s)), f.dellen) << ::testing::PrintToString(f.s);
+    for (const Fall& f : faelle)
+        EXPECT_EQ(wo(_dellen(f.s)), f.dellen) << ::testing::PrintToString(f.s);
 
     const Reihe d = verdoppelt_verlustbehaftet(400, 7);
     const std::vector<bool> dd = _dellen(d.s);
-    for (std::size_t k = 1; k < d.s.size(); ++k) EXPECT_EQ(dd[k], k % 2 == 0) << k;
+    for (std::size_t k = 1; k < d.s.size(); ++k)
+        EXPECT_EQ(dd[k], k % 2 == 0) << k;
 }
 
 TEST(Schnitte, GrenzfaelleDesSchnitttests) {
@@ -270,7 +285,7 @@ TEST(Schnitte, GrenzfaelleDesSchnitttests) {
     EXPECT_EQ(fall(80, 14.5), (std::vector<std::int64_t>{}));   // 2.9 ×
     EXPECT_EQ(fall(8.0, 40), (std::vector<std::int64_t>{10}));
     EXPECT_EQ(fall(7.99, 40), (std::vector<std::int64_t>{}));
-    EXPECT_EQ(fall(INF, 40), (std::vector<std::int64_t>{}));    // non-finite: added by werte_aus
+    EXPECT_EQ(fall(INF, 40), (std::vector<std::int64_t>{})); // non-finite: added by werte_aus
     EXPECT_EQ(fall(80, NAN_), (std::vector<std::int64_t>{}));
 
     // Whole-picture change below 2.0 never counts, even against a quiet neighbourhood.
@@ -312,17 +327,20 @@ TEST(Schnitte, VerlustbehafteteWiederholungenSindKeineSchnitte) {
 
     // Masking only the frames at most 1.0 would have turned many new pictures into cuts.
     std::vector<bool> nur_still(r.s.size());
-    for (std::size_t k = 0; k < r.s.size(); ++k) nur_still[k] = r.s[k] <= 1.0;
+    for (std::size_t k = 0; k < r.s.size(); ++k)
+        nur_still[k] = r.s[k] <= 1.0;
     const std::vector<bool> alt = _ragt_heraus(r.mittel, 3.0, 2.0, nur_still);
     std::size_t falsch = 0;
-    for (std::size_t k = 0; k < r.s.size(); ++k) falsch += alt[k] && r.s[k] >= 8.0;
+    for (std::size_t k = 0; k < r.s.size(); ++k)
+        falsch += alt[k] && r.s[k] >= 8.0;
     EXPECT_GT(falsch, r.s.size() / 4);
 
     // A real cut inside such footage is still found.
     Reihe c = verdoppelt_verlustbehaftet(200, 12);
     c.s[101] = 150;
     c.mittel[101] = 40;
-    EXPECT_EQ(wo(schnitte(c.s, std::span<const double>(c.mittel))), (std::vector<std::int64_t>{101}));
+    EXPECT_EQ(wo(schnitte(c.s, std::span<const double>(c.mittel))),
+              (std::vector<std::int64_t>{101}));
 }
 
 // ---- Quantile and motion level ----
@@ -374,7 +392,7 @@ TEST(Ruhepegel, KurzeReihenUndFenstermitteZweiGegenDrei) {
     auto [links, rechts] = ruhepegel(s, schnitt, 5, 1.0);
     EXPECT_TRUE(std::isnan(links[3]));
     EXPECT_EQ(links[4], 15.0);
-    EXPECT_EQ(links[5], 15.0); // 0.5 is not motion
+    EXPECT_EQ(links[5], 15.0);  // 0.5 is not motion
     EXPECT_EQ(rechts[0], 17.5); // 10, 20, 30, 40 (the still one left out): 20 − 10 × 0.25
     EXPECT_TRUE(std::isnan(rechts[2]));
 }
@@ -382,15 +400,17 @@ TEST(Ruhepegel, KurzeReihenUndFenstermitteZweiGegenDrei) {
 TEST(Ruhepegel, NurDieselbeEinstellungUndNurEchteBewegung) {
     // A shot of motion 10, a cut at 10, a shot of motion 50.
     std::vector<double> s(30, 50.0);
-    for (std::size_t k = 1; k < 10; ++k) s[k] = 10.0;
+    for (std::size_t k = 1; k < 10; ++k)
+        s[k] = 10.0;
     s[0] = INF;
     s[10] = 120;
     std::vector<bool> schnitt(30);
     schnitt[0] = schnitt[10] = true;
     auto [links, rechts] = ruhepegel(s, schnitt, 25, 1.0);
-    for (std::size_t k : {10u, 11u, 12u, 13u}) EXPECT_TRUE(std::isnan(links[k])) << k;
+    for (std::size_t k : {10u, 11u, 12u, 13u})
+        EXPECT_TRUE(std::isnan(links[k])) << k;
     EXPECT_EQ(links[14], 50.0);
-    EXPECT_EQ(rechts[5], 10.0);  // never the next shot
+    EXPECT_EQ(rechts[5], 10.0); // never the next shot
     EXPECT_TRUE(std::isnan(rechts[9]));
     EXPECT_EQ(rechts[10], 50.0);
 
@@ -415,19 +435,24 @@ TEST(Ruhepegel, VerdoppeltesMaterialHatDenPegelDerNeuenBilder) {
 
 TEST(Ruhepegel, GleichDerEinfachenFenstersortierung) {
     Zufall z(2024);
-    for (int runde = 0; runde < 300; ++runde) {
+    for (int runde = 0; runde < 400; ++runde) {
         const std::size_t n = z.ganz(400);
         std::vector<double> s(n);
         std::vector<bool> schnitt(n);
         const bool gestuft = z.ganz(2) == 0; // coarse values give many equal ones
+        const unsigned fehlend = z.ganz(2) ? 20 : 400;
+        const unsigned schnitte = std::vector<unsigned>{3, 30, 300, 100000}[z.ganz(4)];
         for (std::size_t k = 0; k < n; ++k) {
-            const unsigned art = z.ganz(20);
-            if (art == 0) s[k] = NAN_;
-            else if (art == 1) s[k] = INF;
-            else if (art <= 4) s[k] = z(0, 2);     // still or nearly
-            else if (art <= 6) s[k] = z(0.5, 4.5); // lossy repeats, mostly dips
-            else s[k] = gestuft ? std::floor(z(5, 12)) : z(5, 40);
-            schnitt[k] = z.ganz(30) == 0 || !std::isfinite(s[k]);
+            const unsigned art = z.ganz(18);
+            if (z.ganz(fehlend) == 0)
+                s[k] = z.ganz(2) ? NAN_ : INF;
+            else if (art <= 2)
+                s[k] = z(0, 2); // still or nearly
+            else if (art <= 4)
+                s[k] = z(0.5, 4.5); // lossy repeats, mostly dips
+            else
+                s[k] = gestuft ? std::floor(z(5, 12)) : z(5, 40);
+            schnitt[k] = z.ganz(schnitte) == 0 || !std::isfinite(s[k]);
         }
         if (n > 0 && z.ganz(3) != 0) s[0] = INF;
         const auto fenster = static_cast<std::int64_t>(z.ganz(70));
@@ -515,11 +540,9 @@ TEST(Auswertung, ObergrenzenJeStufe) {
     const Fall faelle[] = {
         {20, 5.0, "normal", false}, // above t_gleich, and 20/10 does not lift it
         {20, 5.0, "hoch", true},    // t_gleich 6, 0.5 × 20 = 10
-        {20, 4.0, "normal", true},
-        {20, 4.0, "gering", false}, // t_gleich 2.5
-        {62, 5.4, "normal", true},  // a lossy repeat: strong motion lifts the ceiling to 6.2
-        {62, 6.3, "normal", false},
-        {62, 6.2, "normal", true},
+        {20, 4.0, "normal", true},  {20, 4.0, "gering", false}, // t_gleich 2.5
+        {62, 5.4, "normal", true}, // a lossy repeat: strong motion lifts the ceiling to 6.2
+        {62, 6.3, "normal", false}, {62, 6.2, "normal", true},
         {100, 9.9, "gering", true}, // max(2.5, 10) = 10 and 0.3 × 100 = 30
         {8, 3.2, "normal", true},   // 0.4 × 8 is the lower ceiling here
         {8, 3.5, "normal", false},
@@ -548,11 +571,13 @@ TEST(Auswertung, AnschlussUndMindestbewegung) {
 
     // Motion of 5.9 is no moving passage: nothing repeats there.
     Reihe langsam = Reihe::bewegt(200, 5.9);
-    for (std::size_t k = 20; k < 200; k += 20) langsam.setze(k, 0.0);
+    for (std::size_t k = 20; k < 200; k += 20)
+        langsam.setze(k, 0.0);
     const Auswertung l = langsam.aus();
     EXPECT_TRUE(wo(l.wiederholt).empty());
     EXPECT_TRUE(l.gruppen.empty());
-    for (double w : l.schwelle) EXPECT_EQ(w, 0.0);
+    for (double w : l.schwelle)
+        EXPECT_EQ(w, 0.0);
     Reihe gerade = Reihe::bewegt(200, 6.0);
     gerade.setze(100, 0.0);
     EXPECT_EQ(gerade.aus().gruppen.size(), 1u);
@@ -614,7 +639,8 @@ TEST(Auswertung, EineSekundeStandbildMitKeyframe) {
         Reihe r = Reihe::bewegt(200);
         r.setze(80, 25, 0.3).setze(92, 3.0);
         r.keyframe[92] = true;
-        for (std::size_t k = 79; k < 105; ++k) r.schwarz[k] = schwarz;
+        for (std::size_t k = 79; k < 105; ++k)
+            r.schwarz[k] = schwarz;
         const Auswertung a = r.aus();
         EXPECT_TRUE(a.gruppen.empty());
         ASSERT_EQ(a.standbilder.size(), 1u);
@@ -648,14 +674,14 @@ TEST(Auswertung, RuhigeStreckeBrauchtEineHalbeSekunde) {
         std::size_t standbilder;
     };
     const Fall faelle[] = {
-        {4, 10, Bruch{25}, 0},            // 10 + 1 < 12
+        {4, 10, Bruch{25}, 0}, // 10 + 1 < 12
         {4, 11, Bruch{25}, 1},
-        {4, 11, Bruch{0}, 1},             // an unknown rate counts as 25
-        {4, 13, Bruch{30000, 1001}, 0},   // 15 needed at 29.97
+        {4, 11, Bruch{0}, 1},           // an unknown rate counts as 25
+        {4, 13, Bruch{30000, 1001}, 0}, // 15 needed at 29.97
         {4, 14, Bruch{30000, 1001}, 1},
-        {4, 2, Bruch{1}, 0},              // at least 4 frames
+        {4, 2, Bruch{1}, 0}, // at least 4 frames
         {4, 3, Bruch{1}, 1},
-        {20, 10, Bruch{25}, 1},           // inside motion: a hold
+        {20, 10, Bruch{25}, 1}, // inside motion: a hold
     };
     for (const Fall& f : faelle) {
         Reihe r = Reihe::bewegt(200, f.umgebung, f.fps);
@@ -711,18 +737,21 @@ TEST(Auswertung, FehlendeWerteUndKurzeFlagreihen) {
 TEST(Auswertung, EffektiveRateUndMusterBeiRegelmaessigenWiederholungen) {
     // 30 fps with every fifth frame a repeat: 24 distinct pictures a second.
     Reihe r = Reihe::bewegt(301, 20, Bruch{30});
-    for (std::size_t k = 5; k < 301; k += 5) r.setze(k, 0.5);
+    for (std::size_t k = 5; k < 301; k += 5)
+        r.setze(k, 0.5);
     const Auswertung a = r.aus();
     ASSERT_EQ(a.gruppen.size(), 60u);
     ASSERT_EQ(a.muster.size(), 1u);
     EXPECT_EQ(a.muster[0], (Muster{1, 4, 300, 5.0, 60, 24.0}));
     ASSERT_TRUE(a.effektive_fps);
     EXPECT_DOUBLE_EQ(*a.effektive_fps, 24.0);
-    for (const FreezeGruppe& g : a.gruppen) EXPECT_EQ(g.muster, 1);
+    for (const FreezeGruppe& g : a.gruppen)
+        EXPECT_EQ(g.muster, 1);
 
     // Just below 15 % of all frame steps: no effective rate.
     Reihe selten = Reihe::bewegt(201, 20, Bruch{30});
-    for (std::size_t k = 7; k < 201; k += 7) selten.setze(k, 0.5);
+    for (std::size_t k = 7; k < 201; k += 7)
+        selten.setze(k, 0.5);
     EXPECT_EQ(selten.aus().gruppen.size(), 28u); // 28 / 200 = 0.14
     EXPECT_FALSE(selten.aus().effektive_fps);
 }
@@ -794,7 +823,8 @@ TEST(Muster, BeispieleBei25Fps) {
     auto m = _muster(g, 25.0);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0], (Muster{1, 10, 41, 10.0, 4, 22.5}));
-    for (const auto& s : g) EXPECT_EQ(s.muster, 1);
+    for (const auto& s : g)
+        EXPECT_EQ(s.muster, 1);
 
     // The spot at 30 ends the first pattern and starts the second, whose number it carries.
     g = spots({0, 10, 20, 30, 50, 70, 90});
@@ -803,7 +833,8 @@ TEST(Muster, BeispieleBei25Fps) {
     EXPECT_EQ(m[0], (Muster{1, 0, 31, 10.0, 4, 22.5}));
     EXPECT_EQ(m[1], (Muster{2, 30, 91, 20.0, 4, 23.75}));
     std::vector<std::int64_t> nummern;
-    for (const auto& s : g) nummern.push_back(s.muster);
+    for (const auto& s : g)
+        nummern.push_back(s.muster);
     EXPECT_EQ(nummern, (std::vector<std::int64_t>{1, 1, 1, 2, 2, 2, 2}));
 
     // Evaluating the same spots again gives the same numbers.
@@ -818,7 +849,8 @@ TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
     };
     for (const Fall& f : {Fall{25, 25.0, 24.0}, Fall{2, 25.0, 12.5}, Fall{2, 50.0, 25.0}}) {
         std::vector<FreezeGruppe> g;
-        for (std::int64_t i = 0; i < 6; ++i) g.push_back(spot(1 + i * f.abstand));
+        for (std::int64_t i = 0; i < 6; ++i)
+            g.push_back(spot(1 + i * f.abstand));
         const auto m = _muster(g, f.fps);
         ASSERT_EQ(m.size(), 1u);
         EXPECT_EQ(m[0].anzahl, 6); // one spacing throughout: one pattern over all spots
@@ -839,7 +871,8 @@ TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
 
     // Two repeats in every seven frames leave five distinct pictures: 35 fps × 5 / 7.
     std::vector<FreezeGruppe> zwei;
-    for (std::int64_t i = 0; i < 5; ++i) zwei.push_back(spot(7 * i, 2));
+    for (std::int64_t i = 0; i < 5; ++i)
+        zwei.push_back(spot(7 * i, 2));
     EXPECT_EQ(_muster(zwei, 35.0).at(0).quell_fps, 25.0);
 }
 
@@ -849,7 +882,7 @@ TEST(Muster, AehnlichkeitDerAbstaende) {
         std::vector<std::int64_t> nummern;
     };
     const Fall faelle[] = {
-        {{10, 50, 51}, {0, 0, 0}},                  // three spots never
+        {{10, 50, 51}, {0, 0, 0}}, // three spots never
         {{10, 20, 30}, {0, 0, 0}},
         {{10, 20, 31, 40}, {0, 0, 0, 0}},           // 11 and 9 differ by 2 > max(1, 1.1)
         {{0, 100, 210, 320}, {1, 1, 1, 1}},         // 100 and 110: 10 <= 11
@@ -857,14 +890,16 @@ TEST(Muster, AehnlichkeitDerAbstaende) {
         {{0, 2, 5, 7, 10}, {1, 1, 1, 1, 1}},        // 2 and 3 are similar
         {{0, 2, 6, 8, 12}, {0, 0, 0, 0, 0}},        // 2 and 4 are not
         {{0, 10, 20, 30, 60, 70, 80, 90}, {1, 1, 1, 1, 2, 2, 2, 2}}, // one odd spacing between
-        {{0, 10, 20, 50, 60, 70, 80}, {0, 0, 0, 1, 1, 1, 1}},          // numbered by discovery
+        {{0, 10, 20, 50, 60, 70, 80}, {0, 0, 0, 1, 1, 1, 1}},        // numbered by discovery
     };
     for (const Fall& f : faelle) {
         std::vector<FreezeGruppe> g = spots(f.starts);
         _muster(g, 25.0);
         std::vector<std::int64_t> nummern;
-        for (const auto& s : g) nummern.push_back(s.muster);
-        EXPECT_EQ(nummern, f.nummern) << ::testing::PrintToString(std::vector<std::int64_t>(f.starts));
+        for (const auto& s : g)
+            nummern.push_back(s.muster);
+        EXPECT_EQ(nummern, f.nummern)
+            << ::testing::PrintToString(std::vector<std::int64_t>(f.starts));
     }
 }
 

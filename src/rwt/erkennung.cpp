@@ -13,17 +13,20 @@ Empfindlichkeit empfindlichkeit(std::string_view schluessel) {
 
 std::int64_t Auswertung::wiederholte_frames() const {
     std::int64_t summe = 0;
-    for (const FreezeGruppe& g : gruppen) summe += g.wiederholungen();
+    for (const FreezeGruppe& g : gruppen)
+        summe += g.wiederholungen();
     return summe;
 }
 
 std::string zahl(double wert) {
     if (std::isnan(wert)) return "nan"; // whatever its sign bit
     char puffer[400];                   // room for the largest finite double in fixed notation
-    auto ende = std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, 2).ptr;
+    auto ende =
+        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, 2).ptr;
     std::string text(puffer, ende);
     if (std::isfinite(wert)) {
-        while (text.back() == '0') text.pop_back();
+        while (text.back() == '0')
+            text.pop_back();
         if (text.back() == '.') text.pop_back();
         if (text == "-0") text = "0"; // a tiny negative value rounds to zero, shown unsigned
     }

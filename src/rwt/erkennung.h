@@ -111,9 +111,10 @@ std::vector<bool> schnitte(std::span<const double> s,
 
 // Local motion level left and right of each position within its shot; NaN where fewer than
 // three positions of real motion lie in the window.
-std::pair<std::vector<double>, std::vector<double>>
-ruhepegel(std::span<const double> s, const std::vector<bool>& schnitt, std::int64_t fenster,
-          double t_still, double quantil = 25);
+std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
+                                                              const std::vector<bool>& schnitt,
+                                                              std::int64_t fenster, double t_still,
+                                                              double quantil = 25);
 
 Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,

@@ -12,14 +12,17 @@ namespace {
 
 using Paar = std::pair<std::int64_t, std::int64_t>;
 
-std::size_t z(std::int64_t k) { return static_cast<std::size_t>(k); }
+std::size_t z(std::int64_t k) {
+    return static_cast<std::size_t>(k);
+}
 
 // The spot builder: von is the held frame of a freeze spot or the first frame of a still.
 FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, std::string_view art,
                     std::span<const double> s, const std::vector<bool>& identisch,
                     const std::vector<bool>& schwarz) {
     std::int64_t schwarze = 0;
-    for (std::int64_t k = von; k <= bis; ++k) schwarze += gesetzt(schwarz, z(k));
+    for (std::int64_t k = von; k <= bis; ++k)
+        schwarze += gesetzt(schwarz, z(k));
     FreezeGruppe g;
     g.start = von;
     g.ende = bis;
@@ -72,7 +75,8 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
             continue;
         }
         std::size_t j = i;
-        while (j + 3 < anzahl && aehnlich(j + 1)) ++j;
+        while (j + 3 < anzahl && aehnlich(j + 1))
+            ++j;
         if (j > i) { // two similar flags in a row: at least four spots
             Muster m;
             m.nummer = static_cast<std::int64_t>(muster.size()) + 1;
@@ -98,7 +102,8 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
 
 Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
-                     const Einstellungen& einstellungen, std::optional<std::span<const double>> mittel) {
+                     const Einstellungen& einstellungen,
+                     std::optional<std::span<const double>> mittel) {
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
     const std::size_t n = s.size();
     double rate = fps.als_double();
@@ -113,7 +118,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     const std::int64_t fenster = std::max<std::int64_t>(5, begrenzt_gerundet(rate, n));
     auto [links, rechts] = ruhepegel(s, schnitt, fenster, e.t_still, 25);
     std::vector<double>& pegel = links;
-    for (std::size_t k = 0; k < n; ++k) pegel[k] = std::fmin(links[k], rechts[k]);
+    for (std::size_t k = 0; k < n; ++k)
+        pegel[k] = std::fmin(links[k], rechts[k]);
 
     // Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical
     // but still far below the motion around it, so strong motion lifts the absolute ceiling.
@@ -127,8 +133,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
         if (std::isfinite(s[k])) {
             wiederholt[k] = bewegt && (gleich || (s[k] <= decke && s[k] <= e.faktor * p));
             unveraendert[k] = s[k] <= e.t_still || gleich;
-            fast[k] = s[k] <= 2 * e.t_still || gleich ||
-                      (gesetzt(keyframe, k) && s[k] <= e.t_gleich);
+            fast[k] =
+                s[k] <= 2 * e.t_still || gleich || (gesetzt(keyframe, k) && s[k] <= e.t_gleich);
         }
         if (bewegt) schwelle[k] = std::min(decke, e.faktor * p);
     }
@@ -159,19 +165,22 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     for (auto [von, bis] : _laeufe(fast)) {
         if (bis - von + 2 < mindestens) continue;
         std::int64_t ruhig = 0;
-        for (std::int64_t k = von; k <= bis; ++k) ruhig += unveraendert[z(k)];
+        for (std::int64_t k = von; k <= bis; ++k)
+            ruhig += unveraendert[z(k)];
         if (2 * ruhig >= bis - von + 1) stehend.emplace_back(von - 1, bis);
     }
 
     std::vector<bool> maske(n);
     for (const auto* liste : {&halte, &stehend})
         for (auto [von, bis] : *liste)
-            for (std::int64_t k = std::max<std::int64_t>(von, 0); k <= bis; ++k) maske[z(k)] = true;
+            for (std::int64_t k = std::max<std::int64_t>(von, 0); k <= bis; ++k)
+                maske[z(k)] = true;
 
     Auswertung a;
     for (auto [von, bis] : kandidaten) {
         bool frei = true;
-        for (std::int64_t k = von; k <= bis && frei; ++k) frei = !maske[z(k)];
+        for (std::int64_t k = von; k <= bis && frei; ++k)
+            frei = !maske[z(k)];
         if (!frei) continue;
         FreezeGruppe g =
             gruppe(von, bis, bis - von == 1 ? ART_DOPPELT : ART_FREEZE, s, identisch, schwarz);

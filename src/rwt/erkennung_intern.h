@@ -11,7 +11,9 @@ inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double UNENDLICH = std::numeric_limits<double>::infinity();
 
 // A flag series may be shorter than the change series; what it lacks counts as false.
-inline bool gesetzt(const std::vector<bool>& v, std::size_t k) { return k < v.size() && v[k]; }
+inline bool gesetzt(const std::vector<bool>& v, std::size_t k) {
+    return k < v.size() && v[k];
+}
 
 // Nearest whole number, halves to even, independent of the floating-point rounding mode.
 // Callers bound x so that it fits.

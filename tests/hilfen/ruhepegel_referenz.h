@@ -53,8 +53,7 @@ ruhepegel_referenz(std::span<const double> s, const std::vector<bool>& schnitt,
                     ++zaehler[static_cast<std::size_t>(r)];
                 }
             }
-            const std::vector<double> q =
-                rwt::erkennung::_quantil_zeilen(matrix, spalten, quantil);
+            const std::vector<double> q = rwt::erkennung::_quantil_zeilen(matrix, spalten, quantil);
             auto& ziel = seite < 0 ? links : rechts;
             for (std::int64_t r = 0; r < zeilen; ++r)
                 if (zaehler[static_cast<std::size_t>(r)] >= 3)

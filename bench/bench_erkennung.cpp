@@ -1,0 +1,111 @@
+// The window re-evaluates every analysed file on its user-interface thread when a setting
+// changes, so werte_aus must stay far below what a person notices: the goal is 40 ms for one
+// hour at 60 fps, and the cost per frame must not grow with the length of the file.
+#include "hilfen/ruhepegel_referenz.h"
+#include "rwt/erkennung.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+
+namespace {
+
+using rwt::erkennung::Einstellungen;
+
+// Processor time of this process in seconds; the machines are shared, so wall time says little.
+double prozessorzeit() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct Reihe {
+    std::vector<double> s, mittel;
+    std::vector<bool> identisch, schwarz, keyframe;
+    rwt::Bruch fps;
+};
+
+// Realistic footage: shots of 2 to 8 seconds with motion around 10 to 30 and noise, hard cuts,
+// quiet passages, scattered single and double repeats, and a two-minute stretch converted
+// from 24 to 25 fps style (one repeat in every 25 frames).
+Reihe footage(std::size_t n, std::int64_t fps) {
+    std::mt19937 gen(42);
+    auto zufall = [&](double a, double b) { return a + (b - a) * (gen() / 4294967295.0); };
+    Reihe r;
+    r.fps = rwt::Bruch{fps};
+    r.s.resize(n);
+    r.mittel.resize(n);
+    r.identisch.assign(n, false);
+    r.schwarz.assign(n, false);
+    r.keyframe.assign(n, false);
+    const auto rate = static_cast<double>(fps);
+    std::size_t k = 0;
+    while (k < n) {
+        const auto laenge = static_cast<std::size_t>(zufall(2, 8) * rate);
+        const double bewegung = zufall(10, 30);
+        const bool ruhig = zufall(0, 1) < 0.15;
+        const auto ruhe_von =
+            static_cast<std::size_t>(zufall(0.2, 0.5) * static_cast<double>(laenge));
+        const auto ruhe_bis = ruhe_von + static_cast<std::size_t>(zufall(1, 3) * rate);
+        for (std::size_t i = 0; i < laenge && k < n; ++i, ++k) {
+            double s = bewegung * zufall(0.8, 1.2);
+            if (i == 0)
+                s = zufall(80, 150);
+            else if (ruhig && i >= ruhe_von && i < ruhe_bis)
+                s = zufall(0.2, 0.8);
+            else if (zufall(0, 1) < 0.003)
+                s = zufall(0.0, 3.0);
+            r.s[k] = s;
+            r.mittel[k] = i == 0 ? zufall(30, 60) : s * zufall(0.2, 0.3);
+            r.keyframe[k] = k % static_cast<std::size_t>(fps) == 0;
+        }
+    }
+    const auto muster_von = static_cast<std::size_t>(600 * rate);
+    for (std::size_t i = muster_von;
+         i < std::min(n, muster_von + static_cast<std::size_t>(120 * rate)); i += 25)
+        r.s[i] = 0.0, r.mittel[i] = 0.0, r.identisch[i] = true;
+    if (n > 0) r.s[0] = r.mittel[0] = INFINITY;
+    return r;
+}
+
+void BM_werte_aus(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Reihe r = footage(n, state.range(1));
+    std::size_t stellen = 0;
+    const double start = prozessorzeit();
+    for (auto _ : state) {
+        auto a = rwt::erkennung::werte_aus(r.s, r.identisch, r.schwarz, r.keyframe, r.fps,
+                                           Einstellungen{}, std::span<const double>(r.mittel));
+        stellen = a.gruppen.size();
+        benchmark::DoNotOptimize(a);
+    }
+    const double je_auswertung =
+        (prozessorzeit() - start) / static_cast<double>(state.iterations());
+    state.counters["stellen"] = static_cast<double>(stellen);
+    state.counters["ns_je_frame"] = je_auswertung * 1e9 / static_cast<double>(n);
+    // Time per evaluation over the goal for this length (40 ms per 216,000 frames); below 1 is met.
+    state.counters["anteil_am_ziel"] = je_auswertung / (0.040 * static_cast<double>(n) / 216000.0);
+}
+BENCHMARK(BM_werte_aus)
+    ->Args({216000, 60})  // one hour at 60 fps
+    ->Args({360000, 50})  // two hours at 50 fps
+    ->Args({2160000, 60}) // ten hours at 60 fps
+    ->Unit(benchmark::kMillisecond);
+
+// The motion level alone, against the plain per-position window sort it must agree with.
+void BM_ruhepegel(benchmark::State& state) {
+    const Reihe r = footage(216000, 60);
+    std::vector<bool> schnitt = rwt::erkennung::schnitte(r.s, std::span<const double>(r.mittel));
+    schnitt[0] = true;
+    double start = prozessorzeit();
+    benchmark::DoNotOptimize(testhilfe::ruhepegel_referenz(r.s, schnitt, 60, 1.0));
+    const double referenz = prozessorzeit() - start;
+    start = prozessorzeit();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rwt::erkennung::ruhepegel(r.s, schnitt, 60, 1.0));
+    const double schnell = (prozessorzeit() - start) / static_cast<double>(state.iterations());
+    state.counters["mal_schneller_als_sortieren"] = referenz / schnell;
+}
+BENCHMARK(BM_ruhepegel)->Unit(benchmark::kMillisecond);
+
+} // namespace
