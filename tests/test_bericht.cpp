@@ -710,7 +710,7 @@ std::string ruckelclip(const std::string& ordner) {
 TEST(BerichteDerKommandozeile, AlleDreiInDerReihenfolgeHtmlCsvJson) {
     const std::string ordner = speicherordner("kommandozeile");
     const std::string clip = ruckelclip(ordner);
-    testhilfe::Programmlauf lauf = testhilfe::starte_rwt(
+    testhilfe::Lauf lauf = testhilfe::rwt_starten(
         {"-q", "--json", ordner + "/r", "--csv", ordner + "/r", "--html", ordner + "/r", clip});
     EXPECT_EQ(lauf.code, 1) << lauf.fehler;
     EXPECT_EQ(lauf.fehler, "Bericht gespeichert: " + ordner + "/r.html\nBericht gespeichert: " +
@@ -729,7 +729,7 @@ TEST(BerichteDerKommandozeile, NichtSchreibbarGibtZweiUndDieAnderenEntstehen) {
     fs::create_directory(ordner + "/block.csv");
     // /sys exists as a folder but takes no new files, not even from root.
     const std::string gesperrt = fs::is_directory("/sys") ? "/sys/r" : ordner + "/block.csv/r";
-    testhilfe::Programmlauf lauf = testhilfe::starte_rwt(
+    testhilfe::Lauf lauf = testhilfe::rwt_starten(
         {"-q", "--html", gesperrt, "--csv", ordner + "/block.csv", "--json", ordner + "/r", clip},
         "en");
     EXPECT_EQ(lauf.code, 2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -59,24 +60,17 @@ nlohmann::json im_browser(const std::string& seite, const std::string& name,
     html.insert(html.rfind("</body>"), PRUEFEN);
     std::ofstream(ordner + "/bericht.html", std::ios::binary) << html;
 
-    std::vector<std::string> argumente{"/usr/bin/timeout",
-                                       "120",
-                                       CHROMIUM,
-                                       "--headless",
-                                       "--no-sandbox",
-                                       "--disable-gpu",
-                                       "--disable-quic",
-                                       "--no-first-run",
-                                       "--disable-background-networking",
-                                       "--disable-component-update",
-                                       "--disable-sync",
-                                       "--user-data-dir=" + ordner + "/profil",
-                                       "--virtual-time-budget=5000",
-                                       "--dump-dom"};
-    argumente.insert(argumente.end(), zusatz.begin(), zusatz.end());
-    argumente.push_back("file://" + ordner + "/bericht.html");
-    const int code = testhilfe::starte_prozess(argumente, testhilfe::umgebung_ohne({}),
-                                               ordner + "/dom.html", ordner + "/chromium.log");
+    // The test folder's path holds no quote, so single quotes keep every argument whole.
+    std::string befehl = std::string("timeout 120 ") + CHROMIUM +
+                         " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                         " --disable-background-networking --disable-component-update"
+                         " --disable-sync --virtual-time-budget=5000 --dump-dom '--user-data-dir=" +
+                         ordner + "/profil'";
+    for (const std::string& argument : zusatz)
+        befehl += " '" + argument + "'";
+    befehl += " 'file://" + ordner + "/bericht.html' >'" + ordner + "/dom.html' 2>'" + ordner +
+              "/chromium.log' </dev/null";
+    const int code = std::system(befehl.c_str());
     EXPECT_EQ(code, 0) << testhilfe::lies_datei(ordner + "/chromium.log");
     const std::string dom = testhilfe::lies_datei(ordner + "/dom.html");
     const std::string anfang = "<pre id=\"pruefung\">";

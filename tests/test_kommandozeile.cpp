@@ -1,4 +1,5 @@
 #include "hilfen/clip.h"
+#include "hilfen/programm.h"
 #include "kommandozeile/kommandozeile.h"
 #include "kommandozeile/parser.h"
 #include "rwt/lizenzen.h"
@@ -7,19 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 using namespace rwt::kommandozeile;
+using testhilfe::Lauf;
+using testhilfe::rwt_starten;
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,68 +47,7 @@ std::string beschreibe(const Optionen& o) {
     return text;
 }
 
-// What one run of the program gave.
-struct Lauf {
-    int code = -1; // -1: ended by a signal
-    std::string aus;
-    std::string fehler;
-};
-
-std::string lies(const std::string& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::ostringstream inhalt;
-    inhalt << ein.rdbuf();
-    return inhalt.str();
-}
-
-// Runs rwt with the arguments, no input, the given language in RWT_SPRACHE and an empty data
-// folder; `ordner` is the current folder when given.
-Lauf rwt_starten(const Liste& argumente, const std::string& sprache = "de",
-                 const std::string& ordner = "") {
-    static int nummer = 0;
-    const std::string basis = testhilfe::testordner() + "/lauf" + std::to_string(++nummer);
-    const std::string daten = testhilfe::testordner() + "/daten-leer";
-    fs::create_directories(daten);
-
-    std::vector<std::string> umgebung;
-    for (char** e = environ; *e; ++e) {
-        std::string_view eintrag(*e);
-        if (!eintrag.starts_with("RWT_SPRACHE=") && !eintrag.starts_with("RWT_DATENORDNER="))
-            umgebung.emplace_back(eintrag);
-    }
-    umgebung.push_back("RWT_SPRACHE=" + sprache);
-    umgebung.push_back("RWT_DATENORDNER=" + daten);
-    std::vector<char*> envp;
-    for (std::string& e : umgebung)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> args{RWT_PROGRAMM};
-    args.insert(args.end(), argumente.begin(), argumente.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!ordner.empty()) posix_spawn_file_actions_addchdir_np(&aktionen, ordner.c_str());
-    pid_t kind = 0;
-    int rc = posix_spawn(&kind, argv[0], &aktionen, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (rc != 0) throw std::runtime_error("posix_spawn");
-    int status = 0;
-    waitpid(kind, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lies(basis + ".aus"),
-            lies(basis + ".fehler")};
-}
-
-// A folder for one test with an (empty) video file in it.
+// A folder for one test with a short clean video in it.
 struct Ablage {
     std::string ordner;
     std::string video;
@@ -120,7 +55,9 @@ struct Ablage {
         ordner = testhilfe::testordner() + "/kz-" + name;
         fs::create_directories(ordner);
         video = ordner + "/clip.mp4";
-        std::ofstream{video};
+        testhilfe::ClipOptionen o;
+        o.encoder = "mpeg4";
+        testhilfe::schreibe_clip(video, o, 8, testhilfe::male_bewegung);
     }
 };
 
@@ -310,7 +247,10 @@ TEST(RwtProgramm, HilfeVersionUndAufruffehlerAufDenRichtigenStroemen) {
         fehler.fehler.ends_with("\nrwt: error: unrecognized arguments: " + ablage.video + "\n"));
 
     // The process serial number that macOS adds is not an argument.
-    EXPECT_EQ(rwt_starten({"-psn_0_12345", ablage.video}).code, 0);
+    Lauf psn = rwt_starten({"-psn_0_12345", ablage.video});
+    EXPECT_EQ(psn.code, 0);
+    EXPECT_EQ(psn.fehler, "");
+    EXPECT_EQ(psn.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
 }
 
 TEST(RwtProgramm, NurDieVorabsucheWaehltDieSprache) {
@@ -357,7 +297,8 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
     Lauf gut = rwt_starten({"--csv", "r", "--json", ablage.ordner + "/", ablage.video}, "de",
                            ablage.ordner);
     EXPECT_EQ(gut.code, 0);
-    EXPECT_EQ(gut.fehler, "");
+    EXPECT_EQ(gut.fehler, "Bericht gespeichert: r.csv\nBericht gespeichert: " + ablage.ordner +
+                              "/.json\n");
     // Reports alone do not make a command-line run: without paths the window is asked for.
     Lauf ohne = rwt_starten({"--html", ablage.ordner + "/nix/r"});
     EXPECT_EQ(ohne.code, 2);
@@ -369,11 +310,12 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     std::ofstream{ablage.ordner + "/notiz.txt"};
     const std::string fehlt = ablage.ordner + "/fehlt \"x\"\nneu.mp4";
 
+    // The clean clip in the folder is analysed; the missing paths still make the exit code 2.
     Lauf teils = rwt_starten({fehlt, ablage.ordner, ablage.ordner + "/nix"});
     EXPECT_EQ(teils.code, 2);
     EXPECT_EQ(teils.fehler,
               "Nicht gefunden: " + fehlt + "\nNicht gefunden: " + ablage.ordner + "/nix\n");
-    EXPECT_EQ(teils.aus, "");
+    EXPECT_EQ(teils.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
 
     std::string ohne_video = ablage.ordner + "/ohne";
     fs::create_directories(ohne_video + "/.versteckt");
@@ -385,7 +327,12 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     Lauf gefunden = rwt_starten({"-q", ablage.ordner, "--", "-e"}, "de", ablage.ordner);
     EXPECT_EQ(gefunden.code, 2);
     EXPECT_EQ(gefunden.fehler, "Nicht gefunden: -e\n");
-    EXPECT_EQ(rwt_starten({ablage.ordner + "/notiz.txt"}).code, 0);
+    EXPECT_EQ(gefunden.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
+    // A file named directly is analysed whatever its ending; this one is no video.
+    Lauf notiz = rwt_starten({ablage.ordner + "/notiz.txt"});
+    EXPECT_EQ(notiz.code, 2);
+    EXPECT_EQ(notiz.fehler, "");
+    EXPECT_TRUE(notiz.aus.starts_with("FEHLER notiz.txt  –  Fehler: ")) << notiz.aus;
 }
 
 TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {

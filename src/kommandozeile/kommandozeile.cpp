@@ -10,6 +10,10 @@
 #include "rwt/sprache.h"
 #include "rwt/video_dateien.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -221,6 +225,9 @@ int main(std::optional<std::vector<std::string>> argumente) {
         return oeffne_fenster(lauf.optionen.pfade);
     if (!pruefe_berichte(lauf)) return 2;
     if (!sammle(lauf)) return 2;
+    // The libraries' own log lines would break up the listing; every failure of a file is
+    // reported in its status line and hints instead.
+    av_log_set_level(AV_LOG_QUIET);
     analysiere_alle(lauf);
     const bool berichte_geschrieben = schreibe_berichte(lauf);
     return berichte_geschrieben ? rueckgabewert(lauf) : 2;

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cxxabi.h>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <typeinfo>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define RWT_CXXABI 1
+#endif
 
 namespace rwt::analyse {
 
@@ -35,13 +39,25 @@ double gerundet(double wert, int stellen) {
     return ergebnis;
 }
 
-std::string typname(const std::exception& fehler) {
+// The readable name of a type, as the user may quote it in a support request.
+std::string typname(const std::type_info& typ) {
+#ifdef RWT_CXXABI
     int status = 0;
-    const char* roh = typeid(fehler).name();
-    char* lesbar = abi::__cxa_demangle(roh, nullptr, nullptr, &status);
-    std::string name = (status == 0 && lesbar) ? lesbar : roh;
+    char* lesbar = abi::__cxa_demangle(typ.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && lesbar) ? lesbar : typ.name();
     std::free(lesbar);
     return name;
+#else
+    return typ.name();
+#endif
+}
+
+// The type of the exception being handled, for errors that are no std::exception.
+std::string unbekannter_typ() {
+#ifdef RWT_CXXABI
+    if (const std::type_info* typ = abi::__cxa_current_exception_type()) return typname(*typ);
+#endif
+    return "?";
 }
 
 } // namespace
@@ -98,7 +114,9 @@ void DateiErgebnis::fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std:
     vorschau_.merge(neu);
 }
 
-std::string DateiErgebnis::name() const { return video::anzeigename(pfad); }
+std::string DateiErgebnis::name() const {
+    return video::anzeigename(pfad);
+}
 
 std::string DateiErgebnis::status() const {
     if (!fehler.empty()) return "fehler";
@@ -107,7 +125,9 @@ std::string DateiErgebnis::status() const {
     return a->gruppen.empty() ? "ok" : "freeze";
 }
 
-TimecodeBasis DateiErgebnis::tc_basis() const { return timecode_basis(messung.value().info); }
+TimecodeBasis DateiErgebnis::tc_basis() const {
+    return timecode_basis(messung.value().info);
+}
 
 std::int64_t DateiErgebnis::frame_nr(std::int64_t position) const {
     return messung.value().frame_nr.at(static_cast<std::size_t>(position));
@@ -128,8 +148,8 @@ double DateiErgebnis::dauer_gruppe(const FreezeGruppe& gruppe) const {
 
 void DateiErgebnis::neu_auswerten(const erkennung::Einstellungen& einstellungen) {
     if (!messung) return;
-    setze_auswertung(
-        std::make_shared<const erkennung::Auswertung>(erkennung::werte_aus(*messung, einstellungen)));
+    setze_auswertung(std::make_shared<const erkennung::Auswertung>(
+        erkennung::werte_aus(*messung, einstellungen)));
 }
 
 std::vector<FreezeGruppe> DateiErgebnis::stellen(bool standbilder) const {
@@ -137,8 +157,9 @@ std::vector<FreezeGruppe> DateiErgebnis::stellen(bool standbilder) const {
     if (!a) return {};
     std::vector<FreezeGruppe> liste = a->gruppen;
     if (standbilder) liste.insert(liste.end(), a->standbilder.begin(), a->standbilder.end());
-    std::stable_sort(liste.begin(), liste.end(),
-                     [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
+    std::stable_sort(liste.begin(), liste.end(), [](const FreezeGruppe& x, const FreezeGruppe& y) {
+        return x.start < y.start;
+    });
     return liste;
 }
 
@@ -159,7 +180,8 @@ std::vector<std::string> DateiErgebnis::hinweise(bool standbilder_gezeigt) const
     if (m.endet_vorzeitig())
         liste.push_back(t("Datei endet vorzeitig: nur {gelesen} von ca. {erwartet} Frames lesbar "
                           "(Export oder Kopie abgebrochen?). Der Rest der Datei ist nicht geprüft.",
-                          {{"gelesen", m.frame_nr.back() + 1}, {"erwartet", m.frames_erwartet}}));
+                          {{"gelesen", m.frame_nr.empty() ? 0 : m.frame_nr.back() + 1},
+                           {"erwartet", m.frames_erwartet}}));
     if (auto a = auswertung()) {
         auto gesamt = static_cast<std::int64_t>(a->wiederholt.size());
         bool eines_ueberall = false;
@@ -220,7 +242,10 @@ ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& 
         ergebnis->fehler = t("Nicht genug Arbeitsspeicher");
     } catch (const std::exception& fehler) {
         ergebnis->fehler = t("Unerwarteter Fehler ({art}: {fehler})",
-                             {{"art", typname(fehler)}, {"fehler", fehler.what()}});
+                             {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}});
+    } catch (...) {
+        ergebnis->fehler = t("Unerwarteter Fehler ({art}: {fehler})",
+                             {{"art", unbekannter_typ()}, {"fehler", ""}});
     }
     if (ergebnis->messung) ergebnis->neu_auswerten(einstellungen);
     return ergebnis;
@@ -241,8 +266,8 @@ void lade_vorschau(DateiErgebnis& ergebnis, int breite, std::optional<int> hoehe
     if (standbilder) sammle(a->standbilder);
     if (fehlend.empty()) return;
     try {
-        ergebnis.fuege_vorschau_hinzu(video::hole_vorschaubilder(*ergebnis.messung, fehlend,
-                                                                 breite, hoehe_max, abbrechen));
+        ergebnis.fuege_vorschau_hinzu(
+            video::hole_vorschaubilder(*ergebnis.messung, fehlend, breite, hoehe_max, abbrechen));
     } catch (...) {
         // The spots stay without a picture; a later call asks again.
     }

@@ -1,0 +1,154 @@
+#include "hilfen/programm.h"
+
+#include "hilfen/clip.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+extern char** environ;
+
+namespace testhilfe {
+
+namespace {
+
+// The environment of the test with RWT_SPRACHE and an empty RWT_DATENORDNER.
+std::vector<std::string> umgebung(const std::string& sprache) {
+    const std::string daten = testordner() + "/daten-leer";
+    std::filesystem::create_directories(daten);
+    std::vector<std::string> liste;
+    for (char** e = environ; *e; ++e) {
+        std::string_view eintrag(*e);
+        if (!eintrag.starts_with("RWT_SPRACHE=") && !eintrag.starts_with("RWT_DATENORDNER="))
+            liste.emplace_back(eintrag);
+    }
+    liste.push_back("RWT_SPRACHE=" + sprache);
+    liste.push_back("RWT_DATENORDNER=" + daten);
+    return liste;
+}
+
+std::vector<char*> zeiger(std::vector<std::string>& texte) {
+    std::vector<char*> liste;
+    for (std::string& t : texte)
+        liste.push_back(t.data());
+    liste.push_back(nullptr);
+    return liste;
+}
+
+// Starts rwt with the prepared file actions; returns the child's id.
+pid_t starte(const std::vector<std::string>& argumente, const std::string& sprache,
+             posix_spawn_file_actions_t* aktionen) {
+    std::vector<std::string> args{RWT_PROGRAMM};
+    args.insert(args.end(), argumente.begin(), argumente.end());
+    std::vector<std::string> env = umgebung(sprache);
+    std::vector<char*> argv = zeiger(args), envp = zeiger(env);
+    pid_t kind = 0;
+    int rc = posix_spawn(&kind, argv[0], aktionen, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(aktionen);
+    if (rc != 0) throw std::runtime_error("posix_spawn");
+    return kind;
+}
+
+int warte(pid_t kind, int optionen = 0, bool* fertig = nullptr) {
+    int status = 0;
+    pid_t r = waitpid(kind, &status, optionen);
+    if (fertig) *fertig = r == kind;
+    if (r != kind) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+std::string lies_datei(const std::string& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    std::ostringstream inhalt;
+    inhalt << ein.rdbuf();
+    return inhalt.str();
+}
+
+namespace {
+
+Lauf in_dateien(const std::vector<std::string>& argumente, const std::string& sprache,
+                const std::string& ordner, bool zusammen) {
+    static int nummer = 0;
+    const std::string basis = testordner() + "/lauf" + std::to_string(++nummer);
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (zusammen)
+        posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!ordner.empty()) posix_spawn_file_actions_addchdir_np(&aktionen, ordner.c_str());
+    int code = warte(starte(argumente, sprache, &aktionen));
+    return {code, lies_datei(basis + ".aus"), zusammen ? "" : lies_datei(basis + ".fehler")};
+}
+
+} // namespace
+
+Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& sprache,
+                 const std::string& ordner) {
+    return in_dateien(argumente, sprache, ordner, false);
+}
+
+Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache) {
+    return in_dateien(argumente, sprache, "", true);
+}
+
+Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache) {
+    static int nummer = 0;
+    const std::string aus = testordner() + "/terminal" + std::to_string(++nummer) + ".aus";
+    int haupt = posix_openpt(O_RDWR | O_NOCTTY);
+    if (haupt < 0 || grantpt(haupt) != 0 || unlockpt(haupt) != 0)
+        throw std::runtime_error("posix_openpt");
+    // The parent keeps the terminal side open, so reading never ends before the child has
+    // written; raw mode passes the bytes unchanged.
+    int neben = open(ptsname(haupt), O_RDWR | O_NOCTTY);
+    if (neben < 0) throw std::runtime_error("ptsname");
+    termios modus{};
+    tcgetattr(neben, &modus);
+    cfmakeraw(&modus);
+    tcsetattr(neben, TCSANOW, &modus);
+
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&aktionen, neben, 2);
+    posix_spawn_file_actions_addclose(&aktionen, haupt);
+    pid_t kind = starte(argumente, sprache, &aktionen);
+
+    Lauf lauf;
+    char puffer[4096];
+    bool fertig = false;
+    while (true) {
+        pollfd p{haupt, POLLIN, 0};
+        if (poll(&p, 1, fertig ? 0 : 50) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = read(haupt, puffer, sizeof puffer);
+            if (n > 0) {
+                lauf.fehler.append(puffer, static_cast<std::size_t>(n));
+                continue;
+            }
+        }
+        if (fertig) break;
+        lauf.code = warte(kind, WNOHANG, &fertig);
+    }
+    close(neben);
+    close(haupt);
+    lauf.aus = lies_datei(aus);
+    return lauf;
+}
+
+} // namespace testhilfe

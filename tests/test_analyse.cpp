@@ -1,0 +1,476 @@
+#include "hilfen/clip.h"
+#include "rwt/analyse.h"
+#include "rwt/png.h"
+#include "rwt/sprache.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+using namespace rwt;
+using namespace rwt::analyse;
+using erkennung::Auswertung;
+using erkennung::FreezeGruppe;
+using erkennung::Muster;
+
+namespace {
+
+struct AnalyseDeutsch : ::testing::Test {
+    std::string vorher = sprache::aktuell();
+    AnalyseDeutsch() { sprache::setze("de"); }
+    ~AnalyseDeutsch() override { sprache::setze(vorher); }
+};
+
+// A measurement of n frames in steady motion, numbered without gaps.
+video::Messung messung(std::int64_t n, Bruch fps = Bruch(25), const std::string& start_tc = "") {
+    video::Messung m;
+    m.info.pfad = "/ablage/clip.mp4";
+    m.info.fps = fps;
+    m.info.start_tc = start_tc;
+    m.aenderung.assign(static_cast<std::size_t>(n), 20.0);
+    m.aenderung[0] = std::numeric_limits<double>::infinity();
+    m.mittel = m.aenderung;
+    m.identisch.assign(static_cast<std::size_t>(n), false);
+    m.schwarz = m.identisch;
+    m.keyframe = m.identisch;
+    for (std::int64_t i = 0; i < n; ++i) {
+        m.frame_nr.push_back(i);
+        m.pts.push_back(i);
+    }
+    return m;
+}
+
+FreezeGruppe gruppe(std::int64_t start, std::int64_t ende, std::string_view art,
+                    std::int64_t muster = 0) {
+    return {start, ende, 0.5, false, false, std::string(art), muster};
+}
+
+// A result with the measurement and a hand-made evaluation of as many positions.
+std::unique_ptr<DateiErgebnis> ergebnis(video::Messung m, Auswertung a) {
+    auto e = std::make_unique<DateiErgebnis>(m.info.pfad);
+    a.wiederholt.assign(m.anzahl(), false);
+    e->messung = std::move(m);
+    e->setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
+    return e;
+}
+
+} // namespace
+
+TEST(Analyse, TimecodeBasisAusDemStartTimecode) {
+    struct Fall {
+        Bruch fps;
+        std::string start_tc;
+        TimecodeBasis erwartet;
+    };
+    const Bruch ntsc(30000, 1001);
+    const std::vector<Fall> faelle = {
+        {ntsc, "00:01:00;02", {30, true, 1800, true}},
+        {ntsc, "00:01:00:02", {30, false, 1802, true}},
+        {Bruch(60000, 1001), "00:10:00;00", {60, true, 35964, true}},
+        {Bruch(25), "00:01:00:00", {25, false, 1500, true}},
+        // A drop-frame text at a rate that does not drop is counted plainly.
+        {Bruch(25), "00:01:00;00", {25, false, 1500, true}},
+        {Bruch(25), "10:00:00;00", {25, false, 900000, true}},
+        {Bruch(24000, 1001), "01:00:00.00", {24, false, 86400, true}},
+        // No timecode, or a text that is none: counted from 00:00:00:00.
+        {Bruch(25), "10:00:00", {25, false, 0, false}},
+        {Bruch(25), "", {25, false, 0, false}},
+        {ntsc, "01:00:00;xx", {30, false, 0, false}},
+    };
+    for (const Fall& f : faelle) {
+        video::VideoInfo info;
+        info.fps = f.fps;
+        info.start_tc = f.start_tc;
+        EXPECT_EQ(timecode_basis(info), f.erwartet) << f.start_tc;
+    }
+}
+
+TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
+    DateiErgebnis ntsc("a.mov");
+    ntsc.messung = messung(40, Bruch(30000, 1001), "00:59:59;29");
+    EXPECT_EQ(ntsc.tc(0), "00:59:59;29");
+    EXPECT_EQ(ntsc.tc(1), "01:00:00;00");
+    EXPECT_EQ(ntsc.tc(31), "01:00:01;00");
+
+    DateiErgebnis pal("b.mxf");
+    pal.messung = messung(4, Bruch(25), "10:00:00;00");
+    EXPECT_EQ(pal.tc(0), "10:00:00:00");
+    DateiErgebnis ohne("c.mp4");
+    ohne.messung = messung(4, Bruch(25), "10:00:00");
+    EXPECT_EQ(ohne.tc(0), "00:00:00:00");
+
+    // Two frame numbers missing between positions 1 and 2: their timecodes lie three apart.
+    DateiErgebnis luecke("d.mp4");
+    luecke.messung = messung(4);
+    luecke.messung->frame_nr = {0, 1, 4, 5};
+    EXPECT_EQ(luecke.frame_nr(2), 4);
+    EXPECT_EQ(luecke.tc(1), "00:00:00:01");
+    EXPECT_EQ(luecke.tc(2), "00:00:00:04");
+    EXPECT_DOUBLE_EQ(luecke.sekunden(2), 0.16);
+    EXPECT_DOUBLE_EQ(luecke.dauer_gruppe(gruppe(1, 3, erkennung::ART_FREEZE)), 0.12);
+    EXPECT_EQ(luecke.tc_basis(), (TimecodeBasis{25, false, 0, false}));
+}
+
+TEST(Analyse, StatusNachVorrang) {
+    DateiErgebnis offen("x.mp4");
+    EXPECT_EQ(offen.status(), "offen");
+    EXPECT_EQ(offen.name(), "x.mp4");
+
+    Auswertung nur_standbild;
+    nur_standbild.standbilder = {gruppe(10, 40, erkennung::ART_STANDBILD)};
+    EXPECT_EQ(ergebnis(messung(50), nur_standbild)->status(), "ok");
+
+    Auswertung mit_stelle;
+    mit_stelle.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT)};
+    auto e = ergebnis(messung(50), mit_stelle);
+    EXPECT_EQ(e->status(), "freeze");
+    // An error wins even over a measurement with freeze spots.
+    e->fehler = "kaputt";
+    EXPECT_EQ(e->status(), "fehler");
+}
+
+TEST(Analyse, StellenNachStartSortiert) {
+    Auswertung a;
+    a.gruppen = {gruppe(40, 41, erkennung::ART_DOPPELT), gruppe(900, 902, erkennung::ART_FREEZE)};
+    a.standbilder = {gruppe(300, 380, erkennung::ART_SCHWARZ)};
+    auto e = ergebnis(messung(1000), a);
+    auto starts = [](const std::vector<FreezeGruppe>& liste) {
+        std::vector<std::int64_t> s;
+        for (const FreezeGruppe& g : liste)
+            s.push_back(g.start);
+        return s;
+    };
+    EXPECT_EQ(starts(e->stellen(true)), (std::vector<std::int64_t>{40, 300, 900}));
+    EXPECT_EQ(starts(e->stellen()), (std::vector<std::int64_t>{40, 900}));
+    EXPECT_TRUE(DateiErgebnis("y.mp4").stellen(true).empty());
+}
+
+TEST_F(AnalyseDeutsch, ErgebnistextUndArt) {
+    DateiErgebnis offen("x.mp4");
+    EXPECT_EQ(offen.ergebnistext(), "Noch nicht analysiert");
+    offen.fehler = "Datei ist leer (0 Byte)";
+    EXPECT_EQ(offen.ergebnistext(), "Fehler: Datei ist leer (0 Byte)");
+
+    Auswertung a;
+    a.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT), gruppe(30, 32, erkennung::ART_FREEZE)};
+    video::Messung kurz = messung(100);
+    kurz.frames_erwartet = 1000;
+    kurz.erwartet_genau = true;
+    auto e = ergebnis(kurz, a);
+    EXPECT_EQ(e->ergebnistext(), "2 Stellen, 3 wiederholte Frames · Datei endet vorzeitig");
+    EXPECT_EQ(ergebnis(messung(100), {})->ergebnistext(), "Keine Freeze Frames");
+
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT)), "Doppelter Frame");
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 12)), "Doppelter Frame · Muster 12");
+    sprache::setze("en");
+    EXPECT_EQ(e->ergebnistext(), "2 spots, 3 repeated frames · File ends early");
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 1)), "Duplicate frame · Pattern 1");
+    EXPECT_EQ(art_text(gruppe(1, 9, erkennung::ART_SCHWARZ)), "Black");
+    EXPECT_EQ(offen.ergebnistext(), "Error: Datei ist leer (0 Byte)");
+}
+
+TEST_F(AnalyseDeutsch, HinweiseInIhrerReihenfolge) {
+    // 24 fps material in a 25 fps file: 39 spots every 25 frames from position 29 to 979.
+    video::Messung m = messung(1000);
+    m.frames_erwartet = 1200;
+    m.erwartet_genau = true;
+    m.frame_nr.back() = 1001; // two numbers missing at the end
+    m.luecken = 2;
+    m.dekodierfehler = 1;
+    Auswertung a;
+    for (std::int64_t s = 29; s <= 979; s += 25)
+        a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT, 1));
+    a.standbilder = {gruppe(5, 20, erkennung::ART_STANDBILD)};
+    a.muster = {{1, 29, 980, 25.0, 39, 24.0}};
+    a.effektive_fps = 24.04;
+    auto e = ergebnis(m, a);
+    const std::vector<std::string> erwartet = {
+        "Datei endet vorzeitig: nur 1002 von ca. 1200 Frames lesbar (Export oder Kopie "
+        "abgebrochen?). Der Rest der Datei ist nicht geprüft.",
+        "Regelmäßiges Muster 00:00:01:04–00:00:39:05: alle ~25 Frames ein Freeze Frame (39 "
+        "Stellen). Typisch für eine Bildraten- oder Tempowandlung (ca. 24 → 25 fps).",
+        "Nur ca. 24,04 verschiedene Bilder pro Sekunde bei 25 fps – das Material wurde "
+        "vermutlich hochgerechnet.",
+        "1 Standbild (Fotos, Grafiken, Schwarzblenden) ausgeblendet – meist gewollt, zählt nicht "
+        "als Freeze.",
+        "1 beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
+        "Zeitstempel springen: 2 Frame-Nummern fehlen (fehlende Frames oder variable Bildrate).",
+    };
+    EXPECT_EQ(e->hinweise(), erwartet);
+    // With the stills shown in the list, their hint goes.
+    std::vector<std::string> ohne_standbild = erwartet;
+    ohne_standbild.erase(ohne_standbild.begin() + 3);
+    EXPECT_EQ(e->hinweise(true), ohne_standbild);
+
+    sprache::setze("en");
+    EXPECT_EQ(e->hinweise().at(2), "Only approx. 24.04 different images per second at 25 fps – "
+                                   "the footage was probably converted up from a lower frame "
+                                   "rate.");
+}
+
+TEST_F(AnalyseDeutsch, HinweiseEinzahlMehrzahlUndOhneAuswertung) {
+    video::Messung m = messung(100);
+    m.dekodierfehler = 3;
+    m.luecken = 1;
+    Auswertung a;
+    a.standbilder = {gruppe(5, 20, erkennung::ART_STANDBILD),
+                     gruppe(40, 60, erkennung::ART_SCHWARZ)};
+    auto e = ergebnis(m, a);
+    EXPECT_EQ(e->hinweise(),
+              (std::vector<std::string>{
+                  "2 Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – meist gewollt, "
+                  "zählen nicht als Freeze.",
+                  "3 beschädigte Datenpakete – die Datei ist nicht fehlerfrei lesbar.",
+                  "Zeitstempel springen: 1 Frame-Nummer fehlt (fehlende Frames oder variable "
+                  "Bildrate).",
+              }));
+    sprache::setze("en");
+    EXPECT_EQ(e->hinweise(), (std::vector<std::string>{
+                                 "2 stills (photos, graphics, fades to black) hidden – usually "
+                                 "intended, they do not count as freezes.",
+                                 "3 damaged data packets – the file cannot be read without errors.",
+                                 "Timestamps jump: 1 frame number is missing (missing frames or "
+                                 "variable frame rate).",
+                             }));
+    sprache::setze("de");
+
+    // The measurement's hints need no evaluation; without a measurement there is none.
+    DateiErgebnis roh("r.mp4");
+    roh.messung = m;
+    EXPECT_EQ(roh.hinweise().size(), 2u);
+    EXPECT_TRUE(DateiErgebnis("leer.mp4").hinweise().empty());
+    EXPECT_TRUE(ergebnis(messung(100), {})->hinweise().empty());
+}
+
+TEST_F(AnalyseDeutsch, RateHinweisNurWennKeinMusterOderEinesDieDateiDeckt) {
+    // Patterns over 90 % and 50 % of 1000 positions, or none at all.
+    auto hinweise = [](std::vector<Muster> muster) {
+        Auswertung a;
+        a.muster = std::move(muster);
+        a.effektive_fps = 20.0;
+        return ergebnis(messung(1000), a)->hinweise();
+    };
+    const Muster weit{1, 50, 949, 2.0, 450, 12.5};
+    const Muster halb{1, 0, 499, 2.0, 250, 12.5};
+    const Muster knapp{2, 200, 999, 5.0, 160, 20.0}; // exactly 80 %
+    EXPECT_EQ(hinweise({weit}).size(), 2u);
+    EXPECT_EQ(hinweise({halb}).size(), 1u);
+    EXPECT_TRUE(hinweise({halb}).at(0).starts_with("Regelmäßiges Muster"));
+    EXPECT_EQ(hinweise({halb, knapp}).size(), 3u);
+    ASSERT_EQ(hinweise({}).size(), 1u);
+    EXPECT_TRUE(hinweise({}).at(0).starts_with("Nur ca. 20 verschiedene Bilder"));
+}
+
+TEST_F(AnalyseDeutsch, MusterHinweisRundetWieDerDoubleWert) {
+    // 2.25 lies exactly between 2.2 and 2.3 (halves to even); 2.35 as a double is a little
+    // above its text and rounds up. The source rate is rounded to two decimals.
+    auto text = [](double abstand, double quelle) {
+        Auswertung a;
+        a.muster = {{1, 0, 99, abstand, 40, quelle}};
+        return ergebnis(messung(100, Bruch(30000, 1001)), a)->hinweise().at(0);
+    };
+    EXPECT_NE(text(2.25, 23.976023976).find("alle ~2,2 Frames"), std::string::npos);
+    EXPECT_NE(text(2.25, 23.976023976).find("(ca. 23,98 → 29,97 fps)"), std::string::npos);
+    EXPECT_NE(text(2.35, 12.5).find("alle ~2,4 Frames"), std::string::npos);
+    EXPECT_NE(text(24.96, 24.005).find("alle ~25 Frames"), std::string::npos);
+    EXPECT_NE(text(24.96, 24.005).find("(ca. 24 → 29,97 fps)"), std::string::npos);
+    // Without a start timecode even 29.97 fps counts non-drop.
+    EXPECT_NE(text(2.0, 12.5).find("00:00:00:00–00:00:03:09"), std::string::npos);
+}
+
+TEST(Analyse, NeuAuswertenErsetztDieAuswertungUndBehaeltDieVorschau) {
+    DateiErgebnis ohne("o.mp4");
+    ohne.neu_auswerten({});
+    EXPECT_EQ(ohne.auswertung(), nullptr);
+
+    // One repeat of change 5.0 in motion 20: a repeat at "hoch" only.
+    video::Messung m = messung(60);
+    m.aenderung[30] = 5.0;
+    DateiErgebnis e("m.mp4");
+    e.messung = m;
+    e.neu_auswerten({"normal", false});
+    auto normal = e.auswertung();
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(normal->gruppen.empty());
+    e.fuege_vorschau_hinzu({{29, {1, 2, 3}}});
+    e.neu_auswerten({"hoch", false});
+    ASSERT_EQ(e.auswertung()->gruppen.size(), 1u);
+    EXPECT_EQ(e.auswertung()->gruppen[0].start, 29);
+    EXPECT_TRUE(normal->gruppen.empty()); // the old evaluation is replaced, not edited
+    ASSERT_NE(e.vorschau(29), nullptr);
+    EXPECT_EQ(*e.vorschau(29), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(Analyse, AnalysiereMisstUndWertetAus) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/analyse-gut.mkv";
+    testhilfe::schreibe_clip(pfad, {}, 30, testhilfe::male_bewegung);
+    std::vector<std::pair<std::int64_t, std::int64_t>> meldungen;
+    ErgebnisPtr e = analysiere(pfad, {"hoch", true}, [&](std::int64_t p, std::int64_t g) {
+        meldungen.emplace_back(p, g);
+    });
+    ASSERT_TRUE(e->messung);
+    ASSERT_NE(e->auswertung(), nullptr);
+    EXPECT_EQ(e->pfad, pfad);
+    EXPECT_EQ(e->fehler, "");
+    EXPECT_EQ(e->status(), "ok");
+    EXPECT_EQ(e->messung->anzahl(), 30u);
+    ASSERT_FALSE(meldungen.empty());
+    EXPECT_EQ(meldungen.back(), std::make_pair(std::int64_t{30}, std::int64_t{30}));
+}
+
+TEST_F(AnalyseDeutsch, AnalysiereMachtAusFehlernErgebnisse) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string leer = testhilfe::testordner() + "/analyse-leer.mp4";
+    std::ofstream{leer};
+    ErgebnisPtr e = analysiere(leer, {});
+    EXPECT_EQ(e->fehler, "Datei ist leer (0 Byte)");
+    EXPECT_FALSE(e->messung);
+    EXPECT_EQ(e->auswertung(), nullptr);
+    EXPECT_EQ(e->status(), "fehler");
+    EXPECT_EQ(e->pfad, leer);
+
+    // Failures from inside the measurement, raised through its progress callback.
+    const std::string gut = testhilfe::testordner() + "/analyse-fehler.mkv";
+    testhilfe::schreibe_clip(gut, {}, 10, testhilfe::male_bewegung);
+    auto mit_fehler = [&](auto werfen) {
+        return analysiere(gut, {}, [werfen](std::int64_t, std::int64_t) { werfen(); });
+    };
+    EXPECT_EQ(mit_fehler([] { throw video::VideoFehler("Kaputt"); })->fehler, "Kaputt");
+    EXPECT_EQ(mit_fehler([] { throw std::bad_alloc(); })->fehler, "Nicht genug Arbeitsspeicher");
+    EXPECT_EQ(mit_fehler([] { throw std::logic_error("innen"); })->fehler,
+              "Unerwarteter Fehler (std::logic_error: innen)");
+    EXPECT_EQ(mit_fehler([] { throw 7; })->fehler, "Unerwarteter Fehler (int: )");
+    sprache::setze("en");
+    ErgebnisPtr wenig = mit_fehler([] { throw std::bad_alloc(); });
+    EXPECT_EQ(wenig->fehler, "Not enough memory");
+    EXPECT_EQ(wenig->ergebnistext(), "Error: Not enough memory");
+    EXPECT_EQ(mit_fehler([] { throw std::out_of_range("x"); })->fehler,
+              "Unexpected error (std::out_of_range: x)");
+
+    // A cancellation is no result: it ends the caller's run.
+    EXPECT_THROW(analysiere(gut, {}, nullptr, [] { return true; }), video::Abgebrochen);
+    EXPECT_THROW(mit_fehler([] { throw video::Abgebrochen(); }), video::Abgebrochen);
+}
+
+TEST(Analyse, VorschauHoechstensJeAufrufUndDerRestBeimNaechsten) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/analyse-vorschau.mkv";
+    testhilfe::schreibe_clip(pfad, {}, 520,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    video::Messung m = video::messe(pfad);
+    ASSERT_EQ(m.anzahl(), 520u);
+    // 500 spots, one at each of the first 500 positions.
+    Auswertung a;
+    for (std::int64_t s = 0; s < 500; ++s)
+        a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT));
+    auto e = ergebnis(std::move(m), a);
+
+    lade_vorschau(*e, 64);
+    auto bilder = e->vorschau_alle();
+    ASSERT_EQ(bilder.size(), VORSCHAU_HOECHSTENS);
+    EXPECT_EQ(bilder.begin()->first, 0);
+    EXPECT_EQ(bilder.rbegin()->first, 299);
+    // The picture under a key is the frame at that position.
+    for (std::int64_t p : {0, 137, 299}) {
+        auto bild = png::dekodiere(*bilder.at(p));
+        ASSERT_TRUE(bild);
+        EXPECT_EQ(testhilfe::lies_nummer(bild->daten.data(), static_cast<int>(bild->breite),
+                                         static_cast<int>(bild->hoehe), 3,
+                                         static_cast<int>(bild->breite * 3)),
+                  p);
+    }
+    const Bild erstes = e->vorschau(0);
+
+    lade_vorschau(*e, 64);
+    bilder = e->vorschau_alle();
+    ASSERT_EQ(bilder.size(), 500u);
+    EXPECT_EQ(bilder.rbegin()->first, 499);
+    EXPECT_EQ(e->vorschau(0), erstes); // pictures are added, never replaced
+}
+
+TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/analyse-vorschau-klein.mkv";
+    testhilfe::schreibe_clip(pfad, {}, 40,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    Auswertung a;
+    a.gruppen = {gruppe(20, 21, erkennung::ART_DOPPELT), gruppe(30, 31, erkennung::ART_DOPPELT)};
+    a.standbilder = {gruppe(5, 15, erkennung::ART_STANDBILD)};
+    auto e = ergebnis(video::messe(pfad), a);
+    auto schluessel = [&] {
+        std::vector<std::int64_t> s;
+        for (const auto& [p, bild] : e->vorschau_alle())
+            s.push_back(p);
+        return s;
+    };
+    // Freeze spots come first, then the stills; without the flag the stills get none.
+    lade_vorschau(*e, 32, 180, nullptr, 2, true);
+    EXPECT_EQ(schluessel(), (std::vector<std::int64_t>{20, 30}));
+    lade_vorschau(*e, 32, 180, nullptr, 2, false);
+    EXPECT_EQ(schluessel(), (std::vector<std::int64_t>{20, 30}));
+    lade_vorschau(*e, 32, 180, nullptr, 2, true);
+    EXPECT_EQ(schluessel(), (std::vector<std::int64_t>{5, 20, 30}));
+
+    // A file that has gone away: no picture, no failure; a later call asks again.
+    const std::string weg = pfad + ".weg";
+    auto f = ergebnis(video::messe(pfad), a);
+    std::filesystem::rename(pfad, weg);
+    EXPECT_NO_THROW(lade_vorschau(*f));
+    EXPECT_TRUE(f->vorschau_alle().empty());
+    std::filesystem::rename(weg, pfad);
+    lade_vorschau(*f, 32);
+    EXPECT_EQ(f->vorschau_alle().size(), 2u);
+
+    // Without an evaluation nothing is fetched.
+    DateiErgebnis roh(pfad);
+    roh.messung = video::messe(pfad);
+    lade_vorschau(roh);
+    EXPECT_TRUE(roh.vorschau_alle().empty());
+}
+
+TEST(Analyse, VorschauUndAuswertungNebenlaeufigLesbar) {
+    // One thread adds pictures and replaces the evaluation while another reads both; a reader
+    // never sees a picture change or disappear.
+    auto e = ergebnis(messung(1000), {});
+    std::atomic<bool> fertig{false};
+    std::thread leser([&] {
+        std::map<std::int64_t, Bild> gesehen;
+        std::size_t zuletzt = 0;
+        while (!fertig.load()) {
+            auto alle = e->vorschau_alle();
+            EXPECT_GE(alle.size(), zuletzt);
+            zuletzt = alle.size();
+            for (std::int64_t p = 0; p < 200; p += 7)
+                if (Bild b = e->vorschau(p)) {
+                    auto [it, neu] = gesehen.emplace(p, b);
+                    EXPECT_EQ(it->second, b);
+                }
+            if (auto a = e->auswertung()) {
+                EXPECT_LE(a->gruppen.size(), 200u);
+            }
+            (void)e->stellen(true);
+        }
+    });
+    for (std::int64_t p = 0; p < 200; ++p) {
+        e->fuege_vorschau_hinzu({{p, {static_cast<std::uint8_t>(p)}}, {p / 2, {0}}});
+        Auswertung a;
+        a.gruppen.assign(static_cast<std::size_t>(p), gruppe(1, 2, erkennung::ART_DOPPELT));
+        e->setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
+    }
+    fertig = true;
+    leser.join();
+    EXPECT_EQ(e->vorschau_alle().size(), 200u);
+    EXPECT_EQ(*e->vorschau(75), (std::vector<std::uint8_t>{75}));
+}

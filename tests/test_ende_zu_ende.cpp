@@ -1,0 +1,400 @@
+// rwt as a user runs it, on clips made the way an editor's files come out: camera-like footage,
+// encoded lossy with H.264 (B-frames, a one-second group of pictures), so that most repeated
+// frames are not bit-identical.
+#include "hilfen/clip.h"
+#include "hilfen/programm.h"
+#include "hilfen/szenen.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testhilfe::Lauf;
+using testhilfe::rwt_starten;
+
+namespace {
+
+// A spot or still that a clip holds by construction: its first position and its frames.
+struct Stelle {
+    int start;
+    int frames;
+};
+
+// The frames of a clip, one by one: which picture of a steady pan each shows, and how bright;
+// and the spots and stills that this makes.
+class Drehbuch {
+public:
+    // n new pictures of the pan.
+    Drehbuch& fahrt(int n) {
+        for (int i = 0; i < n; ++i)
+            bilder_.push_back({++bild_, 1.0});
+        return *this;
+    }
+    // The last frame n more times, as an editing program fills a gap: one or two repeats are a
+    // freeze spot, more a hold (a still).
+    Drehbuch& wiederhole(int n) {
+        (n <= 2 ? stellen_ : standbilder_).push_back({frames() - 1, n + 1});
+        for (int i = 0; i < n; ++i)
+            bilder_.push_back(bilder_.back());
+        return *this;
+    }
+    // A cut to a photo (a far-away part of the texture) that stands for n frames.
+    Drehbuch& foto(int n) {
+        standbilder_.push_back({frames(), n});
+        for (int i = 0; i < n; ++i)
+            bilder_.push_back({1'000'000, 1.0});
+        return *this;
+    }
+    // The pan fades to black over n frames and stays black for `schwarz` more; the black still
+    // begins with the last step of the fade.
+    Drehbuch& abblende(int n, int schwarz) {
+        standbilder_.push_back({frames() + n - 1, schwarz + 1});
+        for (int i = 1; i <= n; ++i)
+            bilder_.push_back({++bild_, 1.0 - double(i) / n});
+        for (int i = 0; i < schwarz; ++i)
+            bilder_.push_back({bild_, 0.0});
+        return *this;
+    }
+    // n frames of material filmed at `quelle` fps, converted to `ziel` fps by repeating
+    // pictures instead of blending them: frame i shows the picture at time (i + versatz) / ziel.
+    Drehbuch& gewandelt(int n, int quelle, int ziel, int versatz = 0) {
+        const int erstes = bild_ + 1;
+        for (int i = 0; i < n; ++i) {
+            bild_ = erstes + (i + versatz) * quelle / ziel;
+            if (i > 0 && bilder_.back().quelle == bild_) stellen_.push_back({frames() - 1, 2});
+            bilder_.push_back({bild_, 1.0});
+        }
+        return *this;
+    }
+
+    int frames() const { return static_cast<int>(bilder_.size()); }
+    const std::vector<Stelle>& stellen() const { return stellen_; }
+    const std::vector<Stelle>& standbilder() const { return standbilder_; }
+
+    // Writes the clip as H.264 at a quality an editor would export, with B-frames and a group
+    // of pictures of one second.
+    void schreibe(const std::string& pfad, AVRational fps = {25, 1},
+                  std::map<std::string, std::string> tags = {}) const {
+        testhilfe::ClipOptionen o;
+        o.encoder = "libx264";
+        o.breite = 256;
+        o.hoehe = 144;
+        o.fps = fps;
+        o.gop = (fps.num + fps.den - 1) / fps.den;
+        o.b_frames = 2;
+        o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "21"}};
+        o.stream_tags = std::move(tags);
+        testhilfe::schreibe_clip(pfad, o, frames(), [this](int i, AVFrame* bild) {
+            testhilfe::male_kamerafahrt(bilder_[i].quelle, bild, bilder_[i].helligkeit);
+        });
+    }
+
+private:
+    struct Bild {
+        int quelle;
+        double helligkeit;
+    };
+    std::vector<Bild> bilder_;
+    std::vector<Stelle> stellen_;
+    std::vector<Stelle> standbilder_;
+    int bild_ = 0;
+};
+
+// The clip scripts by file name.
+Drehbuch drehbuch(const std::string& name) {
+    if (name == "stellen.mp4") // single repeats and runs of two at uneven spacings, no pattern
+        return Drehbuch()
+            .fahrt(30)
+            .wiederhole(1)
+            .fahrt(45)
+            .wiederhole(2)
+            .fahrt(25)
+            .wiederhole(1)
+            .fahrt(60)
+            .wiederhole(1)
+            .fahrt(35)
+            .wiederhole(2)
+            .fahrt(50)
+            .wiederhole(1)
+            .fahrt(30);
+    if (name == "sauber.mp4") return Drehbuch().fahrt(200);
+    if (name == "standbilder.mp4") // a hold of two seconds, a photo, a fade to black
+        return Drehbuch()
+            .fahrt(40)
+            .wiederhole(50)
+            .fahrt(30)
+            .foto(60)
+            .fahrt(30)
+            .abblende(20, 30)
+            .fahrt(30);
+    if (name == "24-in-25.mp4") return Drehbuch().gewandelt(250, 24, 25, 12);
+    if (name == "25p-in-50p.mp4") return Drehbuch().gewandelt(200, 25, 50);
+    if (name == "ntsc.mov")
+        return Drehbuch().fahrt(1).wiederhole(1).fahrt(40).wiederhole(1).fahrt(20);
+    throw std::invalid_argument(name);
+}
+
+// The path of a clip, written on first use and shared by all tests of this file.
+std::string clip(const std::string& name) {
+    static const std::string ordner = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        std::string pfad = testhilfe::testordner() + "/ende-zu-ende";
+        fs::create_directories(pfad);
+        return pfad;
+    }();
+    static std::map<std::string, std::string> fertig;
+    if (auto it = fertig.find(name); it != fertig.end()) return it->second;
+    const std::string pfad = ordner + "/" + name;
+    if (name == "25p-in-50p.mp4")
+        drehbuch(name).schreibe(pfad, {50, 1});
+    else if (name == "ntsc.mov") // 29.97 fps; the QuickTime timecode track holds the start
+        drehbuch(name).schreibe(pfad, {30000, 1001}, {{"timecode", "00:59:59;29"}});
+    else
+        drehbuch(name).schreibe(pfad);
+    fertig[name] = pfad;
+    return pfad;
+}
+
+std::vector<std::string> zeilen(const std::string& text) {
+    std::vector<std::string> liste;
+    std::istringstream ein(text);
+    for (std::string z; std::getline(ein, z);)
+        liste.push_back(z);
+    return liste;
+}
+
+// A non-drop timecode at 25 fps.
+std::string tc25(int frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60,
+                  frames / 25 % 60, frames % 25);
+    return text;
+}
+
+// The spot line up to its deviation value, as the listing lays it out (kind padded to 26
+// characters, not bytes).
+std::string stelle(int nummer, const std::string& art, const std::string& von,
+                   const std::string& bis, int frames) {
+    std::string nr = std::to_string(nummer), anzahl = std::to_string(frames);
+    auto zeichen = std::count_if(art.begin(), art.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return "        " + std::string(3 - std::min<std::size_t>(3, nr.size()), ' ') + nr + "  " +
+           art + std::string(static_cast<std::size_t>(std::max<long>(0, 26 - zeichen)), ' ') + " " +
+           von + " – " + bis + "  " +
+           std::string(4 - std::min<std::size_t>(4, anzahl.size()), ' ') + anzahl +
+           " Frames  Abweichung ";
+}
+
+// The expected spot lines of a 25 fps clip: the kind from the length unless one is given.
+std::vector<std::string> stellen25(const std::vector<Stelle>& liste, const std::string& art = "") {
+    std::vector<std::string> zeilen;
+    for (const Stelle& s : liste)
+        zeilen.push_back(stelle(static_cast<int>(zeilen.size()) + 1,
+                                !art.empty()    ? art
+                                : s.frames == 2 ? "Doppelter Frame"
+                                                : "Freeze",
+                                tc25(s.start), tc25(s.start + s.frames - 1), s.frames));
+    return zeilen;
+}
+
+// Whether the lines of the listing from `ab` on are the expected spot lines, one each.
+void pruefe_stellen(const std::vector<std::string>& liste, std::size_t ab,
+                    const std::vector<std::string>& erwartet) {
+    ASSERT_EQ(liste.size(), ab + erwartet.size());
+    for (std::size_t i = 0; i < erwartet.size(); ++i)
+        EXPECT_TRUE(liste[ab + i].starts_with(erwartet[i]))
+            << liste[ab + i] << "\nexpected: " << erwartet[i];
+}
+
+// Spot lines whose repeats are not bit-identical to the held frame.
+long verlustbehaftet(const std::vector<std::string>& liste) {
+    return std::count_if(liste.begin(), liste.end(), [](const std::string& z) {
+        return z.find(" Frames  ") != std::string::npos && !z.ends_with(")");
+    });
+}
+
+} // namespace
+
+TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
+    Lauf lauf = rwt_starten({clip("stellen.mp4")});
+    EXPECT_EQ(lauf.code, 1);
+    EXPECT_EQ(lauf.fehler, "");
+    auto liste = zeilen(lauf.aus);
+    ASSERT_FALSE(liste.empty());
+    EXPECT_EQ(liste[0], "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
+    pruefe_stellen(liste, 1, stellen25(drehbuch("stellen.mp4").stellen()));
+    // The footage is lossy: repeats are found by their small change, not only by identity.
+    EXPECT_GE(verlustbehaftet(liste), 2) << lauf.aus;
+
+    Lauf englisch = rwt_starten({clip("stellen.mp4")}, "en");
+    liste = zeilen(englisch.aus);
+    ASSERT_EQ(liste.size(), 7u);
+    EXPECT_EQ(liste[0], "FREEZE stellen.mp4  –  6 spots, 8 repeated frames");
+    EXPECT_TRUE(liste[1].starts_with("          1  Duplicate frame            00:00:01:04 – "
+                                     "00:00:01:05     2 Frames  Difference "))
+        << liste[1];
+    EXPECT_TRUE(liste[2].starts_with("          2  Freeze                     00:00:03:00 – "
+                                     "00:00:03:02     3 Frames  Difference "))
+        << liste[2];
+}
+
+TEST(EndeZuEnde, SaubereAufnahmeOhneStellen) {
+    Lauf lauf = rwt_starten({clip("sauber.mp4")});
+    EXPECT_EQ(lauf.code, 0);
+    EXPECT_EQ(lauf.aus, "OK     sauber.mp4  –  Keine Freeze Frames\n");
+    EXPECT_EQ(lauf.fehler, "");
+    // Even the most sensitive level finds nothing in steady motion.
+    EXPECT_EQ(rwt_starten({"-s", "-e", "hoch", clip("sauber.mp4")}).aus,
+              "OK     sauber.mp4  –  Keine Freeze Frames\n");
+}
+
+TEST(EndeZuEnde, HalteFotoUndSchwarzblendeSindStandbilder) {
+    Lauf lauf = rwt_starten({clip("standbilder.mp4")});
+    EXPECT_EQ(lauf.code, 0);
+    EXPECT_EQ(lauf.aus,
+              "OK     standbilder.mp4  –  Keine Freeze Frames\n"
+              "        Hinweis: 3 Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
+              "meist gewollt, zählen nicht als Freeze.\n");
+
+    // With -s they are listed by position instead of the hint, and still do not count.
+    Lauf gezeigt = rwt_starten({"-s", clip("standbilder.mp4")});
+    EXPECT_EQ(gezeigt.code, 0);
+    auto liste = zeilen(gezeigt.aus);
+    ASSERT_FALSE(liste.empty());
+    EXPECT_EQ(liste[0], "OK     standbilder.mp4  –  Keine Freeze Frames");
+    const auto stills = drehbuch("standbilder.mp4").standbilder();
+    ASSERT_EQ(stills.size(), 3u);
+    std::vector<std::string> erwartet;
+    for (std::size_t i = 0; i < 3; ++i)
+        erwartet.push_back(stellen25({stills[i]}, i < 2 ? "Standbild" : "Schwarzbild")[0]);
+    erwartet[1].replace(8, 3, "  2");
+    erwartet[2].replace(8, 3, "  3");
+    pruefe_stellen(liste, 1, erwartet);
+}
+
+TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
+    // 24 fps material in a 25 fps file: one picture in 25 is repeated.
+    const Drehbuch wandlung = drehbuch("24-in-25.mp4");
+    ASSERT_EQ(wandlung.stellen().size(), 10u);
+    const Stelle erste = wandlung.stellen().front(), letzte = wandlung.stellen().back();
+    Lauf lauf = rwt_starten({clip("24-in-25.mp4")});
+    EXPECT_EQ(lauf.code, 1);
+    auto liste = zeilen(lauf.aus);
+    ASSERT_EQ(liste.size(), 12u) << lauf.aus;
+    EXPECT_EQ(liste[0], "FREEZE 24-in-25.mp4  –  10 Stellen, 10 wiederholte Frames");
+    EXPECT_EQ(liste[1], "        Hinweis: Regelmäßiges Muster " + tc25(erste.start) + "–" +
+                            tc25(letzte.start + 1) +
+                            ": alle ~25 Frames ein Freeze Frame (10 Stellen). Typisch für eine "
+                            "Bildraten- oder Tempowandlung (ca. 24 → 25 fps).");
+    pruefe_stellen(liste, 2, stellen25(wandlung.stellen(), "Doppelter Frame · Muster 1"));
+
+    // 25p doubled into 50p: every second frame repeats, one pattern over the whole file, and
+    // the rate of distinct pictures is about 25.
+    Lauf ruhig = rwt_starten({"-q", clip("25p-in-50p.mp4")});
+    EXPECT_EQ(ruhig.aus, "FREEZE 25p-in-50p.mp4  –  100 Stellen, 100 wiederholte Frames\n");
+    Lauf verdoppelt = rwt_starten({"--sprache", "en", clip("25p-in-50p.mp4")});
+    liste = zeilen(verdoppelt.aus);
+    ASSERT_EQ(liste.size(), 103u);
+    EXPECT_EQ(liste[1], "        Note: Regular pattern 00:00:00:00–00:00:03:49: a freeze frame "
+                        "every ~2 frames (100 spots). Typical of a frame rate or speed conversion "
+                        "(approx. 25 → 50 fps).");
+    EXPECT_EQ(liste[2], "        Note: Only approx. 24.87 different images per second at 50 fps "
+                        "– the footage was probably converted up from a lower frame rate.");
+    EXPECT_TRUE(liste[3].starts_with("          1  Duplicate frame · Pattern 1 00:00:00:00 – "
+                                     "00:00:00:01     2 Frames  Difference "))
+        << liste[3];
+    EXPECT_GE(verlustbehaftet(liste), 40);
+}
+
+TEST(EndeZuEnde, DropFrameTimecodeAusDerDatei) {
+    Lauf lauf = rwt_starten({clip("ntsc.mov")});
+    EXPECT_EQ(lauf.code, 1);
+    auto liste = zeilen(lauf.aus);
+    // The first frame carries the start timecode, the next one 01:00:00;00; the second spot is
+    // held 40 frames later.
+    pruefe_stellen(liste, 1,
+                   {stelle(1, "Doppelter Frame", "00:59:59;29", "01:00:00;00", 2),
+                    stelle(2, "Doppelter Frame", "01:00:01;10", "01:00:01;11", 2)});
+}
+
+TEST(EndeZuEnde, SchlechteEingabenImGemischtenAufruf) {
+    const std::string ordner = testhilfe::testordner() + "/gemischt";
+    fs::create_directories(ordner);
+    const std::string leer = ordner + "/leer.mp4", kaputt = ordner + "/abgeschnitten.mkv",
+                      text = ordner + "/notiz.mov", fehlt = ordner + "/fehlt.mp4";
+    std::ofstream{leer};
+    std::ofstream{text} << "Dies ist kein Video.\n";
+    // The first third of a Matroska file: the header promises more frames than are readable.
+    {
+        const std::string ganz = ordner + "/ganz.mkv";
+        Drehbuch().fahrt(150).schreibe(ganz);
+        std::string inhalt = testhilfe::lies_datei(ganz);
+        std::ofstream(kaputt, std::ios::binary) << inhalt.substr(0, inhalt.size() / 3);
+    }
+    const std::string gut = clip("stellen.mp4");
+
+    Lauf lauf = testhilfe::rwt_zusammen({leer, fehlt, gut, kaputt, text});
+    EXPECT_EQ(lauf.code, 2);
+    auto liste = zeilen(lauf.aus);
+    ASSERT_EQ(liste.size(), 12u) << lauf.aus;
+    // The missing path is named before the first file is analysed.
+    EXPECT_EQ(liste[0], "Nicht gefunden: " + fehlt);
+    EXPECT_TRUE(liste[1].starts_with("FEHLER leer.mp4  –  Fehler: Datei ist leer")) << liste[1];
+    EXPECT_EQ(liste[2], "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
+    EXPECT_TRUE(liste[9].starts_with("OK     abgeschnitten.mkv  –  Keine Freeze Frames · Datei "
+                                     "endet vorzeitig"))
+        << liste[9];
+    EXPECT_TRUE(liste[10].starts_with("        Hinweis: Datei endet vorzeitig: nur ")) << liste[10];
+    EXPECT_TRUE(liste[11].starts_with("FEHLER notiz.mov  –  Fehler: ")) << liste[11];
+
+    // Quiet: one line per file; the error stream holds only the missing path, no progress.
+    Lauf ruhig = rwt_starten({"-q", leer, fehlt, gut, kaputt, text}, "en");
+    EXPECT_EQ(ruhig.code, 2);
+    EXPECT_EQ(ruhig.fehler, "Not found: " + fehlt + "\n");
+    liste = zeilen(ruhig.aus);
+    ASSERT_EQ(liste.size(), 4u) << ruhig.aus;
+    EXPECT_TRUE(liste[0].starts_with("ERROR  leer.mp4  –  Error: "));
+    EXPECT_EQ(liste[1], "FREEZE stellen.mp4  –  6 spots, 8 repeated frames");
+    EXPECT_TRUE(liste[2].starts_with("OK     abgeschnitten.mkv  –  No freeze frames · File ends "
+                                     "early"));
+    EXPECT_TRUE(liste[3].starts_with("ERROR  notiz.mov  –  Error: "));
+}
+
+TEST(EndeZuEnde, ExitCodeNachDenErgebnissen) {
+    EXPECT_EQ(rwt_starten({"-q", clip("sauber.mp4"), clip("standbilder.mp4")}).code, 0);
+    EXPECT_EQ(rwt_starten({"-q", clip("sauber.mp4"), clip("stellen.mp4")}).code, 1);
+    const std::string leer = testhilfe::testordner() + "/leer-exit.mp4";
+    std::ofstream{leer};
+    EXPECT_EQ(rwt_starten({"-q", clip("sauber.mp4"), clip("stellen.mp4"), leer}).code, 2);
+}
+
+TEST(EndeZuEnde, FortschrittNurAmTerminal) {
+    // The display name is cut to 60 characters in the progress line.
+    const std::string lang = testhilfe::testordner() + "/" + std::string(70, 'x') + ".mp4";
+    fs::copy_file(clip("sauber.mp4"), lang, fs::copy_options::overwrite_existing);
+    Lauf lauf = testhilfe::rwt_am_terminal({"-q", lang, clip("stellen.mp4")});
+    EXPECT_EQ(lauf.code, 1);
+    EXPECT_EQ(lauf.aus, "OK     " + std::string(70, 'x') +
+                            ".mp4  –  Keine Freeze Frames\n"
+                            "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames\n");
+    const std::string loeschen = "\r" + std::string(80, ' ') + "\r";
+    // Each file: progress reports ending at 100 %, then the line is erased.
+    const std::regex muster("(\\r  " + std::string(60, 'x') + " … [ 0-9]{2}[0-9]%   )*\\r  " +
+                            std::string(60, 'x') +
+                            " … 100%   \\r {80}\\r"
+                            "(\\r  stellen\\.mp4 … [ 0-9]{2}[0-9]%   )*\\r  stellen\\.mp4 … 100%   "
+                            "\\r {80}\\r");
+    EXPECT_TRUE(std::regex_match(lauf.fehler, muster)) << lauf.fehler;
+    EXPECT_NE(lauf.fehler.find(loeschen), std::string::npos);
+}
