@@ -6,10 +6,12 @@
 #include "rwt/timecode.h"
 #include "rwt/video_dateien.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
