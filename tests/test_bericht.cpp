@@ -20,7 +20,7 @@ extern "C" {
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <regex>
+#include <sstream>
 #include <system_error>
 
 using namespace rwt;
@@ -115,11 +115,12 @@ std::size_t zaehle(const std::string& text, const std::string& teil) {
 
 // The points of the polyline of the given class, as "x,y" texts.
 std::vector<std::string> punkte(const std::string& svg, const std::string& klasse) {
-    std::smatch treffer;
-    std::regex muster("<polyline points=\"([^\"]*)\" class=\"" + klasse + "\"/>");
-    if (!std::regex_search(svg, treffer, muster)) return {};
+    const std::string ende = "\" class=\"" + klasse + "\"/>";
+    const std::size_t bis = svg.find(ende);
+    if (bis == std::string::npos) return {};
+    const std::size_t von = svg.rfind("points=\"", bis) + 8;
     std::vector<std::string> liste;
-    std::istringstream ein(treffer[1].str());
+    std::istringstream ein(svg.substr(von, bis - von));
     for (std::string punkt; ein >> punkt;)
         liste.push_back(punkt);
     return liste;
