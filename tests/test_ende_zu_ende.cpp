@@ -377,6 +377,10 @@ TEST(EndeZuEnde, ExitCodeNachDenErgebnissen) {
     const std::string leer = testhilfe::testordner() + "/leer-exit.mp4";
     std::ofstream{leer};
     EXPECT_EQ(rwt_starten({"-q", clip("sauber.mp4"), clip("stellen.mp4"), leer}).code, 2);
+    // Asking for an HTML report loads the previews first; the listing stays the same.
+    Lauf html = rwt_starten({"--html", testhilfe::testordner() + "/b", clip("stellen.mp4")});
+    EXPECT_EQ(html.code, 1);
+    EXPECT_EQ(html.aus, rwt_starten({clip("stellen.mp4")}).aus);
 }
 
 TEST(EndeZuEnde, FortschrittNurAmTerminal) {
