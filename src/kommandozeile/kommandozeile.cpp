@@ -4,6 +4,7 @@
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
 #include "rwt/analyse.h"
+#include "rwt/bericht.h"
 #include "rwt/lizenzen.h"
 #include "rwt/produkt.h"
 #include "rwt/sprache.h"
@@ -103,6 +104,29 @@ void analysiere_alle(Lauf& lauf) {
         for (std::string text; std::getline(zeilen, text);) zeile(Strom::ausgabe, text);
         lauf.ergebnisse.push_back(std::move(e));
     }
+}
+
+// Writes the reports in the order of their options; a report that cannot be written is said and
+// skipped. False when one failed.
+bool schreibe_berichte(const Lauf& lauf) {
+    const Optionen& o = lauf.optionen;
+    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
+    bool alle = true;
+    for (const std::string& pfad : lauf.berichte) {
+        try {
+            bericht::speichere(pfad, lauf.ergebnisse, einstellungen);
+            zeile(Strom::fehler, t("Bericht gespeichert: {pfad}", {{"pfad", pfad}}));
+        } catch (const std::exception& fehler) {
+            // The system's text for an I/O failure, else the failure's own message.
+            const auto* system = dynamic_cast<const std::system_error*>(&fehler);
+            std::string text = system ? system->code().message() : std::string();
+            if (text.empty()) text = fehler.what();
+            zeile(Strom::fehler, t("Bericht nicht gespeichert: {pfad} ({fehler})",
+                                   {{"pfad", pfad}, {"fehler", text}}));
+            alle = false;
+        }
+    }
+    return alle;
 }
 
 int rueckgabewert(const Lauf& lauf) {
@@ -205,7 +229,8 @@ int main(std::optional<std::vector<std::string>> argumente) {
     // reported in its status line and hints instead.
     av_log_set_level(AV_LOG_QUIET);
     analysiere_alle(lauf);
-    return rueckgabewert(lauf);
+    const bool berichte_geschrieben = schreibe_berichte(lauf);
+    return berichte_geschrieben ? rueckgabewert(lauf) : 2;
 }
 
 } // namespace rwt::kommandozeile

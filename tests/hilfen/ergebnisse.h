@@ -1,0 +1,91 @@
+#pragma once
+// Hand-built file results for the report tests and benchmarks: a measured file of steady motion
+// with the given spots, an unreadable file, and preview pictures as a real preview would be stored.
+#include "rwt/analyse.h"
+#include "rwt/png.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace testhilfe {
+
+// A spot; stills get art Standbild unless `art` says otherwise.
+inline rwt::erkennung::FreezeGruppe stelle(std::int64_t start, std::int64_t ende,
+                                           std::string_view art = rwt::erkennung::ART_FREEZE,
+                                           double abweichung = 0.5, bool bit_identisch = false,
+                                           std::int64_t muster = 0) {
+    return {start,
+            ende,
+            abweichung,
+            bit_identisch,
+            art == rwt::erkennung::ART_SCHWARZ,
+            std::string(art),
+            muster};
+}
+
+// A 1920×1080 H.264 file of `frames` frames at `fps`: change 10 everywhere (infinite at 0), the
+// repeats of each spot at its deviation, threshold 4, one cut at 0.
+inline rwt::analyse::ErgebnisPtr
+gemessen(std::string pfad, std::int64_t frames, std::vector<rwt::erkennung::FreezeGruppe> gruppen,
+         std::vector<rwt::erkennung::FreezeGruppe> standbilder = {},
+         rwt::Bruch fps = rwt::Bruch(25)) {
+    auto e = std::make_shared<rwt::analyse::DateiErgebnis>(std::move(pfad));
+    rwt::video::Messung& m = e->messung.emplace();
+    m.info.breite = 1920;
+    m.info.hoehe = 1080;
+    m.info.fps = fps;
+    m.info.codec = "h264";
+    m.info.pixelformat = "yuv420p";
+    m.info.bittiefe = 8;
+    m.sekunden = 1.23456;
+    const auto n = static_cast<std::size_t>(frames);
+    m.aenderung.assign(n, 10.0);
+    if (n > 0) m.aenderung[0] = std::numeric_limits<double>::infinity();
+    m.frame_nr.resize(n);
+    std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
+
+    rwt::erkennung::Auswertung a;
+    a.wiederholt.assign(n, false);
+    a.schwelle.assign(n, 4.0);
+    if (n > 0) a.schwelle[0] = 0.0;
+    a.schnitte = std::vector<bool>(n, false);
+    if (n > 0) (*a.schnitte)[0] = true;
+    for (const auto* liste : {&gruppen, &standbilder})
+        for (const rwt::erkennung::FreezeGruppe& g : *liste)
+            for (std::int64_t p = g.start + 1; p <= g.ende && p < frames; ++p) {
+                m.aenderung[static_cast<std::size_t>(p)] = g.bit_identisch ? 0.0 : g.abweichung;
+                a.wiederholt[static_cast<std::size_t>(p)] = true;
+            }
+    a.gruppen = std::move(gruppen);
+    a.standbilder = std::move(standbilder);
+    e->setze_auswertung(std::make_shared<const rwt::erkennung::Auswertung>(std::move(a)));
+    return e;
+}
+
+// A file that could not be read.
+inline rwt::analyse::ErgebnisPtr unlesbar(std::string pfad, std::string fehler) {
+    auto e = std::make_shared<rwt::analyse::DateiErgebnis>(std::move(pfad));
+    e->fehler = std::move(fehler);
+    return e;
+}
+
+// PNG bytes of a stored preview: an unfiltered RGB picture with a gradient and a mark per number.
+inline rwt::png::Bytes vorschaubild(int nummer, std::size_t breite = 320, std::size_t hoehe = 180) {
+    rwt::png::Bild bild{hoehe, breite, 3, {}};
+    bild.daten.resize(hoehe * breite * 3);
+    for (std::size_t y = 0; y < hoehe; ++y)
+        for (std::size_t x = 0; x < breite; ++x) {
+            std::uint8_t* p = &bild.daten[(y * breite + x) * 3];
+            p[0] = static_cast<std::uint8_t>(x * 255 / breite);
+            p[1] = static_cast<std::uint8_t>(y * 255 / hoehe);
+            p[2] = static_cast<std::uint8_t>(
+                (x / 16 + y / 16 + static_cast<std::size_t>(nummer)) % 2 ? 200 : 40);
+        }
+    return rwt::png::kodiere(bild);
+}
+
+} // namespace testhilfe
