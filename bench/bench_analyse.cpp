@@ -1,6 +1,7 @@
 // What a user waits for: `rwt -q` on a minute of 1080p H.264 against a plain decode of the same
 // file with the same decoder settings, and the evaluation's share beside the decoding.
 #include "hilfen/clip.h"
+#include "nur_dekodieren.h"
 #include "rwt/erkennung.h"
 #include "rwt/video_intern.h"
 
@@ -108,33 +109,6 @@ const std::string& klipp() {
     return pfad;
 }
 
-// The measurement's decoding pass alone: same opening and decoder settings, no frame work.
-std::int64_t nur_dekodieren(const std::string& pfad) {
-    ff::FormatPtr container = _oeffne(pfad);
-    AVStream* stream = _erster_videostream(container.get());
-    ff::CodecPtr dekoder = _dekoder(stream);
-    for (unsigned i = 0; i < container->nb_streams; ++i)
-        if (container->streams[i] != stream) container->streams[i]->discard = AVDISCARD_ALL;
-    ff::PacketPtr paket(av_packet_alloc());
-    ff::FramePtr bild(av_frame_alloc());
-    std::int64_t frames = 0;
-    for (bool leeren = false; !leeren;) {
-        if (av_read_frame(container.get(), paket.get()) < 0)
-            leeren = true;
-        else if (paket->stream_index != stream->index) {
-            av_packet_unref(paket.get());
-            continue;
-        }
-        avcodec_send_packet(dekoder.get(), leeren ? nullptr : paket.get());
-        av_packet_unref(paket.get());
-        while (avcodec_receive_frame(dekoder.get(), bild.get()) >= 0) {
-            ++frames;
-            av_frame_unref(bild.get());
-        }
-    }
-    return frames;
-}
-
 // Runs the program as a script would, output thrown away; returns its exit code.
 int rwt_ruhig(const std::string& pfad) {
     std::vector<std::string> args{RWT_PROGRAMM, "-q", pfad};
@@ -173,11 +147,11 @@ double minimum(const std::vector<double>& v) {
 // Alternates both so that they see the same machine load; b/a is rwt -q over the decode.
 void BM_RwtGegenDekodieren(benchmark::State& state) {
     const std::string& pfad = klipp();
-    nur_dekodieren(pfad); // the file in the page cache
+    bench::nur_dekodieren(pfad); // the file in the page cache
     std::vector<double> a, b;
     for (auto _ : state) {
         std::int64_t frames = 0;
-        a.push_back(sekunden([&] { frames = nur_dekodieren(pfad); }));
+        a.push_back(sekunden([&] { frames = bench::nur_dekodieren(pfad); }));
         int code = -1;
         b.push_back(sekunden([&] { code = rwt_ruhig(pfad); }));
         if (frames != FRAMES || code != 1) state.SkipWithError("unexpected frames or exit code");
@@ -193,7 +167,7 @@ BENCHMARK(BM_RwtGegenDekodieren)->Iterations(3)->Unit(benchmark::kSecond)->UseRe
 // measuring.
 void BM_AuswertungNebenDemDekodieren(benchmark::State& state) {
     const std::string& pfad = klipp();
-    const double dekodieren = sekunden([&] { nur_dekodieren(pfad); });
+    const double dekodieren = sekunden([&] { bench::nur_dekodieren(pfad); });
     const Messung m = messe(pfad);
     std::vector<double> zeiten;
     for (auto _ : state) {

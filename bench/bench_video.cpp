@@ -1,6 +1,7 @@
 // Cost of the measurement against a plain decode of the same H.264 file with the same decoder
 // settings, and the measurement's peak memory for a clip and one twice as long.
 #include "hilfen/clip.h"
+#include "nur_dekodieren.h"
 #include "rwt/video_intern.h"
 
 extern "C" {
@@ -90,33 +91,6 @@ const std::string& klipp(const Klipp& k) {
     return fertig.emplace(k.name, pfad).first->second;
 }
 
-// The decoding pass of the measurement without the measurement.
-std::int64_t nur_dekodieren(const std::string& pfad) {
-    ff::FormatPtr container = _oeffne(pfad);
-    AVStream* stream = _erster_videostream(container.get());
-    ff::CodecPtr dekoder = _dekoder(stream);
-    for (unsigned i = 0; i < container->nb_streams; ++i)
-        if (container->streams[i] != stream) container->streams[i]->discard = AVDISCARD_ALL;
-    ff::PacketPtr paket(av_packet_alloc());
-    ff::FramePtr bild(av_frame_alloc());
-    std::int64_t frames = 0;
-    for (bool leeren = false; !leeren;) {
-        if (av_read_frame(container.get(), paket.get()) < 0)
-            leeren = true;
-        else if (paket->stream_index != stream->index) {
-            av_packet_unref(paket.get());
-            continue;
-        }
-        avcodec_send_packet(dekoder.get(), leeren ? nullptr : paket.get());
-        av_packet_unref(paket.get());
-        while (avcodec_receive_frame(dekoder.get(), bild.get()) >= 0) {
-            ++frames;
-            av_frame_unref(bild.get());
-        }
-    }
-    return frames;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -151,11 +125,11 @@ double minimum(const std::vector<double>& v) {
 void BM_MesseGegenDekodieren(benchmark::State& state) {
     const Klipp& k = KLIPPS[state.range(0)];
     const std::string& pfad = klipp(k);
-    nur_dekodieren(pfad); // file in the page cache
+    bench::nur_dekodieren(pfad); // file in the page cache
     Zeiten a, b;
     std::int64_t frames = 0;
     for (auto _ : state) {
-        zeitnahme(a, [&] { frames = nur_dekodieren(pfad); });
+        zeitnahme(a, [&] { frames = bench::nur_dekodieren(pfad); });
         Messung m;
         zeitnahme(b, [&] { m = messe(pfad); });
         if (frames != static_cast<std::int64_t>(m.anzahl()))
