@@ -5,6 +5,7 @@
 #include "rwt/timecode.h"
 #include "rwt/video_dateien.h"
 #include "rwt/video_vorschau.h"
+#include "rwt/zahlen.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,19 +26,6 @@ using sprache::t;
 using sprache::tn;
 
 namespace {
-
-// Rounds to the given number of decimals from the exact value of the double (ties to even),
-// independent of the C locale.
-double gerundet(double wert, int stellen) {
-    if (!std::isfinite(wert)) return wert;
-    char puffer[400];
-    auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, stellen);
-    if (fehler != std::errc()) return wert;
-    double ergebnis = wert;
-    std::from_chars(puffer, ende, ergebnis);
-    return ergebnis;
-}
 
 // The readable name of a type, as the user may quote it in a support request.
 std::string typname(const std::type_info& typ) {

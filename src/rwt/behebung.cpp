@@ -1,5 +1,7 @@
 #include "rwt/behebung.h"
 
+#include "rwt/zahlen.h"
+
 #include "rwt/analyse.h"
 #include "rwt/produkt.h"
 
@@ -176,17 +178,6 @@ constexpr std::string_view AUSDRUCK_KOMMENTAR =
     n_("// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte Frames werden zu "
        "Zwischenbildern.");
 
-// The nearest value with `stellen` decimals, halves to even, taken from the exact double.
-double runde(double wert, int stellen) {
-    char puffer[512];
-    auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, stellen);
-    if (fehler != std::errc{}) return wert;
-    double ergebnis = wert;
-    std::from_chars(puffer, ende, ergebnis);
-    return ergebnis;
-}
-
 // The After Effects steps of a cause followed by the five repair steps.
 std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
     for (std::string& schritt : _ae_datei())
@@ -195,7 +186,7 @@ std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
 }
 
 Behebung verdopplung(const Muster& mu, const std::string& ziel, std::string sprung) {
-    const Platzhalter werte{{"quelle", _fps_text(runde(mu.quell_fps, 3))}, {"ziel", ziel}};
+    const Platzhalter werte{{"quelle", _fps_text(gerundet(mu.quell_fps, 3))}, {"ziel", ziel}};
     return {"verdopplung",
             t(VERDOPPLUNG_TITEL, werte),
             t(VERDOPPLUNG_URSACHE, werte),
@@ -214,10 +205,10 @@ Behebung bildrate(const Muster& mu, double fps, const std::vector<double>& kandi
         quelle += _fps_text(rate);
     }
     double prozent = (fps / mu.quell_fps - 1.0) * 100.0;
-    double anzahl = runde(fps - mu.quell_fps, 1);
+    double anzahl = gerundet(fps - mu.quell_fps, 1);
     const Platzhalter werte{{"quelle", quelle},       {"ziel", ziel},
-                            {"bereich", bereich},     {"abstand", zahl(runde(mu.abstand, 1))},
-                            {"anzahl", zahl(anzahl)}, {"prozent", zahl(runde(prozent, 1))}};
+                            {"bereich", bereich},     {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"anzahl", zahl(anzahl)}, {"prozent", zahl(gerundet(prozent, 1))}};
 
     std::string tempo = t(BILDRATE_TEMPO, werte);
     bool pal = fps == 25.0 && std::all_of(kandidaten.begin(), kandidaten.end(),
@@ -242,8 +233,8 @@ Behebung tempo(const Muster& mu, double fps, const std::string& ziel, const std:
                std::string sprung) {
     const Platzhalter werte{{"bereich", bereich},
                             {"ziel", ziel},
-                            {"abstand", zahl(runde(mu.abstand, 1))},
-                            {"bilder", zahl(runde(mu.quell_fps, 1))},
+                            {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"bilder", zahl(gerundet(mu.quell_fps, 1))},
                             {"prozent", zahl(std::nearbyint(mu.quell_fps / fps * 100.0))}};
     return {"tempo",
             t(TEMPO_TITEL, werte),

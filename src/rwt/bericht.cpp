@@ -33,23 +33,6 @@ using sprache::t;
 
 namespace intern {
 
-std::string fest(double wert, int stellen) {
-    if (std::isnan(wert)) return "nan"; // whatever its sign bit
-    char puffer[512];                   // room for the largest finite double in fixed notation
-    auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, stellen);
-    if (fehler != std::errc()) return "nan";
-    return std::string(puffer, ende);
-}
-
-double gerundet(double wert, int stellen) {
-    if (!std::isfinite(wert)) return wert;
-    std::string text = fest(wert, stellen);
-    double ergebnis = wert;
-    std::from_chars(text.data(), text.data() + text.size(), ergebnis);
-    return ergebnis;
-}
-
 std::tm lokal(Zeitpunkt zeitpunkt) {
     std::time_t sekunden = std::chrono::system_clock::to_time_t(zeitpunkt);
     std::tm zeit{};

@@ -3,6 +3,7 @@
 #include "rwt/analyse.h"
 #include "rwt/behebung.h"
 #include "rwt/bericht.h"
+#include "rwt/zahlen.h"
 
 #include <cstdint>
 #include <ctime>
@@ -12,10 +13,8 @@
 
 namespace rwt::bericht::intern {
 
-// Fixed-point text with a decimal point in every language (ties to even on the exact value).
-std::string fest(double wert, int stellen);
-// The value rounded to `stellen` decimals the way `fest` writes it.
-double gerundet(double wert, int stellen);
+using rwt::fest;
+using rwt::gerundet;
 
 // Local calendar time of a moment.
 std::tm lokal(Zeitpunkt zeitpunkt);

@@ -1,4 +1,5 @@
 #include "rwt/erkennung.h"
+#include "rwt/zahlen.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,11 +20,7 @@ std::int64_t Auswertung::wiederholte_frames() const {
 }
 
 std::string zahl(double wert) {
-    if (std::isnan(wert)) return "nan"; // whatever its sign bit
-    char puffer[400];                   // room for the largest finite double in fixed notation
-    auto ende =
-        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, 2).ptr;
-    std::string text(puffer, ende);
+    std::string text = fest(wert, 2);
     if (std::isfinite(wert)) {
         while (text.back() == '0')
             text.pop_back();
