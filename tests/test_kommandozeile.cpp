@@ -342,7 +342,8 @@ TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {
               "Nicht gefunden: \xEF\xBF\xBD\xEF\xBF\xBD.mp4\nKeine Videodateien gefunden.\n");
     Lauf wert = rwt_starten({"-e", "\xe2\x80", "x"});
     EXPECT_EQ(wert.code, 2);
-    EXPECT_TRUE(wert.fehler.ends_with("invalid choice: '\xEF\xBF\xBD\xEF\xBF\xBD' (choose from "
+    // A cut-off sequence is one invalid subsequence: one replacement character.
+    EXPECT_TRUE(wert.fehler.ends_with("invalid choice: '\xEF\xBF\xBD' (choose from "
                                       "'gering', 'normal', 'hoch')\n"))
         << wert.fehler;
     Lauf unbekannt = rwt_starten({"--\xff=\x80"});

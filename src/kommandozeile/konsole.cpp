@@ -1,6 +1,7 @@
 #include "kommandozeile/konsole.h"
 
-#include <utf8proc.h>
+#include "rwt/utf8.h"
+
 
 #include <cstdio>
 #include <string>
@@ -18,27 +19,6 @@ std::FILE* datei(Strom strom) {
     return strom == Strom::ausgabe ? stdout : stderr;
 }
 
-// The text with every byte that does not belong to a valid UTF-8 sequence replaced by U+FFFD.
-std::string gueltig(std::string_view text) {
-    std::string ergebnis;
-    ergebnis.reserve(text.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto rest = static_cast<utf8proc_ssize_t>(text.size());
-    while (rest > 0) {
-        utf8proc_int32_t zeichen = 0;
-        utf8proc_ssize_t n = *p < 0x80 ? 1 : utf8proc_iterate(p, rest, &zeichen);
-        if (n <= 0) {
-            ergebnis += "\xEF\xBF\xBD";
-            n = 1;
-        } else {
-            ergebnis.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-        }
-        p += n;
-        rest -= n;
-    }
-    return ergebnis;
-}
-
 } // namespace
 
 void richte_konsole_ein() {
@@ -52,7 +32,7 @@ void richte_konsole_ein() {
 
 void zeile(Strom strom, std::string_view text) {
     std::FILE* ziel = datei(strom);
-    std::string bytes = gueltig(text);
+    std::string bytes = gueltiges_utf8(text);
     bytes += '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), ziel);
     std::fflush(ziel);

@@ -1,4 +1,5 @@
 // Stream information: size, the chosen frame rate, expected frames, format and start timecode.
+#include "rwt/utf8.h"
 #include "rwt/video_dateien.h"
 #include "rwt/video_intern.h"
 
@@ -6,7 +7,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <utf8proc.h>
 
 #include <charconv>
 #include <cmath>
@@ -51,28 +51,6 @@ const AVDictionaryEntry* erster_tag(const AVDictionary* tags, std::string_view s
         if (gleich_ohne_gross(e->key, schluessel) && (!nicht_leer || e->value[0] != '\0')) return e;
     return nullptr;
 }
-
-// Tag texts may hold any bytes; invalid UTF-8 becomes replacement characters.
-std::string als_utf8(std::string_view roh) {
-    std::string text;
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(roh.data());
-    auto rest = static_cast<utf8proc_ssize_t>(roh.size());
-    while (rest > 0) {
-        utf8proc_int32_t zeichen = 0;
-        utf8proc_ssize_t laenge = utf8proc_iterate(p, rest, &zeichen);
-        if (laenge <= 0) {
-            zeichen = 0xFFFD;
-            laenge = 1;
-        }
-        utf8proc_uint8_t puffer[4];
-        utf8proc_ssize_t n = utf8proc_encode_char(zeichen, puffer);
-        text.append(reinterpret_cast<const char*>(puffer), static_cast<std::size_t>(n));
-        p += laenge;
-        rest -= laenge;
-    }
-    return text;
-}
-
 
 bool nur_ziffern(std::string_view s) {
     if (s.empty()) return false;
@@ -153,7 +131,7 @@ std::string _start_tc(AVFormatContext* container, AVStream* stream) {
     for (unsigned i = 0; !e && i < container->nb_streams; ++i)
         e = suche(container->streams[i]->metadata);
     if (!e) e = suche(container->metadata);
-    return e ? als_utf8(e->value) : std::string();
+    return e ? gueltiges_utf8(e->value) : std::string();
 }
 
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream) {
