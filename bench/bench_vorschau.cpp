@@ -141,9 +141,8 @@ void BM_ganz_dekodieren(benchmark::State& state) {
     state.counters["Sekunden_cpu"] = bestzeit().cpu;
 }
 
-// Previews spread evenly over the file, fetched in one call (seeking mode).
-void BM_vorschau_verteilt(benchmark::State& state) {
-    const Messung& m = ganzer_durchlauf().messung;
+// Previews spread evenly over the file, all fetched in one call.
+void vorschau_in_einem_aufruf(benchmark::State& state, const Messung& m) {
     const auto positionen = verteilt(m.anzahl(), state.range(0));
     Zeiten z;
     for (auto _ : state) {
@@ -153,6 +152,11 @@ void BM_vorschau_verteilt(benchmark::State& state) {
         if (bilder.size() != positionen.size()) state.SkipWithError("Vorschaubilder fehlen");
     }
     berichte(state, z, state.range(0));
+}
+
+// Seeking mode.
+void BM_vorschau_verteilt(benchmark::State& state) {
+    vorschau_in_einem_aufruf(state, ganzer_durchlauf().messung);
 }
 
 // The same previews, one call each: every one opens the file and seeks on its own.
@@ -173,15 +177,7 @@ void BM_vorschau_einzeln(benchmark::State& state) {
 void BM_vorschau_ohne_zeitstempel(benchmark::State& state) {
     Messung m = ganzer_durchlauf().messung;
     m.pts[0] = -1;
-    const auto positionen = verteilt(m.anzahl(), state.range(0));
-    Zeiten z;
-    for (auto _ : state) {
-        Uhr uhr;
-        Vorschaubilder bilder = hole_vorschaubilder(m, positionen);
-        z = uhr.stand();
-        if (bilder.size() != positionen.size()) state.SkipWithError("Vorschaubilder fehlen");
-    }
-    berichte(state, z, state.range(0));
+    vorschau_in_einem_aufruf(state, m);
 }
 
 } // namespace
