@@ -2,8 +2,8 @@
 // file with the same decoder settings, and the evaluation's share beside the decoding.
 #include "hilfen/clip.h"
 #include "nur_dekodieren.h"
-#include "rwt/erkennung.h"
-#include "rwt/video_intern.h"
+#include "rwt/erkennung/erkennung.h"
+#include "rwt/video/intern.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,7 +1,7 @@
 // The HTML report of a large run: 20 one-hour files with 300 freeze frames and previews each; and
 // the change chart, whose size must not grow with the length of a file.
 #include "hilfen/ergebnisse.h"
-#include "rwt/bericht.h"
+#include "rwt/bericht/bericht.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // changes, so werte_aus must stay far below what a person notices: the goal is 40 ms for one
 // hour at 60 fps, and the cost per frame must not grow with the length of the file.
 #include "hilfen/ruhepegel_referenz.h"
-#include "rwt/erkennung.h"
+#include "rwt/erkennung/erkennung.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Translation is called for every shown text; it must stay a table look-up.
-#include "rwt/sprache.h"
+#include "rwt/sprache/sprache.h"
 
 #include <benchmark/benchmark.h>
 

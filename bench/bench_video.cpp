@@ -2,7 +2,7 @@
 // settings, and the measurement's peak memory for a clip and one twice as long.
 #include "hilfen/clip.h"
 #include "nur_dekodieren.h"
-#include "rwt/video_intern.h"
+#include "rwt/video/intern.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,7 +1,7 @@
 // Preview fetching on a 1080p H.264 file of three minutes, against decoding the file once.
-#include "rwt/video.h"
-#include "rwt/video_intern.h"
-#include "rwt/video_vorschau.h"
+#include "rwt/video/video.h"
+#include "rwt/video/intern.h"
+#include "rwt/video/vorschau.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "nur_dekodieren.h"
 
-#include "rwt/video_intern.h"
+#include "rwt/video/intern.h"
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 #include "hilfen/clip.h"
-#include "rwt/analyse.h"
-#include "rwt/png.h"
-#include "rwt/sprache.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/png/png.h"
+#include "rwt/sprache/sprache.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,8 +1,8 @@
 #include "kommandozeile/ausgabe.h"
-#include "rwt/analyse.h"
-#include "rwt/behebung.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/behebung/behebung.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
 
 #include <gtest/gtest.h>
 

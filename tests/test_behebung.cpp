@@ -1,10 +1,10 @@
 #include "hilfen/clip.h"
-#include "rwt/analyse.h"
-#include "rwt/behebung.h"
-#include "rwt/englisch.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
-#include "rwt/timecode.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/behebung/behebung.h"
+#include "rwt/sprache/englisch.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/timecode/timecode.h"
 
 #include <gtest/gtest.h>
 

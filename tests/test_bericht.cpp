@@ -2,9 +2,9 @@
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
-#include "rwt/bericht.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
+#include "rwt/bericht/bericht.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
 
 extern "C" {
 #include <libavutil/log.h>

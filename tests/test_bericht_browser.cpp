@@ -2,7 +2,7 @@
 #include "hilfen/clip.h"
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
-#include "rwt/bericht.h"
+#include "rwt/bericht/bericht.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

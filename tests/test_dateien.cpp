@@ -1,5 +1,5 @@
 #include "hilfen/clip.h"
-#include "rwt/video_dateien.h"
+#include "rwt/video/dateien.h"
 
 #include <gtest/gtest.h>
 

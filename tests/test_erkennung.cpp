@@ -1,6 +1,6 @@
 #include "hilfen/ruhepegel_referenz.h"
-#include "rwt/erkennung.h"
-#include "rwt/sprache.h"
+#include "rwt/erkennung/erkennung.h"
+#include "rwt/sprache/sprache.h"
 
 #include <gtest/gtest.h>
 

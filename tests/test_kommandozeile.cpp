@@ -2,9 +2,9 @@
 #include "hilfen/programm.h"
 #include "kommandozeile/kommandozeile.h"
 #include "kommandozeile/parser.h"
-#include "rwt/lizenzen.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
+#include "rwt/lizenzen/lizenzen.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
 
 #include <gtest/gtest.h>
 

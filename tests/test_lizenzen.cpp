@@ -1,9 +1,9 @@
 #include "hilfen/clip.h"
 #include "produkt_konfig.h"
-#include "rwt/lizenzen.h"
-#include "rwt/produkt.h"
-#include "rwt/ressourcen.h"
-#include "rwt/sprache.h"
+#include "rwt/lizenzen/lizenzen.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/produkt/ressourcen.h"
+#include "rwt/sprache/sprache.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "rwt/png.h"
+#include "rwt/png/png.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,8 +1,8 @@
 #include "hilfen/clip.h"
 #include "hilfen/umgebung.h"
-#include "rwt/englisch.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
+#include "rwt/sprache/englisch.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
 
 #include <gtest/gtest.h>
 

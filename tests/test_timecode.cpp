@@ -1,5 +1,5 @@
-#include "rwt/sprache.h"
-#include "rwt/timecode.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/timecode/timecode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "hilfen/clip.h"
-#include "rwt/sprache.h"
-#include "rwt/video_intern.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/video/intern.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -1,7 +1,7 @@
 #include "hilfen/clip.h"
-#include "rwt/png.h"
-#include "rwt/video.h"
-#include "rwt/video_vorschau.h"
+#include "rwt/png/png.h"
+#include "rwt/video/video.h"
+#include "rwt/video/vorschau.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,7 +1,7 @@
 #include "kommandozeile/ausgabe.h"
 
-#include "rwt/behebung.h"
-#include "rwt/sprache.h"
+#include "rwt/behebung/behebung.h"
+#include "rwt/sprache/sprache.h"
 
 #include <utf8proc.h>
 

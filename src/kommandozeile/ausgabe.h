@@ -1,6 +1,6 @@
 #pragma once
 // The console listing of one analysed file.
-#include "rwt/analyse.h"
+#include "rwt/analyse/analyse.h"
 
 #include <ostream>
 #include <string>

@@ -3,12 +3,12 @@
 #include "kommandozeile/ausgabe.h"
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
-#include "rwt/analyse.h"
-#include "rwt/bericht.h"
-#include "rwt/lizenzen.h"
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
-#include "rwt/video_dateien.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/bericht/bericht.h"
+#include "rwt/lizenzen/lizenzen.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/video/dateien.h"
 
 extern "C" {
 #include <libavutil/log.h>

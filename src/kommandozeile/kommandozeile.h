@@ -1,6 +1,6 @@
 #pragma once
 // The command-line driver of rwt.
-#include "rwt/video.h"
+#include "rwt/video/video.h"
 
 #include <optional>
 #include <string>

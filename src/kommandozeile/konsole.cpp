@@ -1,6 +1,6 @@
 #include "kommandozeile/konsole.h"
 
-#include "rwt/utf8.h"
+#include "rwt/basis/utf8.h"
 
 
 #include <cstdio>

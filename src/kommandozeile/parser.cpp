@@ -1,7 +1,7 @@
 #include "kommandozeile/parser.h"
 
-#include "rwt/produkt.h"
-#include "rwt/sprache.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 // Hand-built file results for the report tests and benchmarks: a measured file of steady motion
 // with the given spots, an unreadable file, and preview pictures as a real preview would be stored.
-#include "rwt/analyse.h"
-#include "rwt/png.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/png/png.h"
 
 #include <cstdint>
 #include <limits>

@@ -2,7 +2,7 @@
 // The plain motion level: for blocks of positions, a matrix of window values (NaN where a
 // position does not count) reduced row by row with the row quantile. Slow but obviously right;
 // the tests and the benchmark compare the fast evaluation against it.
-#include "rwt/erkennung.h"
+#include "rwt/erkennung/erkennung.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,48 @@
+#include "rwt/basis/utf8.h"
+
+namespace rwt {
+
+std::string gueltiges_utf8(std::string_view roh) {
+    static constexpr std::string_view ERSATZ = "\xEF\xBF\xBD";
+    std::string aus;
+    aus.reserve(roh.size());
+    std::size_t i = 0;
+    while (i < roh.size()) {
+        const auto b = static_cast<unsigned char>(roh[i]);
+        if (b < 0x80) {
+            aus += roh[i++];
+            continue;
+        }
+        std::size_t laenge = 0;
+        unsigned char unten = 0x80, oben = 0xBF; // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            laenge = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            laenge = 3;
+            if (b == 0xE0) unten = 0xA0; // no overlong forms
+            if (b == 0xED) oben = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            laenge = 4;
+            if (b == 0xF0) unten = 0x90;
+            if (b == 0xF4) oben = 0x8F; // nothing above U+10FFFF
+        } else {
+            aus += ERSATZ;
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        for (; j < roh.size() && j - i < laenge; ++j) {
+            const auto c = static_cast<unsigned char>(roh[j]);
+            const bool passt = (j == i + 1) ? (c >= unten && c <= oben) : (c >= 0x80 && c <= 0xBF);
+            if (!passt) break;
+        }
+        if (j - i == laenge)
+            aus.append(roh.substr(i, laenge));
+        else
+            aus += ERSATZ;
+        i = j;
+    }
+    return aus;
+}
+
+} // namespace rwt

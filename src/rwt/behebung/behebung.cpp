@@ -1,0 +1,558 @@
+#include "rwt/behebung/behebung.h"
+
+#include "rwt/basis/zahlen.h"
+
+#include "rwt/analyse/analyse.h"
+#include "rwt/produkt/produkt.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace rwt::behebung {
+
+using erkennung::Auswertung;
+using erkennung::FreezeGruppe;
+using erkennung::Muster;
+using erkennung::zahl;
+using sprache::n_;
+using sprache::t;
+
+namespace {
+
+using Platzhalter = std::vector<std::pair<std::string_view, sprache::Wert>>;
+
+// Pattern causes.
+constexpr std::string_view SPRUNG =
+    n_("Im Schnittprojekt zu {tc} springen (betroffen ist der Bereich {bereich}) und den Clip "
+       "dort auswählen; Rechtsklick → Im Projekt anzeigen (Reveal in Project).");
+
+constexpr std::string_view VERDOPPLUNG_TITEL = n_("Verdoppelte Bilder ({quelle} → {ziel} fps)");
+constexpr std::string_view VERDOPPLUNG_URSACHE = n_(
+    "Jedes Bild steht zweimal da: Material mit {quelle} fps in einer Sequenz bzw. Ausgabe mit "
+    "{ziel} fps (z. B. 25p in 50p). Gleichmäßig verdoppelt ruckelt das nicht – es sind nur keine "
+    "echten {ziel} Bilder pro Sekunde. Oft ist das so gewollt.");
+constexpr std::string_view VERDOPPLUNG_PR2 = n_(
+    "Ist {ziel}p nur das Lieferformat, ist nichts zu tun. Darf in {quelle} fps geliefert werden: "
+    "Sequenz → Sequenzeinstellungen → Zeitbasis (Timebase) auf {quelle} stellen und so ausgeben.");
+constexpr std::string_view VERDOPPLUNG_PR3 = n_("Sind echte {ziel} Bilder pro Sekunde verlangt: ");
+constexpr std::string_view VERDOPPLUNG_AE1 =
+    n_("Echte {ziel} Bilder pro Sekunde im After-Effects-Projekt: ");
+
+constexpr std::string_view BILDRATE_TITEL = n_("Bildratenwandlung {quelle} → {ziel} fps");
+constexpr std::string_view BILDRATE_URSACHE_EIN = n_(
+    "Ein Clip mit {quelle} fps liegt in einer Sequenz mit {ziel} fps – oder wurde so ausgegeben. "
+    "Weil dem Material pro Sekunde rund ein Bild fehlt, wiederholt das Schnittprogramm "
+    "regelmäßig ein Bild (Frame-Sampling, die Voreinstellung in Premiere Pro und After Effects). "
+    "Hier etwa alle {abstand} Frames, im Bereich {bereich}.");
+constexpr std::string_view BILDRATE_URSACHE = n_(
+    "Ein Clip mit {quelle} fps liegt in einer Sequenz mit {ziel} fps – oder wurde so ausgegeben. "
+    "Weil dem Material pro Sekunde rund {anzahl} Bilder fehlen, wiederholt das Schnittprogramm "
+    "regelmäßig ein Bild (Frame-Sampling, die Voreinstellung in Premiere Pro und After Effects). "
+    "Hier etwa alle {abstand} Frames, im Bereich {bereich}.");
+constexpr std::string_view BILDRATE_ODER = n_(" oder ");
+constexpr std::string_view BILDRATE_TEMPO =
+    n_("Der Clip läuft dabei ca. {prozent} % schneller und wird entsprechend kürzer – Schnitt "
+       "und Ton danach prüfen.");
+constexpr std::string_view BILDRATE_PAL =
+    n_(" Bei 23,976/24 → 25 fps ist das der im Fernsehen übliche PAL-Speed-up.");
+constexpr std::string_view BILDRATE_INTERPRETIEREN = n_(
+    "Am saubersten, wenn eine kleine Tempoänderung in Ordnung ist: Rechtsklick auf den Clip im "
+    "Projektfenster → Ändern → Filmmaterial interpretieren (Modify → Interpret Footage) → „Diese "
+    "Framerate annehmen“ (Assume this frame rate): {ziel}. Jedes Bild erscheint dann genau "
+    "einmal, ohne errechnete Zwischenbilder. ");
+constexpr std::string_view BILDRATE_LAENGE = n_("Muss die Länge bleiben (Ton, Musik, Sprache): ");
+constexpr std::string_view BILDRATE_PR2 =
+    n_("Bildrate prüfen: Spalte „Medien-Framerate“ (Media Frame Rate) im Projektfenster gegen "
+       "Sequenz → Sequenzeinstellungen → Zeitbasis (Timebase). Ein Clip mit {quelle} fps in der "
+       "{ziel}-fps-Sequenz bestätigt die Ursache.");
+constexpr std::string_view BILDRATE_AE1 = n_(
+    "Liegt der Clip in einem After-Effects-Projekt: Footage im Projektfenster auswählen → Datei → "
+    "Footage interpretieren → Hauptfootage (File → Interpret Footage → Main) → „Angleichen an "
+    "Framerate“ (Conform to frame rate): {ziel}. Wirkung wie in Premiere: jedes Bild genau "
+    "einmal, der Clip wird kürzer.");
+constexpr std::string_view BILDRATE_AE2 = n_("Länge beibehalten: ");
+
+constexpr std::string_view TEMPO_TITEL = n_("Verlangsamter Clip (ca. {prozent} % Geschwindigkeit)");
+constexpr std::string_view TEMPO_URSACHE = n_(
+    "Im Bereich {bereich} zeigt das Bild nur rund {bilder} verschiedene Bilder pro Sekunde bei "
+    "{ziel} fps – das passt zu keiner üblichen Bildrate. Das spricht für einen verlangsamten Clip "
+    "(bei {ziel}-fps-Material etwa {prozent} % Geschwindigkeit) oder für Material mit anderer "
+    "Bildrate, das zusätzlich im Tempo geändert wurde. Das Schnittprogramm füllt die fehlende "
+    "Zeit, indem es regelmäßig ein Bild wiederholt (Frame-Sampling) – hier etwa alle {abstand} "
+    "Frames.");
+constexpr std::string_view TEMPO_PR2 = n_(
+    "Rechtsklick → Geschwindigkeit/Dauer (Speed/Duration): Steht dort weniger als 100 % – auch "
+    "95 % oder 99 % –, ist das die Ursache. Ebenso eine Zeitneuzuordnung (Time Remapping) in den "
+    "Effekteinstellungen prüfen.");
+constexpr std::string_view TEMPO_PR3 =
+    n_("Ungewollt verlangsamt: auf 100 % zurücksetzen und die Länge im Schnitt anpassen.");
+constexpr std::string_view TEMPO_PR4 = n_("Gewollt (Zeitlupe, Lücke gefüllt): ");
+constexpr std::string_view TEMPO_PR5 =
+    n_("Außerdem prüfen, ob die Bildrate des Clips zur Sequenz passt (Spalte „Medien-Framerate“ "
+       "gegen Sequenz → Sequenzeinstellungen → Zeitbasis).");
+constexpr std::string_view TEMPO_AE1 =
+    n_("Im After-Effects-Projekt: Ist die Ebene im Tempo geändert (Spalte „Dehnung“/Stretch "
+       "nicht 100 % oder Zeitverzerrung aktiv)? Ungewollt → zurücksetzen.");
+constexpr std::string_view TEMPO_AE2 = n_("Gewollt: ");
+
+// Spot causes.
+constexpr std::string_view SCHWARZ_TITEL = n_("Schwarzbild (meist gewollt)");
+constexpr std::string_view SCHWARZ_URSACHE =
+    n_("Stehendes Schwarz – meist eine gewollte Schwarzblende oder Schwarz am Anfang bzw. Ende.");
+constexpr std::string_view SCHWARZ_PR1 =
+    n_("Nur wenn ungewollt: In der Sequenz zu {ort} springen und nach einer Lücke, einem "
+       "Schwarzfilm oder einer ausgeblendeten Spur suchen; schließen bzw. durch Material "
+       "ersetzen.");
+constexpr std::string_view SCHWARZ_AE1 =
+    n_("Nur wenn ungewollt: In der Komposition bei {ort} nach einer leeren Stelle (keine Ebene) "
+       "oder einer schwarzen Ebene suchen.");
+
+constexpr std::string_view STANDBILD_TITEL = n_("Standbild (meist gewollt)");
+constexpr std::string_view STANDBILD_URSACHE = n_(
+    "Das Bild steht über mehrere Frames: ein Foto, eine stehende Grafik, eine ruhige Einstellung "
+    "oder ein gesetztes Frame-Haltesegment. Meist gewollt – ein Fehler nur, wenn hier eigentlich "
+    "Bewegung sein sollte.");
+constexpr std::string_view STANDBILD_PR1 =
+    n_("Nur wenn ungewollt: In der Sequenz zu {ort} springen und prüfen, ob dort ein "
+       "Frame-Haltesegment (Frame Hold) oder ein Standbild liegt.");
+constexpr std::string_view STANDBILD_PR2 =
+    n_("Durch das laufende Originalmaterial ersetzen: Clip mit „Übereinstimmender Frame“ (Match "
+       "Frame, Taste F) im Quellmonitor öffnen, passenden Bereich markieren und über die Stelle "
+       "legen (Überschreiben).");
+constexpr std::string_view STANDBILD_AE1 =
+    n_("Nur wenn ungewollt: Ebene prüfen – „Frame fixieren“ (Ebene → Zeit → Frame fixieren / "
+       "Freeze Frame) oder Halte-Keyframes in der Zeitverzerrung? Entfernen bzw. "
+       "Originalmaterial einsetzen.");
+
+constexpr std::string_view SCHNITT_TITEL_ANFANG = n_("Wiederholung am Anfang einer Einstellung");
+constexpr std::string_view SCHNITT_TITEL_ENDE = n_("Wiederholung am Ende einer Einstellung");
+constexpr std::string_view SCHNITT_URSACHE_ANFANG =
+    n_("Ein Bild am Anfang der Einstellung steht doppelt.");
+constexpr std::string_view SCHNITT_URSACHE_ENDE =
+    n_("Ein Bild am Ende der Einstellung steht doppelt.");
+constexpr std::string_view SCHNITT_URSACHE = n_(
+    " Typisch: Das Material ist dort zu Ende – ein Clip oder eine Blende braucht mehr Bilder, als "
+    "die Quelle hat, und Premiere füllt mit wiederholten Frames (in der Zeitleiste an "
+    "schraffierten Übergängen zu erkennen). Auch ein Frame-Haltesegment oder ein um ein Bild "
+    "verrutschter Schnitt kann dahinterstecken.");
+constexpr std::string_view SCHNITT_PR1 =
+    n_("In der Sequenz zu {ort} springen und den Schnitt Frame für Frame ansehen (Pfeiltasten).");
+constexpr std::string_view SCHNITT_PR2 = n_(
+    "Übergang mit schraffierten Diagonalen: Er nutzt wiederholte Frames. Übergang verkürzen oder "
+    "verschieben (Ausrichtung „Beginnt am Schnitt“ bzw. „Endet am Schnitt“ – Start/End at Cut), "
+    "damit er nur vorhandenes Material nutzt.");
+constexpr std::string_view SCHNITT_PR3_ANFANG =
+    n_("Sonst den Clip am Anfang um die wiederholten Frames kürzen (Trimmen) bzw. ein "
+       "Frame-Haltesegment (Frame Hold) entfernen.");
+constexpr std::string_view SCHNITT_PR3_ENDE =
+    n_("Sonst den Clip am Ende um die wiederholten Frames kürzen (Trimmen) bzw. ein "
+       "Frame-Haltesegment (Frame Hold) entfernen.");
+constexpr std::string_view SCHNITT_AE1_ANFANG =
+    n_("Im After-Effects-Projekt: Ebene am Anfang um die wiederholten Frames kürzen – In-Punkt "
+       "verschieben (Alt+[, Mac: Wahltaste+[).");
+constexpr std::string_view SCHNITT_AE1_ENDE =
+    n_("Im After-Effects-Projekt: Ebene am Ende um die wiederholten Frames kürzen – Out-Punkt "
+       "verschieben (Alt+], Mac: Wahltaste+]).");
+
+constexpr std::string_view EINZELN_TITEL = n_("Einzelne Wiederholung");
+constexpr std::string_view EINZELN_URSACHE = n_(
+    "Ein Bild wiederholt sich einmalig, ohne Regelmäßigkeit. Häufige Ursachen: Aufnahme mit "
+    "variabler Bildrate (Smartphone, Bildschirmaufnahme, Webcam), bei Aufnahme oder Überspielung "
+    "verlorene Bilder (Dropped Frames) oder eine Tempoänderung bzw. Zeitneuzuordnung im Schnitt.");
+constexpr std::string_view EINZELN_PR1 =
+    n_("In der Sequenz zu {ort} springen und den Clip auswählen. Mit „Übereinstimmender Frame“ "
+       "(Match Frame, Taste F) im Quellmonitor öffnen und Frame für Frame prüfen, ob die "
+       "Wiederholung schon im Quellmaterial steckt.");
+constexpr std::string_view EINZELN_PR2 =
+    n_("Steckt sie im Schnitt (Geschwindigkeit/Dauer nicht 100 %, Zeitneuzuordnung, "
+       "Frame-Haltesegment): korrigieren bzw. ");
+constexpr std::string_view EINZELN_PR3 = n_(
+    "Steckt sie im Quellmaterial: Material mit variabler Bildrate vor dem Schnitt in eine feste "
+    "Bildrate umwandeln (z. B. Adobe Media Encoder) und den Clip ersetzen. Bereits fehlende "
+    "Bilder kann Premiere nicht ersetzen – dafür After Effects nutzen (Ausdruck). Notlösung: den "
+    "doppelten Frame mit der Rasierklinge (C) herausschneiden und mit Bearbeiten → Löschen und "
+    "Lücke schließen (Ripple Delete) entfernen; die Einstellung wird dadurch kürzer.");
+
+constexpr std::string_view AUSDRUCK_KOMMENTAR =
+    n_("// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte Frames werden zu "
+       "Zwischenbildern.");
+
+// The After Effects steps of a cause followed by the five repair steps.
+std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
+    for (std::string& schritt : _ae_datei())
+        schritte.push_back(std::move(schritt));
+    return schritte;
+}
+
+Behebung verdopplung(const Muster& mu, const std::string& ziel, std::string sprung) {
+    const Platzhalter werte{{"quelle", _fps_text(gerundet(mu.quell_fps, 3))}, {"ziel", ziel}};
+    return {"verdopplung",
+            t(VERDOPPLUNG_TITEL, werte),
+            t(VERDOPPLUNG_URSACHE, werte),
+            {std::move(sprung), t(VERDOPPLUNG_PR2, werte),
+             t(VERDOPPLUNG_PR3, werte) + t(_OPTISCHER_FLUSS), t(_NEU_AUSGEBEN)},
+            mit_ae_datei({t(VERDOPPLUNG_AE1, werte) + t(_PIXEL_BEWEGUNG)}),
+            {},
+            {}};
+}
+
+Behebung bildrate(const Muster& mu, double fps, const std::vector<double>& kandidaten,
+                  const std::string& ziel, const std::string& bereich, std::string sprung) {
+    std::string quelle;
+    for (double rate : kandidaten) {
+        if (!quelle.empty()) quelle += t(BILDRATE_ODER);
+        quelle += _fps_text(rate);
+    }
+    double prozent = (fps / mu.quell_fps - 1.0) * 100.0;
+    double anzahl = gerundet(fps - mu.quell_fps, 1);
+    const Platzhalter werte{{"quelle", quelle},       {"ziel", ziel},
+                            {"bereich", bereich},     {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"anzahl", zahl(anzahl)}, {"prozent", zahl(gerundet(prozent, 1))}};
+
+    std::string tempo = t(BILDRATE_TEMPO, werte);
+    bool pal = fps == 25.0 && std::all_of(kandidaten.begin(), kandidaten.end(),
+                                          [](double r) { return r == 23.976 || r == 24.0; });
+    if (pal) tempo += t(BILDRATE_PAL);
+    std::string interpretieren = t(BILDRATE_INTERPRETIEREN, werte) + tempo;
+    std::string laenge = t(BILDRATE_LAENGE) + t(_OPTISCHER_FLUSS);
+    // A small speed-up is best taken as it is; a large one changes the edit too much.
+    bool klein = prozent <= 5.0;
+
+    return {"bildrate",
+            t(BILDRATE_TITEL, werte),
+            t(anzahl == 1.0 ? BILDRATE_URSACHE_EIN : BILDRATE_URSACHE, werte),
+            {std::move(sprung), t(BILDRATE_PR2, werte), klein ? interpretieren : laenge,
+             klein ? laenge : interpretieren, t(_NEU_AUSGEBEN)},
+            mit_ae_datei({t(BILDRATE_AE1, werte), t(BILDRATE_AE2) + t(_PIXEL_BEWEGUNG)}),
+            {},
+            {}};
+}
+
+Behebung tempo(const Muster& mu, double fps, const std::string& ziel, const std::string& bereich,
+               std::string sprung) {
+    const Platzhalter werte{{"bereich", bereich},
+                            {"ziel", ziel},
+                            {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"bilder", zahl(gerundet(mu.quell_fps, 1))},
+                            {"prozent", zahl(std::nearbyint(mu.quell_fps / fps * 100.0))}};
+    return {"tempo",
+            t(TEMPO_TITEL, werte),
+            t(TEMPO_URSACHE, werte),
+            {std::move(sprung), t(TEMPO_PR2), t(TEMPO_PR3), t(TEMPO_PR4) + t(_OPTISCHER_FLUSS),
+             t(TEMPO_PR5), t(_NEU_AUSGEBEN)},
+            mit_ae_datei({t(TEMPO_AE1), t(TEMPO_AE2) + t(_PIXEL_BEWEGUNG)}),
+            {},
+            {}};
+}
+
+bool ist_schnitt(const Auswertung& auswertung, std::int64_t position) {
+    const auto& maske = auswertung.schnitte;
+    return maske && position >= 0 && static_cast<std::size_t>(position) < maske->size() &&
+           (*maske)[static_cast<std::size_t>(position)];
+}
+
+// The display name on one comment line. Besides line feed and carriage return, JavaScript also
+// ends a line at U+2028 and U+2029; left in, the rest of the name would become code.
+std::string kommentar_name(std::string_view name) {
+    constexpr std::string_view ZEILENTRENNER = "\u2028";
+    constexpr std::string_view ABSATZTRENNER = "\u2029";
+    std::string ergebnis;
+    ergebnis.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        std::string_view rest = name.substr(i);
+        if (rest.starts_with(ZEILENTRENNER) || rest.starts_with(ABSATZTRENNER)) {
+            ergebnis += ' ';
+            i += ZEILENTRENNER.size();
+        } else {
+            char c = name[i++];
+            ergebnis += (c == '\n' || c == '\r') ? ' ' : c;
+        }
+    }
+    return ergebnis;
+}
+
+} // namespace
+
+std::string hinweis_timecode() {
+    return t(HINWEIS_TIMECODE);
+}
+
+std::vector<std::string> _ae_datei() {
+    std::vector<std::string> schritte;
+    schritte.reserve(_AE_DATEI.size());
+    for (std::string_view schritt : _AE_DATEI)
+        schritte.push_back(t(schritt));
+    return schritte;
+}
+
+std::string _fps_text(double rate) {
+    for (const auto& [schluessel, text] : _RATEN_TEXT)
+        if (rate == schluessel) return sprache::dezimal(text);
+    return zahl(rate);
+}
+
+std::string nummern_text(std::vector<std::int64_t> nummern) {
+    std::sort(nummern.begin(), nummern.end());
+    std::string text;
+    for (std::size_t i = 0; i < nummern.size();) {
+        std::size_t j = i;
+        while (j + 1 < nummern.size() && nummern[j + 1] == nummern[j] + 1)
+            ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(nummern[i]);
+        if (j > i) text += "–" + std::to_string(nummern[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+std::string stellen_text(const std::vector<std::int64_t>& nummern) {
+    return t(nummern.size() == 1 ? n_("Stelle {nummern}") : n_("Stellen {nummern}"),
+             {{"nummern", nummern_text(nummern)}});
+}
+
+bool muster_ueberall(const Muster& mu, std::int64_t gesamt) {
+    return static_cast<double>(mu.bis - mu.von + 1) >= 0.8 * static_cast<double>(gesamt);
+}
+
+std::string _orte(const std::vector<std::string>& tcs) {
+    if (tcs.size() == 1) return tcs.front();
+    std::string text;
+    for (std::size_t i = 0; i < tcs.size() && i < 4; ++i) {
+        if (i > 0) text += ", ";
+        text += tcs[i];
+    }
+    if (tcs.size() > 4) text += " …";
+    return text;
+}
+
+std::string _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
+    if (!auswertung.schnitte) return "";
+    const auto n = static_cast<std::int64_t>(auswertung.schnitte->size());
+    if (ist_schnitt(auswertung, gruppe.start - 1) || ist_schnitt(auswertung, gruppe.start))
+        return "anfang";
+    if (gruppe.ende + 1 >= n || ist_schnitt(auswertung, gruppe.ende + 1) ||
+        ist_schnitt(auswertung, gruppe.ende + 2))
+        return "ende";
+    return "";
+}
+
+Behebung _fuer_muster(const Muster& mu, double fps, const TcFunktion& tc, std::int64_t gesamt) {
+    std::string von = tc(mu.von);
+    std::string bereich = von + "–" + tc(mu.bis);
+    std::string ziel = _fps_text(fps);
+    std::string sprung = t(SPRUNG, {{"tc", von}, {"bereich", bereich}});
+
+    bool verdoppelt = std::abs(mu.abstand - 2.0) < 0.25;
+    if (verdoppelt && (gesamt == 0 || muster_ueberall(mu, gesamt)))
+        return verdopplung(mu, ziel, std::move(sprung));
+
+    // A local doubling reads as a clip at half speed, not as a conversion.
+    std::vector<double> kandidaten;
+    if (!verdoppelt)
+        for (double rate : STANDARDRATEN)
+            if (rate < fps && std::abs(mu.quell_fps - rate) / rate <= 0.015)
+                kandidaten.push_back(rate);
+    if (!kandidaten.empty()) return bildrate(mu, fps, kandidaten, ziel, bereich, std::move(sprung));
+    return tempo(mu, fps, ziel, bereich, std::move(sprung));
+}
+
+Behebung _fuer_stelle(std::string_view art, std::string_view seite,
+                      const std::vector<std::string>& tcs) {
+    const Platzhalter ort{{"ort", _orte(tcs)}};
+    if (art == erkennung::ART_SCHWARZ)
+        return {"schwarz",
+                t(SCHWARZ_TITEL),
+                t(SCHWARZ_URSACHE),
+                {t(SCHWARZ_PR1, ort), t(_NEU_AUSGEBEN)},
+                {t(SCHWARZ_AE1, ort)},
+                {},
+                {}};
+    if (art == erkennung::ART_STANDBILD)
+        return {"standbild",
+                t(STANDBILD_TITEL),
+                t(STANDBILD_URSACHE),
+                {t(STANDBILD_PR1, ort), t(STANDBILD_PR2), t(_NEU_AUSGEBEN)},
+                {t(STANDBILD_AE1)},
+                {},
+                {}};
+    if (!seite.empty()) {
+        bool anfang = seite == "anfang";
+        return {"schnitt",
+                t(anfang ? SCHNITT_TITEL_ANFANG : SCHNITT_TITEL_ENDE),
+                t(anfang ? SCHNITT_URSACHE_ANFANG : SCHNITT_URSACHE_ENDE) + t(SCHNITT_URSACHE),
+                {t(SCHNITT_PR1, ort), t(SCHNITT_PR2),
+                 t(anfang ? SCHNITT_PR3_ANFANG : SCHNITT_PR3_ENDE), t(_NEU_AUSGEBEN)},
+                mit_ae_datei({t(anfang ? SCHNITT_AE1_ANFANG : SCHNITT_AE1_ENDE)}),
+                {},
+                {}};
+    }
+    return {"einzeln",
+            t(EINZELN_TITEL),
+            t(EINZELN_URSACHE),
+            {t(EINZELN_PR1, ort), t(EINZELN_PR2) + t(_OPTISCHER_FLUSS), t(EINZELN_PR3),
+             t(_NEU_AUSGEBEN)},
+            _ae_datei(),
+            {},
+            {}};
+}
+
+std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<FreezeGruppe>& gruppen,
+                           double fps, const TcFunktion& tc) {
+    std::map<std::int64_t, const Muster*> muster;
+    for (const Muster& mu : auswertung.muster)
+        muster.emplace(mu.nummer, &mu);
+
+    // Grouping key: a pattern, a kind of still, or the cut side of a single repeat.
+    enum class Gruppierung { muster, standbild, einzeln };
+    struct Schluessel {
+        Gruppierung art;
+        std::int64_t muster;
+        std::string text;
+        auto operator<=>(const Schluessel&) const = default;
+    };
+    struct Ursache {
+        Schluessel schluessel;
+        std::vector<const FreezeGruppe*> gruppen;
+        std::vector<std::int64_t> nummern;
+    };
+    std::vector<Ursache> ursachen;
+    std::map<Schluessel, std::size_t> index;
+
+    for (std::size_t i = 0; i < gruppen.size(); ++i) {
+        const FreezeGruppe& g = gruppen[i];
+        Schluessel schluessel;
+        if (g.muster != 0 && muster.count(g.muster))
+            schluessel = {Gruppierung::muster, g.muster, ""};
+        else if (g.standbild())
+            schluessel = {Gruppierung::standbild, 0, g.art};
+        else
+            schluessel = {Gruppierung::einzeln, 0, _am_schnitt(auswertung, g)};
+        auto [it, neu] = index.emplace(schluessel, ursachen.size());
+        if (neu) ursachen.push_back({std::move(schluessel), {}, {}});
+        Ursache& ursache = ursachen[it->second];
+        ursache.gruppen.push_back(&g);
+        ursache.nummern.push_back(static_cast<std::int64_t>(i) + 1);
+    }
+
+    const auto gesamt = static_cast<std::int64_t>(auswertung.wiederholt.size());
+    std::vector<Behebung> ergebnis;
+    ergebnis.reserve(ursachen.size());
+    for (Ursache& ursache : ursachen) {
+        std::vector<std::string> tcs;
+        tcs.reserve(ursache.gruppen.size());
+        for (const FreezeGruppe* g : ursache.gruppen)
+            tcs.push_back(tc(g->start));
+        const Schluessel& s = ursache.schluessel;
+        Behebung b = s.art == Gruppierung::muster
+                         ? _fuer_muster(*muster.at(s.muster), fps, tc, gesamt)
+                     : s.art == Gruppierung::einzeln ? _fuer_stelle("", s.text, tcs)
+                                                     : _fuer_stelle(s.text, "", tcs);
+        b.stellen = std::move(ursache.nummern);
+        b.start_tc = std::move(tcs);
+        ergebnis.push_back(std::move(b));
+    }
+    return ergebnis;
+}
+
+std::map<std::int64_t, const Behebung*> je_stelle(const std::vector<Behebung>& behebungen,
+                                                  const std::vector<FreezeGruppe>& gruppen) {
+    std::map<std::int64_t, const Behebung*> zuordnung;
+    for (const Behebung& b : behebungen)
+        for (std::int64_t nr : b.stellen)
+            if (nr >= 1 && static_cast<std::size_t>(nr) <= gruppen.size())
+                zuordnung[gruppen[static_cast<std::size_t>(nr) - 1].start] = &b;
+    return zuordnung;
+}
+
+std::vector<Behebung> fuer_datei(const analyse::DateiErgebnis& ergebnis,
+                                 const std::vector<FreezeGruppe>& gruppen) {
+    auto auswertung = ergebnis.auswertung();
+    if (!auswertung || !ergebnis.messung) return {};
+    return plan(*auswertung, gruppen, ergebnis.messung->info.fps.als_double(),
+                [&ergebnis](std::int64_t position) { return ergebnis.tc(position); });
+}
+
+Zwischenbilder zwischenbilder(const Auswertung& auswertung,
+                              std::optional<std::span<const std::int64_t>> frame_nr) {
+    const auto n = static_cast<std::int64_t>(auswertung.wiederholt.size());
+    auto nr = [&](std::int64_t p) {
+        if (frame_nr && p >= 0 && static_cast<std::size_t>(p) < frame_nr->size())
+            return (*frame_nr)[static_cast<std::size_t>(p)];
+        return p;
+    };
+    auto zwischen = [&](std::int64_t a, std::int64_t b, double f) {
+        return static_cast<double>(nr(a)) + f * static_cast<double>(nr(b) - nr(a));
+    };
+
+    Zwischenbilder ergebnis;
+    for (const FreezeGruppe& g : auswertung.gruppen) {
+        const std::int64_t k = g.ende - g.start;
+        const auto teile = static_cast<double>(k + 1);
+        bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);
+        bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start);
+        if (vorwaerts) {
+            // The held frame stays; its copies step towards the next picture.
+            for (std::int64_t i = 1; i <= k; ++i)
+                ergebnis.ziele[nr(g.start + i)] =
+                    zwischen(g.ende, g.ende + 1, static_cast<double>(i) / teile);
+        } else if (rueckwaerts) {
+            // Approach the held picture from the previous one; the last copy lands on it.
+            for (std::int64_t i = 0; i <= k; ++i)
+                ergebnis.ziele[nr(g.start + i)] =
+                    zwischen(g.start - 1, g.start, static_cast<double>(i + 1) / teile);
+        } else {
+            ergebnis.offen.push_back(g);
+        }
+    }
+    return ergebnis;
+}
+
+std::string _quellzeit(double frames) {
+    char puffer[512];
+    auto [ende, fehler] =
+        std::to_chars(puffer, puffer + sizeof puffer, frames, std::chars_format::fixed, 4);
+    std::string text = fehler == std::errc{} ? std::string(puffer, ende) : std::to_string(frames);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+std::optional<std::string> ae_ausdruck(const analyse::DateiErgebnis& ergebnis) {
+    auto auswertung = ergebnis.auswertung();
+    if (!auswertung) return std::nullopt;
+    std::optional<std::span<const std::int64_t>> frame_nr;
+    if (ergebnis.messung) frame_nr = ergebnis.messung->frame_nr;
+    Zwischenbilder z = zwischenbilder(*auswertung, frame_nr);
+    if (z.ziele.empty()) return std::nullopt;
+
+    std::string text = "// ";
+    text += NAME;
+    text += ' ';
+    text += VERSION;
+    text += " - " + kommentar_name(ergebnis.name()) + "\n";
+    text += t(AUSDRUCK_KOMMENTAR) + "\n";
+    text += "var ziel = {";
+    bool erstes = true;
+    for (const auto& [ziel, quelle] : z.ziele) {
+        if (!erstes) text += ", ";
+        erstes = false;
+        text += std::to_string(ziel) + ": " + _quellzeit(quelle);
+    }
+    text += "};\n";
+    text += "var d = thisComp.frameDuration;\n";
+    text += "var n = Math.round(time / d);\n";
+    text += "ziel.hasOwnProperty(n) ? ziel[n] * d : time;\n";
+    return text;
+}
+
+std::vector<FreezeGruppe> nicht_ersetzbar(const analyse::DateiErgebnis& ergebnis) {
+    auto auswertung = ergebnis.auswertung();
+    if (!auswertung) return {};
+    return zwischenbilder(*auswertung).offen;
+}
+
+} // namespace rwt::behebung

@@ -1,0 +1,88 @@
+#pragma once
+// Reports of one run: a CSV table for spreadsheets, a JSON document for other programs and a
+// self-contained HTML page with preview pictures and a change chart. Every report is built whole
+// in memory, in the language current at that moment, and then written in one go.
+#include "rwt/analyse/analyse.h"
+#include "rwt/erkennung/erkennung.h"
+#include "rwt/png/png.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rwt::bericht {
+
+using Ergebnisse = std::vector<analyse::ErgebnisPtr>;
+using Zeitpunkt = std::chrono::system_clock::time_point;
+
+// Value range of the change charts' logarithmic axis; values outside are drawn at the edge.
+inline constexpr double Y_MIN = 0.05;
+inline constexpr double Y_MAX = 200.0;
+
+// The style sheet of the HTML report (begins and ends with a line feed).
+extern const std::string_view _CSS;
+
+// --- Shared helpers ---
+
+// Fixed-point with `stellen` decimals (ties to even on the exact value), decimal comma in German;
+// non-finite values as "inf", "-inf", "nan".
+std::string _zahl(double wert, int stellen = 2);
+// A cell a spreadsheet must not read as a formula: a leading =, +, -, @, tab or carriage return
+// gets an apostrophe in front.
+std::string _zelle(std::string_view text);
+// "1920×1080 · 25p · H264", "3840×2160 · 29,97p · HEVC · 10 bit". Requires a measurement.
+std::string format_text(const analyse::DateiErgebnis& e);
+// The measured length as a non-drop timecode at the file's nominal rate. Requires a measurement.
+std::string _dauer(const analyse::DateiErgebnis& e);
+// "Empfindlichkeit: Normal (empfohlen) · Standbilder … ausgeblendet".
+std::string _einstellungen_text(const erkennung::Einstellungen& einstellungen);
+// A stored preview halved and encoded again with filtering; other bytes come back unchanged.
+png::Bytes _bericht_vorschau(std::span<const std::uint8_t> daten);
+// "&", "<", ">", '"' and "'" as character references.
+std::string _maskiere(std::string_view text);
+// Standard Base64 with padding, without line breaks.
+std::string _base64(std::span<const std::uint8_t> daten);
+
+// --- The reports ---
+
+// UTF-8 with byte-order mark, delimiter by language, CR LF after every record, 15 fields each.
+std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
+
+// One object with the run, its settings and one object per file; strict JSON (a non-finite
+// deviation is written as null).
+std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
+                     Zeitpunkt jetzt = std::chrono::system_clock::now());
+
+// The page; the previews must already be in the results.
+std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
+                     Zeitpunkt jetzt = std::chrono::system_clock::now());
+// The result badge: a span of class "marke ok|freeze|fehler" with the result text.
+std::string _marke(const analyse::DateiErgebnis& e);
+// Causes, steps and the time-remap expression of one file for the given spots; empty when no
+// cause applies.
+std::string _behebung_html(const analyse::DateiErgebnis& e,
+                           const std::vector<erkennung::FreezeGruppe>& stellen);
+
+// --- Change chart ---
+
+// The y coordinate of a change value on the logarithmic axis between `oben` (Y_MAX) and `unten`
+// (Y_MIN).
+double y_log(double wert, double oben, double unten);
+// The chart of one file as one inline SVG element. Requires a measurement. Long files are thinned
+// to one column per unit of plot width, each keeping its maximum and minimum.
+std::string diagramm_svg(const analyse::DateiErgebnis& e, int breite = 960, int hoehe = 170,
+                         bool standbilder = false);
+
+// --- Saving ---
+
+// Writes the report whose format the extension chooses ("csv", "json", else HTML). The text is
+// built first; it then goes to a new file beside the target that replaces the target only once it
+// is complete, so a failure leaves any earlier file as it was. Throws std::system_error when the
+// file cannot be created or written.
+void speichere(const std::string& pfad, const Ergebnisse& ergebnisse,
+               const erkennung::Einstellungen& einstellungen);
+
+} // namespace rwt::bericht

@@ -1,0 +1,271 @@
+// The HTML report: one self-contained page with an inline style sheet, embedded preview pictures
+// and an inline change chart per file, so that it can be mailed or archived alone.
+#include "rwt/bericht/bericht.h"
+
+#include "rwt/behebung/behebung.h"
+#include "rwt/bericht/intern.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/timecode/timecode.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace rwt::bericht {
+
+using erkennung::FreezeGruppe;
+using sprache::t;
+using sprache::tn;
+
+const std::string_view _CSS = R"(
+:root { --grund:#f6f7f9; --karte:white; --text:#1d2330; --leise:#5f6b7a; --linie:#dde2e8; --ok:#1f8a4c; --freeze:#d93b30; --fehler:#8a5a00; --akzent:#2463b6; }
+@media (prefers-color-scheme: dark) { :root { --grund:#15181d; --karte:#1f242b; --text:#e6e9ee; --leise:#9aa5b3; --linie:#333b45; --ok:#4cc27a; --freeze:#ff6b5f; --fehler:#e0a93a; --akzent:#6aa6ff; } }
+* { box-sizing:border-box; }
+body { margin:0; background:var(--grund); color:var(--text); font:15px/1.45 -apple-system, "Segoe UI", system-ui, sans-serif; }
+main { max-width:1100px; margin:0 auto; padding:24px 16px 48px; }
+h1 { font-size:24px; margin:0 0 4px; }
+h2 { font-size:18px; margin:0; word-break:break-all; }
+.leise { color:var(--leise); }
+.klein { font-size:13px; }
+.karte { background:var(--karte); border:1px solid var(--linie); border-radius:10px; padding:16px 18px; margin:16px 0; }
+table { border-collapse:collapse; width:100%; }
+th, td { text-align:left; padding:6px 8px; border-bottom:1px solid var(--linie); vertical-align:middle; }
+th { font-size:12px; text-transform:uppercase; letter-spacing:.04em; color:var(--leise); font-weight:600; }
+td.zahl, th.zahl { text-align:right; font-variant-numeric:tabular-nums; }
+.tc { font-family:ui-monospace, "SF Mono", Menlo, Consolas, monospace; white-space:nowrap; }
+.marke { display:inline-block; padding:1px 8px; border-radius:999px; font-size:13px; font-weight:600; white-space:nowrap; }
+.marke.ok { color:var(--ok); border:1px solid var(--ok); }
+.marke.freeze { color:white; background:var(--freeze); }
+.marke.fehler { color:var(--fehler); border:1px solid var(--fehler); }
+.hinweis { border-left:3px solid var(--akzent); padding:4px 10px; margin:8px 0; }
+svg.diagramm { width:100%; height:170px; display:block; margin:10px 0 4px; }
+svg .linie { fill:none; stroke:var(--akzent); stroke-width:1; }
+svg .schwelle { fill:none; stroke:var(--leise); stroke-width:1; stroke-dasharray:4 3; }
+svg .freeze { fill:var(--freeze); opacity:.28; }
+svg .standbild { fill:var(--leise); opacity:.18; }
+tr.standbild td { color:var(--leise); }
+svg .gitter { stroke:var(--linie); stroke-width:1; }
+svg .achse { fill:var(--leise); font-size:11px; }
+img.vorschau { max-width:192px; max-height:108px; width:auto; height:auto; border-radius:4px; display:block; background:#000; }
+a { color:var(--akzent); }
+details.behebung { border:1px solid var(--linie); border-radius:8px; padding:8px 12px; margin:10px 0 0; }
+details.behebung summary { cursor:pointer; }
+details.behebung h4 { margin:12px 0 4px; font-size:14px; }
+details.behebung ol { margin:0; padding-left:22px; }
+details.behebung li { margin:4px 0; }
+.zwei { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
+@media (max-width: 760px) { .zwei { grid-template-columns:1fr; } }
+@media screen { .karte { overflow-x:auto; } }
+pre.ausdruck { white-space:pre-wrap; word-break:break-all; font:12px/1.4 ui-monospace, "SF Mono", Menlo, Consolas, monospace; background:var(--grund); border:1px solid var(--linie); border-radius:6px; padding:8px 10px; }
+@media print { body { background:white; } .karte { break-inside:avoid; border-color:#ccc; } }
+)";
+
+namespace {
+
+// Date and time of the page's stamp and title.
+struct Stempel {
+    std::string datum;
+    std::string zeit;
+};
+
+Stempel stempel(Zeitpunkt jetzt) {
+    const std::tm lokal = intern::lokal(jetzt);
+    const std::chrono::year_month_day tag{
+        std::chrono::year{lokal.tm_year + 1900},
+        std::chrono::month{static_cast<unsigned>(lokal.tm_mon + 1)},
+        std::chrono::day{static_cast<unsigned>(lokal.tm_mday)}};
+    char zeit[32];
+    std::snprintf(zeit, sizeof zeit, "%02d:%02d", lokal.tm_hour, lokal.tm_min);
+    return {sprache::datum(tag), zeit};
+}
+
+std::string zusammenfassung(const Ergebnisse& ergebnisse) {
+    std::int64_t freeze = 0, fehler = 0;
+    for (const analyse::ErgebnisPtr& e : ergebnisse) {
+        const std::string status = e->status();
+        freeze += status == "freeze";
+        fehler += status == "fehler";
+    }
+    std::string text = tn(static_cast<std::int64_t>(ergebnisse.size()), "{n} Datei geprüft",
+                          "{n} Dateien geprüft") +
+                       " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
+    if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
+    return text;
+}
+
+void zusammenfassungskarte(std::string& html, const Ergebnisse& ergebnisse) {
+    html += "<div class=\"karte\"><p><strong>" + _maskiere(zusammenfassung(ergebnisse)) +
+            "</strong></p><table><tr><th>" + t("Datei") + "</th><th>" + t("Format") +
+            "</th><th class=\"zahl\">" + t("Dauer") + "</th><th>" + t("Ergebnis") + "</th></tr>";
+    for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
+        const analyse::DateiErgebnis& e = *ergebnisse[i];
+        const bool gemessen = e.messung.has_value();
+        html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(e.name()) +
+                "</a></td><td class=\"klein\">" + (gemessen ? _maskiere(format_text(e)) : "") +
+                "</td><td class=\"zahl tc\">" + (gemessen ? _maskiere(_dauer(e)) : "") +
+                "</td><td>" + _marke(e) + "</td></tr>";
+    }
+    html += "</table></div>";
+}
+
+std::string timecode_quelle(const analyse::DateiErgebnis& e) {
+    if (e.tc_basis().aus_datei)
+        return t("Timecode aus der Datei (Start {start})", {{"start", e.messung->info.start_tc}});
+    return t("kein Timecode in der Datei – gezählt ab 00:00:00:00");
+}
+
+// The spot table and the note on spots whose preview was not loaded.
+void stellentabelle(std::string& html, const analyse::DateiErgebnis& e,
+                    const std::vector<FreezeGruppe>& stellen) {
+    html += "<table style=\"margin-top:12px\"><tr><th>" + t("Nr") + "</th><th>" + t("Bild") +
+            "</th><th>" + t("Art") + "</th><th>" + t("Start-TC") + "</th><th>" + t("Ende-TC") +
+            "</th><th class=\"zahl\">" + t("Frames") + "</th><th class=\"zahl\">" + t("Dauer") +
+            "</th><th class=\"zahl\">" + t("Abweichung") + "</th><th>" + t("Ursache (vermutlich)") +
+            "</th></tr>";
+    const intern::Ursachen ursachen(e, stellen);
+    const std::map<std::int64_t, analyse::Bild> bilder = e.vorschau_alle();
+    std::int64_t nr = 0, ohne_bild = 0;
+    for (const FreezeGruppe& g : stellen) {
+        html += g.standbild() ? "<tr class=\"standbild\">" : "<tr>";
+        html += "<td class=\"zahl\">" + std::to_string(++nr) + "</td><td>";
+        auto bild = bilder.find(g.start);
+        if (bild != bilder.end() && bild->second) {
+            html += "<img class=\"vorschau\" alt=\"Frame " + std::to_string(e.frame_nr(g.start)) +
+                    "\" src=\"data:image/png;base64," + _base64(_bericht_vorschau(*bild->second)) +
+                    "\">";
+        } else {
+            ++ohne_bild;
+        }
+        html += "</td><td>" + _maskiere(analyse::art_text(g)) + "</td><td class=\"tc\">" +
+                _maskiere(e.tc(g.start)) + "</td><td class=\"tc\">" + _maskiere(e.tc(g.ende)) +
+                "</td><td class=\"zahl\">" + std::to_string(g.frames()) +
+                "</td><td class=\"zahl\">" + _maskiere(timecode::sekunden_text(e.dauer_gruppe(g))) +
+                "</td><td class=\"zahl\">" + _maskiere(_zahl(g.abweichung, 2));
+        if (g.bit_identisch)
+            html += " <span class=\"leise klein\">(" + t("bit-identisch") + ")</span>";
+        const behebung::Behebung* ursache = ursachen.von(g);
+        html +=
+            "</td><td class=\"klein\">" + (ursache ? _maskiere(ursache->titel) : "") + "</td></tr>";
+    }
+    html += "</table>";
+    if (ohne_bild > 0)
+        html += "<p class=\"leise klein\">" +
+                _maskiere(tn(ohne_bild,
+                             "{n} Stelle ohne Vorschaubild – Vorschaubilder gibt es für bis zu "
+                             "{grenze} Stellen je Datei.",
+                             "{n} Stellen ohne Vorschaubild – Vorschaubilder gibt es für bis zu "
+                             "{grenze} Stellen je Datei.",
+                             {{"grenze", analyse::VORSCHAU_HOECHSTENS}})) +
+                "</p>";
+}
+
+void dateikarte(std::string& html, const analyse::DateiErgebnis& e, std::size_t i,
+                const erkennung::Einstellungen& einstellungen) {
+    const bool standbilder = einstellungen.standbilder_zeigen;
+    html += "<section class=\"karte\" id=\"datei" + std::to_string(i) + "\"><h2>" +
+            _maskiere(e.name()) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad) + "</div>";
+    if (!e.messung) {
+        html += "<p>" + _marke(e) + "</p></section>";
+        return;
+    }
+    html += "<p class=\"klein\">" + _maskiere(format_text(e)) + " · " + t("Dauer") +
+            " <span class=\"tc\">" + _maskiere(_dauer(e)) + "</span> · " +
+            std::to_string(e.messung->anzahl()) + " Frames · " + _maskiere(timecode_quelle(e)) +
+            "</p><p>" + _marke(e) + "</p>";
+    for (const std::string& hinweis : e.hinweise(standbilder))
+        html += "<div class=\"hinweis klein\">" + _maskiere(hinweis) + "</div>";
+    html += diagramm_svg(e, 960, 170, standbilder);
+    html += "<div class=\"leise klein\">" +
+            (standbilder ? t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
+                             "Meldegrenze. Rot: Freeze Frames, grau: Standbilder.")
+                         : t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
+                             "Meldegrenze. Rot: Freeze Frames.")) +
+            "</div>";
+    const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
+    if (!stellen.empty()) {
+        stellentabelle(html, e, stellen);
+        html += _behebung_html(e, stellen);
+    }
+    html += "</section>";
+}
+
+std::string liste(const std::vector<std::string>& schritte) {
+    std::string html = "<ol>";
+    for (const std::string& schritt : schritte)
+        html += "<li>" + _maskiere(schritt) + "</li>";
+    return html + "</ol>";
+}
+
+} // namespace
+
+std::string _marke(const analyse::DateiErgebnis& e) {
+    const std::string status = e.status();
+    const char* klasse = status == "ok" ? "ok" : status == "freeze" ? "freeze" : "fehler";
+    return std::string("<span class=\"marke ") + klasse + "\">" + _maskiere(e.ergebnistext()) +
+           "</span>";
+}
+
+std::string _behebung_html(const analyse::DateiErgebnis& e,
+                           const std::vector<FreezeGruppe>& stellen) {
+    const std::vector<behebung::Behebung> plan = behebung::fuer_datei(e, stellen);
+    if (plan.empty()) return "";
+    std::string html =
+        "<h3 style=\"margin:18px 0 0;font-size:15px\">" + t("Ursache und Behebung") + "</h3>";
+    for (const behebung::Behebung& b : plan) {
+        html += "<details class=\"behebung\"><summary><strong>" + _maskiere(b.titel) +
+                "</strong> · " + _maskiere(behebung::stellen_text(b.stellen)) + "</summary><p>" +
+                _maskiere(b.ursache) + "</p><div class=\"zwei\"><div><h4>Premiere Pro</h4>" +
+                liste(b.premiere) + "</div><div><h4>After Effects</h4>" + liste(b.after_effects) +
+                "</div></div></details>";
+    }
+    const bool nur_standbilder = std::all_of(stellen.begin(), stellen.end(),
+                                             [](const FreezeGruppe& g) { return g.standbild(); });
+    if (const std::optional<std::string> ausdruck = behebung::ae_ausdruck(e);
+        ausdruck && !nur_standbilder)
+        // The summary carries its own markup; its translations are fixed texts.
+        html += "<details class=\"behebung\"><summary>" +
+                t("<strong>After-Effects-Ausdruck</strong> für die Zeitverzerrung – alle Stellen "
+                  "dieser Datei") +
+                "</summary><pre class=\"ausdruck\">" + _maskiere(*ausdruck) + "</pre></details>";
+    html += "<p class=\"leise klein\">" + _maskiere(behebung::hinweis_timecode()) + "</p>";
+    return html;
+}
+
+std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
+                     Zeitpunkt jetzt) {
+    const Stempel zeit = stempel(jetzt);
+    const std::string titel = t("Freeze-Frame-Bericht");
+    const std::string produkt = std::string(NAME) + " " + std::string(VERSION);
+    const std::string seite(PRODUKTSEITE);
+    const std::size_t schema = seite.rfind("//");
+
+    std::string html;
+    html.reserve(64 * 1024);
+    html += "<!DOCTYPE html><html lang=\"" + sprache::aktuell() +
+            "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+            "content=\"width=device-width, initial-scale=1\"><title>" +
+            _maskiere(titel + " " + zeit.datum + " " + zeit.zeit) + "</title><style>";
+    html += _CSS;
+    html += "</style></head><body><main><h1>" + titel + "</h1><div class=\"leise\">" +
+            _maskiere(t("{datum}, {zeit} Uhr", {{"datum", zeit.datum}, {"zeit", zeit.zeit}}) +
+                      " · " + produkt) +
+            "</div><div class=\"leise klein\">" + _maskiere(_einstellungen_text(einstellungen)) +
+            "</div>";
+    zusammenfassungskarte(html, ergebnisse);
+    for (std::size_t i = 0; i < ergebnisse.size(); ++i)
+        dateikarte(html, *ergebnisse[i], i, einstellungen);
+    html += "<p class=\"leise klein\">" +
+            t("Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
+              "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als "
+              "Standbild und zählen nicht. Abweichung: 0 = identisch.") +
+            "</p><p class=\"leise klein\">" +
+            _maskiere(produkt + " · " + std::string(COPYRIGHT) + " · ") + "<a href=\"" +
+            _maskiere(seite) + "\">" +
+            _maskiere(schema == std::string::npos ? seite : seite.substr(schema + 2)) +
+            "</a></p><script>addEventListener('beforeprint', () => "
+            "document.querySelectorAll('details').forEach(d => d.open = true));</script>"
+            "</main></body></html>";
+    return html;
+}
+
+} // namespace rwt::bericht

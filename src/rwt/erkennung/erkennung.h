@@ -1,0 +1,144 @@
+#pragma once
+// Freeze detection over the measured series of one file: sensitivity levels, cuts, the local
+// motion level, repeats grouped into freeze spots and stills, and regular patterns.
+// Pure functions: no state, no exceptions; a missing value is NaN and compares false.
+#include "rwt/basis/bruch.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/video/video.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rwt::erkennung {
+
+// Kinds of spot, stored German and translated when shown.
+inline constexpr std::string_view ART_DOPPELT = sprache::n_("Doppelter Frame");
+inline constexpr std::string_view ART_FREEZE = sprache::n_("Freeze");
+inline constexpr std::string_view ART_STANDBILD = sprache::n_("Standbild");
+inline constexpr std::string_view ART_SCHWARZ = sprache::n_("Schwarzbild");
+
+// One sensitivity level.
+struct Empfindlichkeit {
+    std::string_view schluessel;
+    std::string_view titel; // German, shown through t
+    double t_gleich;        // absolute ceiling of a repeat's change
+    double faktor;          // relative ceiling against the motion level
+    double bewegung_min;    // motion level a passage needs to count as moving
+    double anschluss;       // motion demanded right before and after a short run
+    double t_still;         // change at or below this counts as unchanged
+
+    friend bool operator==(const Empfindlichkeit&, const Empfindlichkeit&) = default;
+};
+
+// The levels in the order the command line offers and the window lists them.
+inline constexpr std::array<Empfindlichkeit, 3> EMPFINDLICHKEITEN{{
+    {"gering", sprache::n_("Gering – nur eindeutige Fälle"), 2.5, 0.3, 10.0, 0.7, 0.5},
+    {"normal", sprache::n_("Normal (empfohlen)"), 4.0, 0.4, 6.0, 0.5, 1.0},
+    {"hoch", sprache::n_("Hoch – auch fragliche Stellen"), 6.0, 0.5, 3.0, 0.35, 2.0},
+}};
+
+// The level for a key; any unknown key (also an empty one) gives "normal".
+Empfindlichkeit empfindlichkeit(std::string_view schluessel);
+
+// The user's detection settings.
+struct Einstellungen {
+    std::string empfindlichkeit = "normal";
+    bool standbilder_zeigen = false;
+
+    friend bool operator==(const Einstellungen&, const Einstellungen&) = default;
+};
+
+// One freeze spot or still; positions are inclusive, start is the held frame.
+struct FreezeGruppe {
+    std::int64_t start = 0;
+    std::int64_t ende = 0;
+    double abweichung = 0.0;
+    bool bit_identisch = false;
+    bool schwarz = false;
+    std::string art;
+    std::int64_t muster = 0; // 0 = no regular pattern
+
+    std::int64_t frames() const { return ende - start + 1; }
+    std::int64_t wiederholungen() const { return frames() - 1; }
+    bool standbild() const { return art == ART_STANDBILD || art == ART_SCHWARZ; }
+
+    friend bool operator==(const FreezeGruppe&, const FreezeGruppe&) = default;
+};
+
+// One regular pattern of freeze spots.
+struct Muster {
+    std::int64_t nummer = 0;
+    std::int64_t von = 0;
+    std::int64_t bis = 0;
+    double abstand = 0.0;
+    std::int64_t anzahl = 0;
+    double quell_fps = 0.0;
+
+    friend bool operator==(const Muster&, const Muster&) = default;
+};
+
+// The evaluation of one file; replaced as a whole, never edited.
+struct Auswertung {
+    std::vector<FreezeGruppe> gruppen;
+    std::vector<FreezeGruppe> standbilder;
+    std::vector<double> schwelle;
+    std::vector<bool> wiederholt;
+    std::vector<Muster> muster;
+    std::optional<double> effektive_fps;
+    std::optional<std::vector<bool>> schnitte; // absent = a file without cuts
+
+    std::int64_t wiederholte_frames() const;
+
+    friend bool operator==(const Auswertung&, const Auswertung&) = default;
+};
+
+// A number for display: two decimals, trailing zeros and point removed, decimal comma in German.
+std::string zahl(double wert);
+// One-line summary of an evaluation (stills do not count).
+std::string zusammenfassung(const Auswertung& a);
+
+// Cut positions. With mittel (whole-picture differences) a cut needs a large block change and a
+// whole-picture change that sticks out; stills and dips are masked out of the comparison.
+std::vector<bool> schnitte(std::span<const double> s,
+                           std::optional<std::span<const double>> mittel = std::nullopt,
+                           double faktor = 3.0, double minimum = 8.0);
+
+// Local motion level left and right of each position within its shot; NaN where fewer than
+// three positions of real motion lie in the window.
+std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
+                                                              const std::vector<bool>& schnitt,
+                                                              std::int64_t fenster, double t_still,
+                                                              double quantil = 25);
+
+Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
+                     const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
+                     const Einstellungen& einstellungen,
+                     std::optional<std::span<const double>> mittel = std::nullopt);
+Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen);
+
+// Building blocks, exposed for the tests.
+
+// Medians of the (up to) three values before and after each position; NaN and outside left out.
+std::pair<std::vector<double>, std::vector<double>> _nachbar_median(std::span<const double> werte);
+// Whether each value sticks out of its neighbours (medians taken with the still positions masked).
+std::vector<bool> _ragt_heraus(std::span<const double> werte, double faktor, double minimum,
+                               const std::vector<bool>& still);
+// Dips: a finite value at most a third of its larger finite neighbour (lossy repeats).
+std::vector<bool> _dellen(std::span<const double> s);
+// Quantile of each row of a row-major matrix with NaN as missing (linear interpolation).
+std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t spalten,
+                                    double quantil);
+// The same quantile (q as a fraction, 0 to 1) of an ascending run of non-missing values.
+double _quantil_sortiert(std::span<const double> x, double q);
+// Runs of true as (first, last) pairs, ascending.
+std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<bool>& maske);
+// Regular patterns among the freeze spots (ascending start); sets muster of the grouped spots.
+std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps);
+
+} // namespace rwt::erkennung

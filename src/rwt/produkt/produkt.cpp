@@ -1,0 +1,62 @@
+#include "rwt/produkt/produkt.h"
+
+#include "produkt_konfig.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace rwt {
+
+const std::string_view VERSION = RWT_KONFIG_VERSION;
+const std::string_view COPYRIGHT = RWT_KONFIG_COPYRIGHT;
+const std::string_view PRODUKTSEITE = RWT_KONFIG_PRODUKTSEITE;
+const std::string_view WEBSEITE = RWT_KONFIG_WEBSEITE;
+const std::string_view EMAIL = RWT_KONFIG_EMAIL;
+const std::string_view SUPPORT = RWT_KONFIG_EMAIL;
+
+namespace {
+
+std::string umgebung(const char* name) {
+    const char* wert = std::getenv(name);
+    return wert ? std::string(wert) : std::string();
+}
+
+std::string anhaengen(const std::string& ordner, std::string_view teil) {
+    return (std::filesystem::path(ordner) / std::filesystem::path(std::string(teil))).string();
+}
+
+} // namespace
+
+std::string heimordner() {
+#ifdef _WIN32
+    std::string h = umgebung("USERPROFILE");
+    if (!h.empty()) return h;
+#else
+    std::string h = umgebung("HOME");
+    if (!h.empty()) return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+#endif
+    std::error_code fehler;
+    return std::filesystem::current_path(fehler).string();
+}
+
+std::string datenordner() {
+    if (std::string eigener = umgebung("RWT_DATENORDNER"); !eigener.empty()) return eigener;
+#if defined(__APPLE__)
+    std::string basis = anhaengen(heimordner(), "Library/Application Support");
+#elif defined(_WIN32)
+    std::string basis = umgebung("APPDATA");
+    if (basis.empty()) basis = heimordner();
+#else
+    std::string basis = umgebung("XDG_CONFIG_HOME");
+    if (basis.empty()) basis = anhaengen(heimordner(), ".config");
+#endif
+    return anhaengen(basis, NAME);
+}
+
+} // namespace rwt

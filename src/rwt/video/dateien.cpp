@@ -1,0 +1,231 @@
+#include "rwt/video/dateien.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+
+namespace rwt::video {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr char TRENNER = '\\';
+bool ist_trenner(char c) {
+    return c == '/' || c == '\\';
+}
+#else
+constexpr char TRENNER = '/';
+bool ist_trenner(char c) {
+    return c == '/';
+}
+#endif
+
+bool nur_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// NFC of the text; a text that is not valid UTF-8 stays as it is (file names may be any bytes).
+std::string nfc(std::string_view text) {
+    if (nur_ascii(text)) return std::string(text);
+    utf8proc_uint8_t* roh = nullptr;
+    utf8proc_ssize_t laenge =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &roh,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> ergebnis(roh, &std::free);
+    if (laenge < 0) return std::string(text);
+    return std::string(reinterpret_cast<const char*>(ergebnis.get()),
+                       static_cast<std::size_t>(laenge));
+}
+
+// Unicode lower case (simple mappings) in NFC; bytes that are not valid UTF-8 are kept.
+std::string klein(std::string_view text) {
+    if (nur_ascii(text)) {
+        std::string ergebnis(text);
+        for (char& c : ergebnis)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return ergebnis;
+    }
+    const std::string zusammengesetzt = nfc(text);
+    std::string ergebnis;
+    ergebnis.reserve(zusammengesetzt.size());
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(zusammengesetzt.data());
+    auto rest = static_cast<utf8proc_ssize_t>(zusammengesetzt.size());
+    while (rest > 0) {
+        utf8proc_int32_t zeichen = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(p, rest, &zeichen);
+        if (n <= 0) {
+            ergebnis += static_cast<char>(*p);
+            ++p;
+            --rest;
+            continue;
+        }
+        utf8proc_uint8_t puffer[4];
+        utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(zeichen), puffer);
+        ergebnis.append(reinterpret_cast<const char*>(puffer), static_cast<std::size_t>(m));
+        p += n;
+        rest -= n;
+    }
+    return nfc(ergebnis);
+}
+
+std::string_view letzter_teil(std::string_view pfad) {
+    for (std::size_t i = pfad.size(); i > 0; --i)
+        if (ist_trenner(pfad[i - 1])) return pfad.substr(i);
+    return pfad;
+}
+
+// Both checks take the name already in lower case.
+bool hat_videoendung(std::string_view name_klein) {
+    return std::any_of(VIDEO_ENDUNGEN.begin(), VIDEO_ENDUNGEN.end(),
+                       [&](std::string_view endung) { return name_klein.ends_with(endung); });
+}
+
+bool ist_nicht_unterstuetzt(std::string_view name_klein) {
+    std::size_t punkt = name_klein.rfind('.');
+    if (punkt == std::string_view::npos) return false;
+    std::string_view endung = name_klein.substr(punkt);
+    return std::any_of(NICHT_UNTERSTUETZT.begin(), NICHT_UNTERSTUETZT.end(),
+                       [&](const auto& eintrag) { return eintrag.first == endung; });
+}
+
+std::string verbinde(const std::string& ordner, const std::string& name) {
+    if (!ordner.empty() && ist_trenner(ordner.back())) return ordner + name;
+    return ordner + TRENNER + name;
+}
+
+class Sammlung {
+public:
+    void nimm(const std::string& pfad) {
+        if (schluessel_.insert(pfad_schluessel(pfad)).second) dateien_.push_back(pfad);
+    }
+
+    // Depth-first with an explicit stack, so that no tree is too deep to walk.
+    void durchsuche(const std::string& wurzel) {
+        std::vector<std::string> offen{wurzel};
+        while (!offen.empty()) {
+            std::string ordner = std::move(offen.back());
+            offen.pop_back();
+            Inhalt inhalt;
+            if (!liste(ordner, inhalt)) continue;
+            for (const auto& [schluessel, name] : inhalt.dateien)
+                if (hat_videoendung(schluessel) || ist_nicht_unterstuetzt(schluessel))
+                    nimm(verbinde(ordner, name));
+            // Pushed in reverse so that the first sub-folder is walked next.
+            for (auto it = inhalt.ordner.rbegin(); it != inhalt.ordner.rend(); ++it)
+                offen.push_back(verbinde(ordner, *it));
+        }
+    }
+
+    std::vector<std::string> ergebnis() && { return std::move(dateien_); }
+
+private:
+    struct Inhalt {
+        std::vector<std::pair<std::string, std::string>> dateien; // (NFC lower-case name, name)
+        std::vector<std::string> ordner;
+    };
+
+    // The visible plain files and sub-folders of one folder in walking order; false when the
+    // folder cannot be listed.
+    static bool liste(const std::string& ordner, Inhalt& inhalt) {
+        std::error_code fehler;
+        fs::directory_iterator it(als_pfad(ordner), fehler);
+        if (fehler) return false;
+        for (const fs::directory_iterator ende; it != ende;) {
+            const fs::directory_entry& eintrag = *it;
+            std::string name = als_text(eintrag.path().filename());
+            if (!name.starts_with('.')) {
+                std::error_code egal;
+                // A link to a folder is neither entered nor taken; a link to a file is a file.
+                if (eintrag.is_symlink(egal)) {
+                    if (eintrag.is_regular_file(egal))
+                        inhalt.dateien.emplace_back(klein(name), std::move(name));
+                } else if (eintrag.is_directory(egal)) {
+                    inhalt.ordner.push_back(std::move(name));
+                } else if (eintrag.is_regular_file(egal)) {
+                    inhalt.dateien.emplace_back(klein(name), std::move(name));
+                }
+            }
+            it.increment(fehler);
+            if (fehler) return false;
+        }
+        std::stable_sort(inhalt.dateien.begin(), inhalt.dateien.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(inhalt.ordner.begin(), inhalt.ordner.end());
+        return true;
+    }
+
+    std::vector<std::string> dateien_;
+    std::unordered_set<std::string> schluessel_;
+};
+
+} // namespace
+
+fs::path als_pfad(std::string_view text) {
+#ifdef _WIN32
+    return fs::path(std::u8string(text.begin(), text.end()));
+#else
+    return fs::path(text);
+#endif
+}
+
+std::string als_text(const fs::path& pfad) {
+#ifdef _WIN32
+    std::u8string text = pfad.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return pfad.native();
+#endif
+}
+
+std::string anzeigename(std::string_view pfad) {
+    return nfc(letzter_teil(pfad));
+}
+
+bool ist_videodatei(std::string_view pfad) {
+    std::string_view name = letzter_teil(pfad);
+    return !name.starts_with('.') && hat_videoendung(klein(name));
+}
+
+std::string absoluter_pfad(std::string_view pfad) {
+    fs::path p = als_pfad(pfad);
+    std::error_code fehler;
+    if (fs::path absolut = fs::absolute(p, fehler); !fehler) p = std::move(absolut);
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return als_text(p);
+}
+
+std::string pfad_schluessel(std::string_view pfad) {
+    std::string schluessel = absoluter_pfad(pfad);
+#ifdef _WIN32
+    schluessel = klein(schluessel);
+    std::replace(schluessel.begin(), schluessel.end(), '/', '\\');
+#endif
+    return nfc(schluessel);
+}
+
+std::vector<std::string> sammle_videos(const std::vector<std::string>& pfade,
+                                       std::vector<std::string>* fehlend) {
+    Sammlung sammlung;
+    for (const std::string& pfad : pfade) {
+        std::error_code fehler;
+        fs::file_status art = fs::status(als_pfad(pfad), fehler);
+        if (fs::is_directory(art))
+            sammlung.durchsuche(pfad);
+        else if (fs::is_regular_file(art))
+            sammlung.nimm(pfad);
+        else if (fehlend)
+            fehlend->push_back(pfad);
+    }
+    return std::move(sammlung).ergebnis();
+}
+
+} // namespace rwt::video

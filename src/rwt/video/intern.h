@@ -1,0 +1,131 @@
+#pragma once
+// Internal helpers of the unit video shared by opening, measurement and previews.
+#include "rwt/video/ffmpeg_raii.h"
+#include "rwt/video/video.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rwt::video {
+
+// Opens a container whose first video stream has a decoder; throws VideoFehler otherwise.
+ff::FormatPtr _oeffne(const std::string& pfad);
+// The first video stream in the container's order, or nullptr.
+AVStream* _erster_videostream(AVFormatContext* container);
+// An opened decoder for the stream with the library's automatic frame and slice threading.
+ff::CodecPtr _dekoder(AVStream* stream);
+
+// Stream information of an open container's first video stream.
+VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);
+
+// Standard frame rates; the NTSC rates are the doubles nearest to n*1000/1001.
+// clang-format off
+inline constexpr double STANDARDRATEN[] = {
+    8, 10, 12, 12.5, 15, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48000.0 / 1001, 48, 50,
+    60000.0 / 1001, 60, 100, 120000.0 / 1001, 120, 240};
+// clang-format on
+
+// The frame rate of a stream: the first of its own candidate rates that is a standard rate, else
+// the first candidate, else 25. Always one of the stream's exact values.
+Bruch _bildrate(AVStream* stream);
+// Whether the rate lies within 0.1 percent of a standard rate.
+bool _ist_standardrate(Bruch rate);
+// Expected number of frames and whether that number is exact.
+std::pair<std::int64_t, bool> _erwartete_frames(AVFormatContext* container, AVStream* stream,
+                                                Bruch fps);
+// The start timecode from the tags (the stream's, every stream's, the container's), or "".
+std::string _start_tc(AVFormatContext* container, AVStream* stream);
+// Seconds of a textual duration tag of the form h:m:s[.f], or 0.0.
+double _dauer_aus_tag(const AVDictionary* tags);
+// The name of a format recognised by its byte signature in the file, or nothing.
+std::optional<std::string> _format_ohne_decoder(const std::string& pfad);
+
+// Side of the square block, in grid samples, over which local change is averaged.
+inline constexpr int BLOCK = 16;
+// Whether a pixel format's planes are read directly: its name matches
+// ^(yuvj?\d{3}p|yuva\d{3}p|gray)(\d{1,2}(le|be))?$ (planar YUV with or without alpha, and gray,
+// 8 to 16 bits in either byte order).
+bool _ist_direkt_lesbar(int pixelformat);
+
+// Grid step for a picture height: 1 up to HD, 2 up to UHD, else 4.
+int _raster_schritt(int hoehe);
+
+// A grid of samples: 8-bit, or 16-bit in the machine's byte order. It views either the decoded
+// frame itself or a buffer of the LumaPuffer that made it.
+struct Raster {
+    const std::uint8_t* daten = nullptr;
+    std::ptrdiff_t zeile = 0; // bytes from one row to the next
+    int breite = 0;
+    int hoehe = 0;
+    int bytes = 1; // per sample
+    int tiefe = 8; // bits of the luma samples
+
+    int wert(int y, int x) const {
+        const std::uint8_t* p = daten + y * zeile + x * bytes;
+        return bytes == 1 ? *p : *reinterpret_cast<const std::uint16_t*>(p);
+    }
+    bool gleiche_form(const Raster& r) const {
+        return breite == r.breite && hoehe == r.hoehe && bytes == r.bytes;
+    }
+};
+
+// Reused memory for the luma grids of one frame at a time: no allocation per frame.
+struct LumaPuffer {
+    ff::SwsPtr sws;
+    std::vector<std::uint8_t> grau;
+    std::vector<std::uint8_t> raster;
+    int format = -1;
+    bool direkt = false;
+};
+
+// The luma grid of a decoded frame (every schritt-th row and column) and its bit depth. Formats
+// not read directly are converted to 8-bit gray first. Valid while the frame and puffer are.
+Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer);
+
+// Largest mean over b×b blocks of a grid of differences (the tiling from the top left plus the
+// blocks flush with the bottom and right edges); the plain mean for grids smaller than a block.
+double _max_blockmittel(const Raster& diff, int b = BLOCK);
+
+// Change between two grids of the same form, in grid levels.
+struct Unterschied {
+    double max_blockmittel = 0.0;
+    double mittel = 0.0;
+};
+Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
+
+// Level above which a grid sample counts as bright: 10 % of the way from black to white.
+double _schwarzschwelle(bool vollbereich, int tiefe);
+// Samples strictly above the threshold on every fourth row and column, and their total.
+std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle);
+
+// Whether two decoded frames of a directly read format are byte-for-byte equal in every plane.
+bool _ebenen_gleich(const AVFrame* a, const AVFrame* b);
+
+// The frame number of a timestamp: (ts - bezug) × zeitbasis × fps, exactly, rounded to the
+// nearest integer with halves to even; clamped far inside the 64-bit range.
+std::int64_t _frame_nummer(std::int64_t ts, std::int64_t bezug, Bruch zeitbasis, Bruch fps);
+
+// Numbers frames from their timestamps: strictly increasing from 0, counting skipped numbers as
+// gaps; frames without a timestamp, or whose timestamp stands still or goes back, count on by one.
+class Nummerierung {
+public:
+    Nummerierung(Bruch zeitbasis, Bruch fps) : zeitbasis_(zeitbasis), fps_(fps) {}
+    std::int64_t naechste(std::optional<std::int64_t> pts);
+    std::int64_t luecken() const { return luecken_; }
+
+private:
+    Bruch zeitbasis_;
+    Bruch fps_;
+    std::optional<std::int64_t> bezug_;
+    std::int64_t vorher_ = -1;
+    std::int64_t luecken_ = 0;
+};
+
+// A readable name for an FFmpeg or operating-system error code (negative AVERROR).
+std::string _fehlerart(int fehler);
+
+} // namespace rwt::video

@@ -1,0 +1,279 @@
+// Per-frame kernels of the measurement: luma grid, block means, black test and plane identity.
+// They run once per decoded frame, so they are plain loops over contiguous rows without
+// allocation; this file is built with full vectorisation (see CMakeLists.txt).
+#include "rwt/video/intern.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace rwt::video {
+
+namespace {
+
+template <typename T> const T* reihe(const Raster& r, int y) {
+    return reinterpret_cast<const T*>(r.daten + y * r.zeile);
+}
+
+// Column sums over the rows of each row of blocks; `zeilen.addiere(y, s)` adds row y. S is
+// 16 bits for 8-bit samples (a block height of 16 × 255 fits) so the adds vectorise widest.
+// Returns the largest b×b block sum and the total of all samples.
+template <typename S, typename Zeilen>
+std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Zeilen& zeilen,
+                                                    std::vector<S>& spalten) {
+    spalten.resize(static_cast<std::size_t>(w)); // every pass below clears what it uses
+    S* const s = spalten.data();
+    auto summe = [s](int x0, int n) {
+        std::uint64_t t = 0;
+        for (int i = 0; i < n; ++i)
+            t += s[x0 + i];
+        return t;
+    };
+    auto leeren = [s, w] { std::fill(s, s + w, S{0}); };
+    auto addiere = [&](int von, int bis) {
+        for (int y = von; y < bis; ++y)
+            zeilen.addiere(y, s);
+    };
+
+    std::uint64_t gesamt = 0;
+    if (h < b || w < b) {
+        for (int y = 0; y < h; ++y) {
+            leeren();
+            addiere(y, y + 1);
+            gesamt += summe(0, w);
+        }
+        return {0, gesamt};
+    }
+    const int hb = h / b, wb = w / b;
+    std::uint64_t groesste = 0;
+    auto bloecke = [&] {
+        for (int j = 0; j < wb; ++j)
+            groesste = std::max(groesste, summe(j * b, b));
+        if (w % b) groesste = std::max(groesste, summe(w - b, b)); // flush with the right edge
+    };
+    for (int r = 0; r < hb; ++r) {
+        leeren();
+        addiere(r * b, r * b + b);
+        bloecke();
+        gesamt += summe(0, w);
+    }
+    if (h % b) { // the row of blocks flush with the bottom edge, and the corner block
+        leeren();
+        addiere(h - b, hb * b);
+        const std::uint64_t schon_gezaehlt = summe(0, w);
+        addiere(hb * b, h);
+        bloecke();
+        gesamt += summe(0, w) - schon_gezaehlt;
+    }
+    return {groesste, gesamt};
+}
+
+// Rows of a grid of differences.
+template <typename T> struct Diffzeilen {
+    const Raster& d;
+    template <typename S> void addiere(int y, S* __restrict s) const {
+        const T* __restrict p = reihe<T>(d, y);
+        const int w = d.breite;
+        for (int x = 0; x < w; ++x)
+            s[x] = static_cast<S>(s[x] + p[x]);
+    }
+};
+
+// Absolute differences of the rows of two grids of the same form.
+template <typename T> struct Paarzeilen {
+    const Raster& a;
+    const Raster& b;
+    template <typename S> void addiere(int y, S* __restrict s) const {
+        const T* __restrict pa = reihe<T>(a, y);
+        const T* __restrict pb = reihe<T>(b, y);
+        const int w = a.breite;
+        for (int x = 0; x < w; ++x) {
+            const T d = static_cast<T>(pa[x] > pb[x] ? pa[x] - pb[x] : pb[x] - pa[x]);
+            s[x] = static_cast<S>(s[x] + d);
+        }
+    }
+};
+
+template <typename T, typename Zeilen>
+Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
+    using S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::uint32_t>;
+    thread_local std::vector<S> spalten;
+    // Column sums of 16-bit samples over many rows, or of very tall blocks, need 64 bits.
+    const bool breit = static_cast<std::uint64_t>(std::max(b, 1)) * std::numeric_limits<T>::max() >
+                       std::numeric_limits<S>::max();
+    std::pair<std::uint64_t, std::uint64_t> summen;
+    if (breit) {
+        thread_local std::vector<std::uint64_t> spalten64;
+        summen = blocksummen(h, w, b, zeilen, spalten64);
+    } else {
+        summen = blocksummen(h, w, b, zeilen, spalten);
+    }
+    const double mittel = static_cast<double>(summen.second) / (static_cast<double>(h) * w);
+    if (h < b || w < b) return {mittel, mittel};
+    return {static_cast<double>(summen.first) / (static_cast<double>(b) * b), mittel};
+}
+
+template <typename T> std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
+    std::int64_t helle = 0, alle = 0;
+    for (int y = 0; y < r.hoehe; y += 4) {
+        const T* p = reihe<T>(r, y);
+        for (int x = 0; x < r.breite; x += 4)
+            helle += p[x] > schwelle;
+        alle += (r.breite + 3) / 4;
+    }
+    return {helle, alle};
+}
+
+// Keeps every schritt-th sample of every schritt-th row; swaps the bytes of 16-bit samples
+// stored in the other byte order.
+// Keeps every schritt-th sample of every schritt-th row; swaps the bytes of 16-bit samples
+// stored in the other byte order. K is the step when known at compile time (0: use schritt), so
+// the usual steps get loops the compiler vectorises.
+template <typename T, int K>
+void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
+                std::uint8_t* ziel_bytes, const Raster& r) {
+    const int k = K ? K : schritt;
+    const int n = r.breite;
+    for (int y = 0; y < r.hoehe; ++y) {
+        const T* __restrict q =
+            reinterpret_cast<const T*>(quelle + static_cast<std::ptrdiff_t>(y) * k * zeile);
+        T* __restrict z = reinterpret_cast<T*>(ziel_bytes) + static_cast<std::ptrdiff_t>(y) * n;
+        if constexpr (sizeof(T) == 2) {
+            if (tauschen) {
+                for (int x = 0; x < n; ++x) {
+                    const std::uint16_t v = q[x * k];
+                    z[x] = static_cast<T>((v >> 8) | (v << 8));
+                }
+                continue;
+            }
+        }
+        for (int x = 0; x < n; ++x)
+            z[x] = q[x * k];
+    }
+}
+
+template <typename T>
+void ausduennen(const std::uint8_t* quelle, std::ptrdiff_t zeile, int schritt, bool tauschen,
+                std::uint8_t* ziel, const Raster& r) {
+    switch (schritt) {
+    case 1:
+        return ausduennen<T, 1>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 2:
+        return ausduennen<T, 2>(quelle, zeile, schritt, tauschen, ziel, r);
+    case 4:
+        return ausduennen<T, 4>(quelle, zeile, schritt, tauschen, ziel, r);
+    default:
+        return ausduennen<T, 0>(quelle, zeile, schritt, tauschen, ziel, r);
+    }
+}
+
+} // namespace
+
+int _raster_schritt(int hoehe) {
+    return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4;
+}
+
+Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
+    if (bild->format != puffer.format) {
+        puffer.format = bild->format;
+        puffer.direkt = _ist_direkt_lesbar(bild->format);
+    }
+    const int w = bild->width, h = bild->height;
+    const std::uint8_t* quelle = nullptr;
+    std::ptrdiff_t zeile = 0;
+    int tiefe = 8;
+    bool gross_endian = false;
+    if (puffer.direkt) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));
+        tiefe = d->comp[0].depth;
+        gross_endian = d->flags & AV_PIX_FMT_FLAG_BE;
+        quelle = bild->data[0];
+        zeile = bild->linesize[0];
+    } else {
+        puffer.sws.reset(sws_getCachedContext(
+            puffer.sws.release(), w, h, static_cast<AVPixelFormat>(bild->format), w, h,
+            AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!puffer.sws) throw std::runtime_error("Bild lässt sich nicht in Graustufen wandeln");
+        zeile = (w + 63) / 64 * 64;
+        puffer.grau.resize(static_cast<std::size_t>(zeile) * h);
+        std::uint8_t* ziel[4] = {puffer.grau.data(), nullptr, nullptr, nullptr};
+        const int ziel_zeile[4] = {static_cast<int>(zeile), 0, 0, 0};
+        sws_scale(puffer.sws.get(), bild->data, bild->linesize, 0, h, ziel, ziel_zeile);
+        quelle = puffer.grau.data();
+    }
+
+    Raster r;
+    r.bytes = tiefe > 8 ? 2 : 1;
+    r.tiefe = tiefe;
+    const bool tauschen = r.bytes == 2 && gross_endian != (std::endian::native == std::endian::big);
+    if (schritt == 1 && !tauschen) {
+        r.daten = quelle;
+        r.zeile = zeile;
+        r.breite = w;
+        r.hoehe = h;
+        return r;
+    }
+    r.breite = (w + schritt - 1) / schritt;
+    r.hoehe = (h + schritt - 1) / schritt;
+    r.zeile = static_cast<std::ptrdiff_t>(r.breite) * r.bytes;
+    puffer.raster.resize(static_cast<std::size_t>(r.zeile) * r.hoehe);
+    r.daten = puffer.raster.data();
+    if (r.bytes == 1)
+        ausduennen<std::uint8_t>(quelle, zeile, schritt, false, puffer.raster.data(), r);
+    else
+        ausduennen<std::uint16_t>(quelle, zeile, schritt, tauschen, puffer.raster.data(), r);
+    return r;
+}
+
+double _max_blockmittel(const Raster& diff, int b) {
+    return diff.bytes == 1 ? blockmittel<std::uint8_t>(diff.hoehe, diff.breite, b,
+                                                       Diffzeilen<std::uint8_t>{diff})
+                                 .max_blockmittel
+                           : blockmittel<std::uint16_t>(diff.hoehe, diff.breite, b,
+                                                        Diffzeilen<std::uint16_t>{diff})
+                                 .max_blockmittel;
+}
+
+Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
+    return a.bytes == 1
+               ? blockmittel<std::uint8_t>(a.hoehe, a.breite, block, Paarzeilen<std::uint8_t>{a, b})
+               : blockmittel<std::uint16_t>(a.hoehe, a.breite, block,
+                                            Paarzeilen<std::uint16_t>{a, b});
+}
+
+std::pair<std::int64_t, std::int64_t> _hell_gezaehlt(const Raster& r, double schwelle) {
+    // For whole-numbered samples, s > schwelle exactly when s > floor(schwelle).
+    const int ganz = static_cast<int>(std::floor(schwelle));
+    return r.bytes == 1 ? hell<std::uint8_t>(r, ganz) : hell<std::uint16_t>(r, ganz);
+}
+
+bool _ebenen_gleich(const AVFrame* a, const AVFrame* b) {
+    if (a->format != b->format || a->width != b->width || a->height != b->height) return false;
+    if (!_ist_direkt_lesbar(a->format)) return false;
+    const auto format = static_cast<AVPixelFormat>(a->format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    const int bytes = d->comp[0].depth > 8 ? 2 : 1;
+    const int ebenen = av_pix_fmt_count_planes(format);
+    for (int e = 0; e < ebenen; ++e) {
+        const bool chroma = e == 1 || e == 2;
+        const int w = chroma ? AV_CEIL_RSHIFT(a->width, d->log2_chroma_w) : a->width;
+        const int h = chroma ? AV_CEIL_RSHIFT(a->height, d->log2_chroma_h) : a->height;
+        const std::size_t laenge = static_cast<std::size_t>(w) * bytes;
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(a->data[e] + static_cast<std::ptrdiff_t>(y) * a->linesize[e],
+                            b->data[e] + static_cast<std::ptrdiff_t>(y) * b->linesize[e],
+                            laenge) != 0)
+                return false;
+    }
+    return true;
+}
+
+} // namespace rwt::video

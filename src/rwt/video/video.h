@@ -1,0 +1,70 @@
+#pragma once
+// Opening a video, its stream information and the per-frame measurement.
+#include "rwt/basis/bruch.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rwt::video {
+
+// Stream information of one file.
+struct VideoInfo {
+    std::string pfad;
+    std::string name;
+    int breite = 0;
+    int hoehe = 0;
+    Bruch fps{25};
+    std::int64_t frames_geschaetzt = 0;
+    double dauer = 0.0;
+    std::string codec;
+    std::string pixelformat = "?";
+    int bittiefe = 8;
+    std::string start_tc;
+    bool vollbereich = false;
+    Bruch pixel_seitenverhaeltnis{1};
+    bool zeilensprung = false;
+};
+
+// A file that cannot be read as a video; the message is finished and translated.
+class VideoFehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Cancellation by the user.
+class Abgebrochen : public std::exception {
+public:
+    const char* what() const noexcept override { return "abgebrochen"; }
+};
+
+// The measurement of one file; every series is indexed by position (decoding order).
+struct Messung {
+    VideoInfo info;
+    std::vector<double> aenderung;
+    std::vector<double> mittel;
+    std::vector<bool> identisch;
+    std::vector<bool> schwarz;
+    std::vector<bool> keyframe;
+    std::vector<std::int64_t> frame_nr;
+    std::vector<std::int64_t> pts;
+    std::int64_t dekodierfehler = 0;
+    std::int64_t luecken = 0;
+    double sekunden = 0.0;
+    std::int64_t frames_erwartet = 0;
+    bool erwartet_genau = false;
+
+    std::size_t anzahl() const { return aenderung.size(); }
+    bool endet_vorzeitig() const;
+};
+
+using Fortschritt = std::function<void(std::int64_t position, std::int64_t gesamt)>;
+using Abbrechen = std::function<bool()>;
+
+VideoInfo lies_info(const std::string& pfad);
+Messung messe(const std::string& pfad, const Fortschritt& fortschritt = nullptr,
+              const Abbrechen& abbrechen = nullptr);
+
+} // namespace rwt::video
