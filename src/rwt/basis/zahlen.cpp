@@ -22,4 +22,11 @@ double gerundet(double wert, int stellen) {
     return ergebnis;
 }
 
+double ganz_gerundet(double wert) {
+    if (!std::isfinite(wert)) return wert;
+    double r = std::round(wert); // halves away from zero ...
+    if (std::fabs(wert - std::trunc(wert)) == 0.5) r = 2.0 * std::round(wert / 2.0); // ... to even
+    return r;
+}
+
 } // namespace rwt

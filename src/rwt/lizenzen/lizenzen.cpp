@@ -1,5 +1,6 @@
 #include "rwt/lizenzen/lizenzen.h"
 
+#include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
 
 #include "produkt_konfig.h"
@@ -18,8 +19,8 @@ extern "C" {
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -76,21 +77,6 @@ constexpr std::array<Lizenzseiten, 4> GNU_SEITEN = {{
     {"GPL-3.0-or-later", {"gpl-3.0", ""}},
     {"GPL-2.0-or-later", {"gpl-2.0", ""}},
 }};
-
-constexpr std::string_view LEERRAUM = " \t\n\r\f\v";
-
-std::string_view getrimmt(std::string_view text) {
-    const auto anfang = text.find_first_not_of(LEERRAUM);
-    if (anfang == std::string_view::npos) return {};
-    return text.substr(anfang, text.find_last_not_of(LEERRAUM) - anfang + 1);
-}
-
-std::string klein(std::string_view text) {
-    std::string aus(text);
-    for (char& c : aus)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return aus;
-}
 
 std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
     std::string aus;
@@ -150,7 +136,7 @@ std::vector<std::string> eingebaute_bibliotheken(std::string_view konfiguration)
     }
     if (konfiguration.find("--enable-zlib") != std::string_view::npos) namen.emplace_back("zlib");
     std::sort(namen.begin(), namen.end(), [](const std::string& a, const std::string& b) {
-        const std::string ka = klein(a), kb = klein(b);
+        const std::string ka = klein_ascii(a), kb = klein_ascii(b);
         return ka != kb ? ka < kb : a < b;
     });
     namen.erase(std::unique(namen.begin(), namen.end()), namen.end());

@@ -1,12 +1,12 @@
 #include "rwt/sprache/sprache.h"
 
 #include "rwt/sprache/englisch.h"
+#include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,14 +173,13 @@ std::string datum(std::optional<std::chrono::year_month_day> tag) {
 }
 
 std::optional<std::string> _von_code(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t i = text.find_first_not_of(LEERRAUM);
+    if (i == std::string_view::npos) return std::nullopt;
     if (i < text.size() && text[i] == '"') ++i;
     if (i + 2 > text.size()) return std::nullopt;
     auto buchstabe = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (!buchstabe(text[i]) || !buchstabe(text[i + 1])) return std::nullopt;
-    std::string zwei{static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))),
-                     static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])))};
+    std::string zwei = klein_ascii(text.substr(i, 2));
     if (zwei == "po") return std::nullopt;
     return zwei == "de" ? "de" : "en";
 }
@@ -191,10 +190,8 @@ std::string systemsprache() {
         std::istringstream zeilen(*ausgabe);
         std::string zeile;
         while (std::getline(zeilen, zeile)) {
-            std::size_t a = zeile.find_first_not_of(" \t\r\n\v\f");
-            if (a == std::string::npos) continue;
-            std::size_t b = zeile.find_last_not_of(" \t\r\n\v\f");
-            std::string_view kern(zeile.data() + a, b - a + 1);
+            std::string_view kern = getrimmt(zeile);
+            if (kern.empty()) continue;
             if (kern == "(" || kern == ")") continue;
             if (auto code = _von_code(zeile)) return *code;
             break;

@@ -1,5 +1,7 @@
 #include "rwt/timecode/timecode.h"
 
+#include "rwt/basis/text.h"
+#include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 
 #include <charconv>
@@ -33,34 +35,13 @@ std::optional<std::int64_t> mal_plus(std::int64_t a, std::int64_t b, std::int64_
     return a * b + c;
 }
 
-std::string_view ohne_leerraum(std::string_view text) {
-    constexpr std::string_view LEER = " \t\n\v\f\r";
-    std::size_t anfang = text.find_first_not_of(LEER);
-    if (anfang == std::string_view::npos) return {};
-    return text.substr(anfang, text.find_last_not_of(LEER) - anfang + 1);
-}
-
-bool nur_ziffern(std::string_view feld) {
-    for (char c : feld)
-        if (c < '0' || c > '9') return false;
-    return !feld.empty();
-}
-
-// Fixed decimals from the exact double value, independent of the C locale.
-std::string fest(double wert, int stellen) {
-    char puffer[400]; // the longest double in fixed notation has 309 integer digits
-    auto ende =
-        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::fixed, stellen).ptr;
-    return std::string(puffer, ende);
-}
-
 } // namespace
 
 std::int64_t nominal_fps(const Bruch& fps) {
     double wert = fps.als_double();
     if (!(wert >= 1.0)) return 1; // also an unset rate (NaN)
     if (wert >= static_cast<double>(HOECHSTE_RATE)) return HOECHSTE_RATE;
-    return static_cast<std::int64_t>(std::nearbyint(wert));
+    return static_cast<std::int64_t>(ganz_gerundet(wert));
 }
 
 bool ist_ntsc_rate(const Bruch& fps) {
@@ -79,7 +60,7 @@ Zaehlung tc_zu_frames(std::string_view tc, std::int64_t fps_nominal) {
     const auto ungueltig = [tc] {
         return std::invalid_argument("Kein gültiger Timecode: '" + std::string(tc) + "'");
     };
-    std::string_view text = ohne_leerraum(tc);
+    std::string_view text = getrimmt(tc);
     std::string_view ende = text.substr(text.size() < 4 ? 0 : text.size() - 4);
     bool drop =
         text.find(';') != std::string_view::npos || ende.find('.') != std::string_view::npos;
@@ -136,18 +117,16 @@ std::string sekunden_text(double sekunden) {
     if (!std::isfinite(sekunden) || sekunden < 60.0)
         return sprache::dezimal(fest(sekunden, sekunden < 1.0 ? 2 : 1)) + " s";
     // Whole seconds in doubles: exact for any real duration, and no overflow for absurd ones.
-    double ganz = std::nearbyint(sekunden);
+    double ganz = ganz_gerundet(sekunden);
     double sek = std::fmod(ganz, 60.0);
     return fest((ganz - sek) / 60.0, 0) + (sek < 10.0 ? ":0" : ":") + fest(sek, 0) + " min";
 }
 
 std::string fps_text(const Bruch& fps) {
     double wert = fps.als_double();
-    double ganz = std::nearbyint(wert);
+    double ganz = ganz_gerundet(wert);
     if (std::fabs(wert - ganz) < 0.001) return fest(ganz + 0.0, 0); // + 0.0 turns -0 into 0
-    std::string text = fest(wert, 3);
-    text.erase(text.find_last_not_of('0') + 1);
-    return sprache::dezimal(text);
+    return sprache::dezimal(ohne_nachnullen(fest(wert, 3)));
 }
 
 } // namespace rwt::timecode

@@ -1,0 +1,76 @@
+// The small shared helpers: decimal rounding, ASCII case and blanks, UTF-8 counts, line filling.
+#include "rwt/basis/text.h"
+#include "rwt/basis/zahlen.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rwt;
+
+TEST(Basis, GanzGerundetHalbeZurGeradenZahlAuchUnterAnderemRundungsmodus) {
+    struct Fall {
+        double wert, erwartet;
+    };
+    const Fall faelle[] = {{0.5, 0.0},   {1.5, 2.0},   {2.5, 2.0},          {-2.5, -2.0},
+                           {-3.5, -4.0}, {2.4999, 2.0}, {2.5000001, 3.0},   {1e16 + 2, 1e16 + 2},
+                           {-0.4, -0.0}, {7.0, 7.0},     {4503599627370497.0, 4503599627370497.0}};
+    for (int modus : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::fesetround(modus);
+        for (const Fall& f : faelle) {
+            EXPECT_EQ(ganz_gerundet(f.wert), f.erwartet) << f.wert << " mode " << modus;
+            EXPECT_EQ(std::signbit(ganz_gerundet(f.wert)), std::signbit(f.erwartet)) << f.wert;
+        }
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_TRUE(std::isnan(ganz_gerundet(NAN)));
+    EXPECT_EQ(ganz_gerundet(INFINITY), INFINITY);
+}
+
+TEST(Basis, AsciiTexte) {
+    EXPECT_EQ(klein_ascii("MP4.MoV ÄÖÜ"), "mp4.mov ÄÖÜ"); // bytes above ASCII untouched
+    EXPECT_EQ(getrimmt(" \t\r\n\v\fa b \n"), "a b");
+    EXPECT_EQ(getrimmt(" \t "), "");
+    EXPECT_TRUE(nur_ziffern("0123456789"));
+    for (const char* nein : {"", "12a", " 1", "-1", "١"})
+        EXPECT_FALSE(nur_ziffern(nein)) << nein;
+    EXPECT_EQ(ohne_nachnullen("1.500"), "1.5");
+    EXPECT_EQ(ohne_nachnullen("2.000"), "2");
+    EXPECT_EQ(ohne_nachnullen("100"), "100"); // no point: the zeros are significant
+    EXPECT_EQ(ohne_nachnullen("-0.0250"), "-0.025");
+}
+
+TEST(Basis, Utf8ZeichenUndBytes) {
+    EXPECT_EQ(zeichenzahl("Grüße ✓"), 7u);
+    EXPECT_EQ(zeichenzahl("a\xff\xfe"), 3u); // each invalid byte one character
+    EXPECT_EQ(zeichenzahl("\xe2\x9c"), 2u);  // a cut-off sequence too
+    EXPECT_EQ(bytes_fuer("Grüße", 3), 4u);
+    EXPECT_EQ(bytes_fuer("ab", 5), 2u);
+}
+
+TEST(Basis, UmbrechenFuelltZeilen) {
+    struct Fall {
+        const char* text;
+        std::size_t breite;
+        std::vector<std::string> zeilen;
+    };
+    const Fall faelle[] = {
+        {"eins zwei drei vier", 9, {"eins zwei", "drei vier"}},
+        {"eins  zwei", 10, {"eins  zwei"}},                  // blanks between words kept
+        {"Drop-Frame-Timecode", 12, {"Drop-Frame-", "Timecode"}}, // after a hyphen
+        {"--sprache de", 8, {"--sprach", "e de"}},           // no letter before those hyphens
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},           // longer than a line
+        {"ab cdefghij", 5, {"ab cd", "efghi", "j"}},         // fills the rest first
+        {"Grüße über", 5, {"Grüße", "über"}},                 // counted in characters
+        {" \n ", 10, {}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(umbreche(f.text, f.breite), f.zeilen) << f.text << " / " << f.breite;
+}
+
+} // namespace
