@@ -1,0 +1,24 @@
+#pragma once
+// Texts for showing detection results: numbers, the one-line summary and the kinds of spot. The
+// detection itself stays free of display and translation.
+#include "rwt/erkennung/erkennung.h"
+
+#include <string>
+#include <string_view>
+
+namespace rwt::analyse {
+
+// A number for display: two decimals, trailing zeros and point removed, decimal comma in German.
+std::string zahl(double wert);
+
+// One-line summary of an evaluation (stills do not count).
+std::string zusammenfassung(const erkennung::Auswertung& a);
+
+// The German text of a kind of spot, the key of its translation.
+std::string_view art_deutsch(erkennung::Art art);
+// The kind of a spot in the current language.
+std::string art_name(erkennung::Art art);
+// The translated kind of a spot, with its pattern number when it has one.
+std::string art_text(const erkennung::FreezeGruppe& gruppe);
+
+} // namespace rwt::analyse
