@@ -522,7 +522,7 @@ TEST_F(NebenlaeufigAnalyse, JederBerichtZeigtEineAuswertung) {
     std::atomic<bool> fertig{false};
     std::atomic<int> berichte{0};
     std::thread schreiber([&] {
-        while (!fertig.load() || berichte.load() < 4) {
+        while (!fertig.load()) {
             const auto json = nlohmann::json::parse(bericht::als_json(ergebnisse, {}));
             const auto& datei = json["dateien"][0];
             const std::size_t stellen = datei["freezes"].size();
@@ -541,7 +541,13 @@ TEST_F(NebenlaeufigAnalyse, JederBerichtZeigtEineAuswertung) {
                  i = html.find("<rect ", i + 1))
                 ++baender;
             EXPECT_TRUE(baender == 2 || baender == 5) << baender;
-            EXPECT_NE(html.find(std::to_string(baender) + " Stellen, "), std::string::npos);
+            // The summary row and the file card both show the same evaluation's summary.
+            const std::string zusammenfassung = std::to_string(baender) + " Stellen, ";
+            std::size_t gleich = 0;
+            for (std::size_t i = html.find(zusammenfassung); i != std::string::npos;
+                 i = html.find(zusammenfassung, i + 1))
+                ++gleich;
+            EXPECT_EQ(gleich, 2u);
             ++berichte;
         }
     });
@@ -549,14 +555,14 @@ TEST_F(NebenlaeufigAnalyse, JederBerichtZeigtEineAuswertung) {
         while (!fertig.load())
             EXPECT_EQ(lade_vorschau(*e, 32), std::nullopt);
     });
-    for (int i = 0; i < 40; ++i) {
+    // Re-evaluates until twenty reports have been written meanwhile.
+    for (int i = 0; berichte.load() < 20; ++i) {
         e->setze_auswertung(i % 2 ? zwei : fuenf);
         std::this_thread::yield();
     }
     fertig = true;
     schreiber.join();
     vorschau.join();
-    EXPECT_GE(berichte.load(), 4);
     // Pictures of both evaluations were added, none replaced.
     EXPECT_LE(e->vorschau_alle().size(), 5u);
 }

@@ -8,8 +8,6 @@
 #include "rwt/video/vorschau.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>

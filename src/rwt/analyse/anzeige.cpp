@@ -4,6 +4,7 @@
 #include "rwt/sprache/sprache.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace rwt::analyse {
 
@@ -28,6 +29,9 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
            sprache::tn(a.wiederholte_frames(), "{n} wiederholter Frame", "{n} wiederholte Frames");
 }
 
+namespace {
+
+// The German text of a kind of spot: the key of its translation, in this one place.
 std::string_view art_deutsch(erkennung::Art art) {
     switch (art) {
     case erkennung::Art::doppelt:
@@ -41,6 +45,8 @@ std::string_view art_deutsch(erkennung::Art art) {
     }
     return n_("Schwarzbild");
 }
+
+} // namespace
 
 std::string art_name(erkennung::Art art) {
     return t(art_deutsch(art));

@@ -4,7 +4,6 @@
 #include "rwt/erkennung/erkennung.h"
 
 #include <string>
-#include <string_view>
 
 namespace rwt::analyse {
 
@@ -14,8 +13,6 @@ std::string zahl(double wert);
 // One-line summary of an evaluation (stills do not count).
 std::string zusammenfassung(const erkennung::Auswertung& a);
 
-// The German text of a kind of spot, the key of its translation.
-std::string_view art_deutsch(erkennung::Art art);
 // The kind of a spot in the current language.
 std::string art_name(erkennung::Art art);
 // The translated kind of a spot, with its pattern number when it has one.

@@ -11,7 +11,6 @@ namespace rwt::behebung {
 
 using erkennung::Auswertung;
 using erkennung::FreezeGruppe;
-using erkennung::Muster;
 using intern::ist_schnitt;
 using sprache::n_;
 using sprache::t;

@@ -11,8 +11,6 @@ using erkennung::Auswertung;
 using erkennung::FreezeGruppe;
 using erkennung::Muster;
 using intern::ist_schnitt;
-using sprache::n_;
-using sprache::t;
 
 Seite _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
     if (!auswertung.schnitte) return Seite::keine;
@@ -27,9 +25,9 @@ Seite _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
 
 std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<FreezeGruppe>& gruppen,
                            double fps, const TcFunktion& tc) {
-    std::map<std::int64_t, const Muster*> muster;
+    std::map<std::int64_t, const Muster*> muster_nach_nummer;
     for (const Muster& mu : auswertung.muster)
-        muster.emplace(mu.nummer, &mu);
+        muster_nach_nummer.emplace(mu.nummer, &mu);
 
     // Grouping key: a pattern, a kind of still, or the cut side of a single repeat.
     enum class Gruppierung { muster, standbild, einzeln };
@@ -51,7 +49,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (std::size_t i = 0; i < gruppen.size(); ++i) {
         const FreezeGruppe& g = gruppen[i];
         Schluessel schluessel;
-        if (g.muster != 0 && muster.count(g.muster))
+        if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
         else if (g.standbild())
             schluessel = {Gruppierung::standbild, 0, g.art};
@@ -75,7 +73,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
             tcs.push_back(tc(g->start));
         const Schluessel& s = ursache.schluessel;
         Behebung b = s.gruppierung == Gruppierung::muster
-                         ? _fuer_muster(*muster.at(s.muster), fps, tc, gesamt)
+                         ? _fuer_muster(*muster_nach_nummer.at(s.muster), fps, tc, gesamt)
                      : s.gruppierung == Gruppierung::einzeln
                          ? _fuer_stelle(std::nullopt, s.seite, tcs)
                          : _fuer_stelle(s.art, Seite::keine, tcs);
