@@ -1,5 +1,7 @@
 #include "rwt/basis/speichern.h"
 
+#include "rwt/basis/dateisystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,15 +9,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace rwt {
 
@@ -34,11 +27,7 @@ public:
     void schreibe(std::string_view text) {
         while (!text.empty()) {
             const std::size_t stueck = std::min<std::size_t>(text.size(), 1u << 30);
-#ifdef _WIN32
-            int n = ::_write(fd_, text.data(), static_cast<unsigned>(stueck));
-#else
-            ssize_t n = ::write(fd_, text.data(), stueck);
-#endif
+            const long long n = dateisystem::schreibe_teil(fd_, text.data(), stueck);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw std::system_error(errno, std::generic_category());
@@ -49,24 +38,16 @@ public:
 
     // Flushes to the disk and closes; an error of either step is the write's error.
     void schliesse() {
-#ifdef _WIN32
-        int fehler = ::_commit(fd_) == 0 ? 0 : errno;
-#else
-        int fehler = ::fsync(fd_) == 0 ? 0 : errno;
-#endif
+        int fehler = dateisystem::auf_platte(fd_) == 0 ? 0 : errno;
         if (schliesse_still() != 0 && fehler == 0) fehler = errno;
         if (fehler != 0) throw std::system_error(fehler, std::generic_category());
     }
 
 private:
     int schliesse_still() {
-        int fd = fd_;
+        const int fd = fd_;
         fd_ = -1;
-#ifdef _WIN32
-        return ::_close(fd);
-#else
-        return ::close(fd);
-#endif
+        return dateisystem::schliesse(fd);
     }
 
     int fd_;
@@ -79,12 +60,7 @@ std::pair<std::filesystem::path, int> neue_datei(const std::filesystem::path& or
         char name[40];
         std::snprintf(name, sizeof name, ".rwt-%08x.tmp", static_cast<unsigned>(zufall()));
         std::filesystem::path pfad = ordner / name;
-#ifdef _WIN32
-        int fd = ::_wopen(pfad.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-#else
-        int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
+        const int fd = dateisystem::erzeuge_neu(pfad);
         if (fd >= 0) return {pfad, fd};
         if (errno != EEXIST || versuch >= 100)
             throw std::system_error(errno, std::generic_category());
