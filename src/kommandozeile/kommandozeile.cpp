@@ -97,8 +97,9 @@ void analysiere_alle(Lauf& lauf) {
             std::fflush(stderr);
         }
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
-        if (o.html) (void)analyse::lade_vorschau(*e, 320, 180, nullptr,
-                                                 analyse::VORSCHAU_HOECHSTENS, o.standbilder);
+        if (o.html)
+            (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
+                                         o.standbilder);
         std::ostringstream listing;
         _ausgabe(listing, *e->stand(), o.ruhig, o.standbilder, o.beheben);
         std::istringstream zeilen(listing.str());
