@@ -94,19 +94,21 @@ void BM_Diagramm(benchmark::State& state) {
         gruppen.push_back(testhilfe::stelle(p, p + 1));
     const auto e = testhilfe::gemessen("/lang.mov", frames, std::move(gruppen));
     const auto kurz = testhilfe::gemessen("/kurz.mov", 1000, {testhilfe::stelle(150, 151)});
-    const double bezug = static_cast<double>(bericht::diagramm_svg(*kurz).size());
+    const double bezug = static_cast<double>(bericht::diagramm_svg(*kurz->stand()).size());
     std::size_t groesse = 0;
     for (auto _ : state) {
-        std::string svg = bericht::diagramm_svg(*e);
+        std::string svg = bericht::diagramm_svg(*e->stand());
         groesse = svg.size();
         benchmark::DoNotOptimize(svg);
     }
     // The bands grow with the number of spots; the curves do not grow with the length.
-    std::string ohne_baender = bericht::diagramm_svg(*testhilfe::gemessen("/l.mov", frames, {}));
+    std::string ohne_baender =
+        bericht::diagramm_svg(*testhilfe::gemessen("/l.mov", frames, {})->stand());
     state.counters["svg_kB"] = static_cast<double>(groesse) / 1e3;
     state.counters["kurven_zu_1000_frames"] =
         static_cast<double>(ohne_baender.size()) /
-        static_cast<double>(bericht::diagramm_svg(*testhilfe::gemessen("/k.mov", 1000, {})).size());
+        static_cast<double>(
+            bericht::diagramm_svg(*testhilfe::gemessen("/k.mov", 1000, {})->stand()).size());
     state.counters["svg_zu_1000_frames"] = static_cast<double>(groesse) / bezug;
     state.counters["zeit_je_frame"] = benchmark::Counter(
         static_cast<double>(frames),

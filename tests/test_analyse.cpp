@@ -1,5 +1,7 @@
 #include "hilfen/clip.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/analyse/anzeige.h"
+#include "rwt/bericht/bericht.h"
 #include "rwt/png/png.h"
 #include "rwt/sprache/sprache.h"
 
@@ -8,6 +10,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -51,16 +54,25 @@ video::Messung messung(std::int64_t n, Bruch fps = Bruch(25), const std::string&
     return m;
 }
 
-FreezeGruppe gruppe(std::int64_t start, std::int64_t ende, std::string_view art,
+FreezeGruppe gruppe(std::int64_t start, std::int64_t ende, erkennung::Art art,
                     std::int64_t muster = 0) {
-    return {start, ende, 0.5, false, false, std::string(art), muster};
+    return {start, ende, 0.5, false, false, art, muster};
+}
+
+std::shared_ptr<const video::Messung> geteilt(video::Messung m) {
+    return std::make_shared<const video::Messung>(std::move(m));
+}
+
+// The snapshot of a measured file that has not been evaluated.
+Stand gemessen(const std::string& pfad, video::Messung m) {
+    return Stand(pfad, "", geteilt(std::move(m)));
 }
 
 // A result with the measurement and a hand-made evaluation of as many positions.
 std::unique_ptr<DateiErgebnis> ergebnis(video::Messung m, Auswertung a) {
-    auto e = std::make_unique<DateiErgebnis>(m.info.pfad);
     a.wiederholt.assign(m.anzahl(), false);
-    e->messung = std::move(m);
+    const std::string pfad = m.info.pfad;
+    auto e = std::make_unique<DateiErgebnis>(pfad, geteilt(std::move(m)));
     e->setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
     return e;
 }
@@ -97,23 +109,20 @@ TEST(Analyse, TimecodeBasisAusDemStartTimecode) {
 }
 
 TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
-    DateiErgebnis ntsc("a.mov");
-    ntsc.messung = messung(40, Bruch(30000, 1001), "00:59:59;29");
+    const Stand ntsc = gemessen("a.mov", messung(40, Bruch(30000, 1001), "00:59:59;29"));
     EXPECT_EQ(ntsc.tc(0), "00:59:59;29");
     EXPECT_EQ(ntsc.tc(1), "01:00:00;00");
     EXPECT_EQ(ntsc.tc(31), "01:00:01;00");
 
-    DateiErgebnis pal("b.mxf");
-    pal.messung = messung(4, Bruch(25), "10:00:00;00");
+    const Stand pal = gemessen("b.mxf", messung(4, Bruch(25), "10:00:00;00"));
     EXPECT_EQ(pal.tc(0), "10:00:00:00");
-    DateiErgebnis ohne("c.mp4");
-    ohne.messung = messung(4, Bruch(25), "10:00:00");
+    const Stand ohne = gemessen("c.mp4", messung(4, Bruch(25), "10:00:00"));
     EXPECT_EQ(ohne.tc(0), "00:00:00:00");
 
     // Two frame numbers missing between positions 1 and 2: their timecodes lie three apart.
-    DateiErgebnis luecke("d.mp4");
-    luecke.messung = messung(4);
-    luecke.messung->frame_nr = {0, 1, 4, 5};
+    video::Messung mit_luecke = messung(4);
+    mit_luecke.frame_nr = {0, 1, 4, 5};
+    const Stand luecke = gemessen("d.mp4", mit_luecke);
     EXPECT_EQ(luecke.frame_nr(2), 4);
     EXPECT_EQ(luecke.tc(1), "00:00:00:01");
     EXPECT_EQ(luecke.tc(2), "00:00:00:04");
@@ -124,20 +133,27 @@ TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
 
 TEST(Analyse, StatusNachVorrang) {
     DateiErgebnis offen("x.mp4");
-    EXPECT_EQ(offen.status(), "offen");
+    EXPECT_EQ(offen.stand()->status(), Status::offen);
     EXPECT_EQ(offen.name(), "x.mp4");
 
     Auswertung nur_standbild;
     nur_standbild.standbilder = {gruppe(10, 40, erkennung::ART_STANDBILD)};
-    EXPECT_EQ(ergebnis(messung(50), nur_standbild)->status(), "ok");
+    EXPECT_EQ(ergebnis(messung(50), nur_standbild)->stand()->status(), Status::ok);
 
     Auswertung mit_stelle;
     mit_stelle.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT)};
     auto e = ergebnis(messung(50), mit_stelle);
-    EXPECT_EQ(e->status(), "freeze");
+    EXPECT_EQ(e->stand()->status(), Status::freeze);
     // An error wins even over a measurement with freeze spots.
-    e->fehler = "kaputt";
-    EXPECT_EQ(e->status(), "fehler");
+    DateiErgebnis kaputt("k.mp4", geteilt(messung(50)), "kaputt");
+    kaputt.setze_auswertung(std::make_shared<const Auswertung>(mit_stelle));
+    EXPECT_EQ(kaputt.stand()->status(), Status::fehler);
+
+    // The machine keys of the reports.
+    EXPECT_EQ(schluessel(Status::fehler), "fehler");
+    EXPECT_EQ(schluessel(Status::offen), "offen");
+    EXPECT_EQ(schluessel(Status::freeze), "freeze");
+    EXPECT_EQ(schluessel(Status::ok), "ok");
 }
 
 TEST(Analyse, StellenNachStartSortiert) {
@@ -151,16 +167,16 @@ TEST(Analyse, StellenNachStartSortiert) {
             s.push_back(g.start);
         return s;
     };
-    EXPECT_EQ(starts(e->stellen(true)), (std::vector<std::int64_t>{40, 300, 900}));
-    EXPECT_EQ(starts(e->stellen()), (std::vector<std::int64_t>{40, 900}));
-    EXPECT_TRUE(DateiErgebnis("y.mp4").stellen(true).empty());
+    EXPECT_EQ(starts(e->stand()->stellen(true)), (std::vector<std::int64_t>{40, 300, 900}));
+    EXPECT_EQ(starts(e->stand()->stellen()), (std::vector<std::int64_t>{40, 900}));
+    EXPECT_TRUE(DateiErgebnis("y.mp4").stand()->stellen(true).empty());
 }
 
 TEST_F(AnalyseDeutsch, ErgebnistextUndArt) {
     DateiErgebnis offen("x.mp4");
-    EXPECT_EQ(offen.ergebnistext(), "Noch nicht analysiert");
-    offen.fehler = "Datei ist leer (0 Byte)";
-    EXPECT_EQ(offen.ergebnistext(), "Fehler: Datei ist leer (0 Byte)");
+    EXPECT_EQ(offen.stand()->ergebnistext(), "Noch nicht analysiert");
+    const DateiErgebnis leer("x.mp4", nullptr, "Datei ist leer (0 Byte)");
+    EXPECT_EQ(leer.stand()->ergebnistext(), "Fehler: Datei ist leer (0 Byte)");
 
     Auswertung a;
     a.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT), gruppe(30, 32, erkennung::ART_FREEZE)};
@@ -168,16 +184,17 @@ TEST_F(AnalyseDeutsch, ErgebnistextUndArt) {
     kurz.frames_erwartet = 1000;
     kurz.erwartet_genau = true;
     auto e = ergebnis(kurz, a);
-    EXPECT_EQ(e->ergebnistext(), "2 Stellen, 3 wiederholte Frames · Datei endet vorzeitig");
-    EXPECT_EQ(ergebnis(messung(100), {})->ergebnistext(), "Keine Freeze Frames");
+    EXPECT_EQ(e->stand()->ergebnistext(),
+              "2 Stellen, 3 wiederholte Frames · Datei endet vorzeitig");
+    EXPECT_EQ(ergebnis(messung(100), {})->stand()->ergebnistext(), "Keine Freeze Frames");
 
     EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT)), "Doppelter Frame");
     EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 12)), "Doppelter Frame · Muster 12");
     sprache::setze("en");
-    EXPECT_EQ(e->ergebnistext(), "2 spots, 3 repeated frames · File ends early");
+    EXPECT_EQ(e->stand()->ergebnistext(), "2 spots, 3 repeated frames · File ends early");
     EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 1)), "Duplicate frame · Pattern 1");
     EXPECT_EQ(art_text(gruppe(1, 9, erkennung::ART_SCHWARZ)), "Black");
-    EXPECT_EQ(offen.ergebnistext(), "Error: Datei ist leer (0 Byte)");
+    EXPECT_EQ(leer.stand()->ergebnistext(), "Error: Datei ist leer (0 Byte)");
 }
 
 TEST_F(AnalyseDeutsch, HinweiseInIhrerReihenfolge) {
@@ -207,16 +224,17 @@ TEST_F(AnalyseDeutsch, HinweiseInIhrerReihenfolge) {
         "1 beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
         "Zeitstempel springen: 2 Frame-Nummern fehlen (fehlende Frames oder variable Bildrate).",
     };
-    EXPECT_EQ(e->hinweise(), erwartet);
+    EXPECT_EQ(e->stand()->hinweise(), erwartet);
     // With the stills shown in the list, their hint goes.
     std::vector<std::string> ohne_standbild = erwartet;
     ohne_standbild.erase(ohne_standbild.begin() + 3);
-    EXPECT_EQ(e->hinweise(true), ohne_standbild);
+    EXPECT_EQ(e->stand()->hinweise(true), ohne_standbild);
 
     sprache::setze("en");
-    EXPECT_EQ(e->hinweise().at(2), "Only approx. 24.04 different images per second at 25 fps – "
-                                   "the footage was probably converted up from a lower frame "
-                                   "rate.");
+    EXPECT_EQ(e->stand()->hinweise().at(2),
+              "Only approx. 24.04 different images per second at 25 fps – "
+              "the footage was probably converted up from a lower frame "
+              "rate.");
 }
 
 TEST_F(AnalyseDeutsch, HinweiseEinzahlMehrzahlUndOhneAuswertung) {
@@ -227,7 +245,7 @@ TEST_F(AnalyseDeutsch, HinweiseEinzahlMehrzahlUndOhneAuswertung) {
     a.standbilder = {gruppe(5, 20, erkennung::ART_STANDBILD),
                      gruppe(40, 60, erkennung::ART_SCHWARZ)};
     auto e = ergebnis(m, a);
-    EXPECT_EQ(e->hinweise(),
+    EXPECT_EQ(e->stand()->hinweise(),
               (std::vector<std::string>{
                   "2 Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – meist gewollt, "
                   "zählen nicht als Freeze.",
@@ -236,21 +254,20 @@ TEST_F(AnalyseDeutsch, HinweiseEinzahlMehrzahlUndOhneAuswertung) {
                   "Bildrate).",
               }));
     sprache::setze("en");
-    EXPECT_EQ(e->hinweise(), (std::vector<std::string>{
-                                 "2 stills (photos, graphics, fades to black) hidden – usually "
-                                 "intended, they do not count as freezes.",
-                                 "3 damaged data packets – the file cannot be read without errors.",
-                                 "Timestamps jump: 1 frame number is missing (missing frames or "
-                                 "variable frame rate).",
-                             }));
+    EXPECT_EQ(e->stand()->hinweise(),
+              (std::vector<std::string>{
+                  "2 stills (photos, graphics, fades to black) hidden – usually "
+                  "intended, they do not count as freezes.",
+                  "3 damaged data packets – the file cannot be read without errors.",
+                  "Timestamps jump: 1 frame number is missing (missing frames or "
+                  "variable frame rate).",
+              }));
     sprache::setze("de");
 
     // The measurement's hints need no evaluation; without a measurement there is none.
-    DateiErgebnis roh("r.mp4");
-    roh.messung = m;
-    EXPECT_EQ(roh.hinweise().size(), 2u);
-    EXPECT_TRUE(DateiErgebnis("leer.mp4").hinweise().empty());
-    EXPECT_TRUE(ergebnis(messung(100), {})->hinweise().empty());
+    EXPECT_EQ(gemessen("r.mp4", m).hinweise().size(), 2u);
+    EXPECT_TRUE(DateiErgebnis("leer.mp4").stand()->hinweise().empty());
+    EXPECT_TRUE(ergebnis(messung(100), {})->stand()->hinweise().empty());
 }
 
 TEST_F(AnalyseDeutsch, RateHinweisNurWennKeinMusterOderEinesDieDateiDeckt) {
@@ -259,7 +276,7 @@ TEST_F(AnalyseDeutsch, RateHinweisNurWennKeinMusterOderEinesDieDateiDeckt) {
         Auswertung a;
         a.muster = std::move(muster);
         a.effektive_fps = 20.0;
-        return ergebnis(messung(1000), a)->hinweise();
+        return ergebnis(messung(1000), a)->stand()->hinweise();
     };
     const Muster weit{1, 50, 949, 2.0, 450, 12.5};
     const Muster halb{1, 0, 499, 2.0, 250, 12.5};
@@ -278,7 +295,7 @@ TEST_F(AnalyseDeutsch, MusterHinweisRundetWieDerDoubleWert) {
     auto text = [](double abstand, double quelle) {
         Auswertung a;
         a.muster = {{1, 0, 99, abstand, 40, quelle}};
-        return ergebnis(messung(100, Bruch(30000, 1001)), a)->hinweise().at(0);
+        return ergebnis(messung(100, Bruch(30000, 1001)), a)->stand()->hinweise().at(0);
     };
     EXPECT_NE(text(2.25, 23.976023976).find("alle ~2,2 Frames"), std::string::npos);
     EXPECT_NE(text(2.25, 23.976023976).find("(ca. 23,98 → 29,97 fps)"), std::string::npos);
@@ -292,21 +309,20 @@ TEST_F(AnalyseDeutsch, MusterHinweisRundetWieDerDoubleWert) {
 TEST(Analyse, NeuAuswertenErsetztDieAuswertungUndBehaeltDieVorschau) {
     DateiErgebnis ohne("o.mp4");
     ohne.neu_auswerten({});
-    EXPECT_EQ(ohne.auswertung(), nullptr);
+    EXPECT_EQ(ohne.stand()->auswertung(), nullptr);
 
     // One repeat of change 5.0 in motion 20: a repeat at "hoch" only.
     video::Messung m = messung(60);
     m.aenderung[30] = 5.0;
-    DateiErgebnis e("m.mp4");
-    e.messung = m;
+    DateiErgebnis e("m.mp4", geteilt(m));
     e.neu_auswerten({"normal", false});
-    auto normal = e.auswertung();
+    auto normal = e.stand()->auswertung();
     ASSERT_NE(normal, nullptr);
     EXPECT_TRUE(normal->gruppen.empty());
     e.fuege_vorschau_hinzu({{29, {1, 2, 3}}});
     e.neu_auswerten({"hoch", false});
-    ASSERT_EQ(e.auswertung()->gruppen.size(), 1u);
-    EXPECT_EQ(e.auswertung()->gruppen[0].start, 29);
+    ASSERT_EQ(e.stand()->auswertung()->gruppen.size(), 1u);
+    EXPECT_EQ(e.stand()->auswertung()->gruppen[0].start, 29);
     EXPECT_TRUE(normal->gruppen.empty()); // the old evaluation is replaced, not edited
     ASSERT_NE(e.vorschau(29), nullptr);
     EXPECT_EQ(*e.vorschau(29), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -321,10 +337,10 @@ TEST(Analyse, AnalysiereMisstUndWertetAus) {
         meldungen.emplace_back(p, g);
     });
     ASSERT_TRUE(e->messung);
-    ASSERT_NE(e->auswertung(), nullptr);
+    ASSERT_NE(e->stand()->auswertung(), nullptr);
     EXPECT_EQ(e->pfad, pfad);
     EXPECT_EQ(e->fehler, "");
-    EXPECT_EQ(e->status(), "ok");
+    EXPECT_EQ(e->stand()->status(), Status::ok);
     EXPECT_EQ(e->messung->anzahl(), 30u);
     ASSERT_FALSE(meldungen.empty());
     EXPECT_EQ(meldungen.back(), std::make_pair(std::int64_t{30}, std::int64_t{30}));
@@ -337,8 +353,8 @@ TEST_F(AnalyseDeutsch, AnalysiereMachtAusFehlernErgebnisse) {
     ErgebnisPtr e = analysiere(leer, {});
     EXPECT_EQ(e->fehler, "Datei ist leer (0 Byte)");
     EXPECT_FALSE(e->messung);
-    EXPECT_EQ(e->auswertung(), nullptr);
-    EXPECT_EQ(e->status(), "fehler");
+    EXPECT_EQ(e->stand()->auswertung(), nullptr);
+    EXPECT_EQ(e->stand()->status(), Status::fehler);
     EXPECT_EQ(e->pfad, leer);
 
     // Failures from inside the measurement, raised through its progress callback.
@@ -355,7 +371,7 @@ TEST_F(AnalyseDeutsch, AnalysiereMachtAusFehlernErgebnisse) {
     sprache::setze("en");
     ErgebnisPtr wenig = mit_fehler([] { throw std::bad_alloc(); });
     EXPECT_EQ(wenig->fehler, "Not enough memory");
-    EXPECT_EQ(wenig->ergebnistext(), "Error: Not enough memory");
+    EXPECT_EQ(wenig->stand()->ergebnistext(), "Error: Not enough memory");
     EXPECT_EQ(mit_fehler([] { throw std::out_of_range("x"); })->fehler,
               "Unexpected error (std::out_of_range: x)");
 
@@ -423,24 +439,30 @@ TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
     lade_vorschau(*e, 32, 180, nullptr, 2, true);
     EXPECT_EQ(schluessel(), (std::vector<std::int64_t>{5, 20, 30}));
 
-    // A file that has gone away: no picture, no failure; a later call asks again.
+    // A file that has gone away: no picture and no exception, but the reason comes back to the
+    // caller; a later call asks again.
     const std::string weg = pfad + ".weg";
     auto f = ergebnis(video::messe(pfad), a);
     std::filesystem::rename(pfad, weg);
-    EXPECT_NO_THROW(lade_vorschau(*f));
+    std::optional<std::string> grund;
+    EXPECT_NO_THROW(grund = lade_vorschau(*f));
+    ASSERT_TRUE(grund);
+    EXPECT_FALSE(grund->empty());
     EXPECT_TRUE(f->vorschau_alle().empty());
     std::filesystem::rename(weg, pfad);
-    lade_vorschau(*f, 32);
+    EXPECT_EQ(lade_vorschau(*f, 32), std::nullopt);
     EXPECT_EQ(f->vorschau_alle().size(), 2u);
 
     // Without an evaluation nothing is fetched.
-    DateiErgebnis roh(pfad);
-    roh.messung = video::messe(pfad);
-    lade_vorschau(roh);
+    DateiErgebnis roh(pfad, geteilt(video::messe(pfad)));
+    EXPECT_EQ(lade_vorschau(roh), std::nullopt);
     EXPECT_TRUE(roh.vorschau_alle().empty());
 }
 
-TEST(Analyse, VorschauUndAuswertungNebenlaeufigLesbar) {
+// Concurrency tests run under ThreadSanitizer as well; the language is set before any thread.
+struct NebenlaeufigAnalyse : AnalyseDeutsch {};
+
+TEST_F(NebenlaeufigAnalyse, VorschauUndAuswertungLesbar) {
     // One thread adds pictures and replaces the evaluation while another reads both; a reader
     // never sees a picture change or disappear.
     auto e = ergebnis(messung(1000), {});
@@ -457,10 +479,10 @@ TEST(Analyse, VorschauUndAuswertungNebenlaeufigLesbar) {
                     auto [it, neu] = gesehen.emplace(p, b);
                     EXPECT_EQ(it->second, b);
                 }
-            if (auto a = e->auswertung()) {
+            if (auto a = e->stand()->auswertung()) {
                 EXPECT_LE(a->gruppen.size(), 200u);
             }
-            (void)e->stellen(true);
+            (void)e->stand()->stellen(true);
         }
     });
     for (std::int64_t p = 0; p < 200; ++p) {
@@ -473,4 +495,74 @@ TEST(Analyse, VorschauUndAuswertungNebenlaeufigLesbar) {
     leser.join();
     EXPECT_EQ(e->vorschau_alle().size(), 200u);
     EXPECT_EQ(*e->vorschau(75), (std::vector<std::uint8_t>{75}));
+}
+
+TEST_F(NebenlaeufigAnalyse, JederBerichtZeigtEineAuswertung) {
+    // The window re-evaluates on its own thread while the report thread writes and the preview
+    // thread loads pictures. Each report must show one evaluation whole: two spots or five,
+    // with the summary and the causes of the same one, never a mix.
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/analyse-nebenlaeufig.mkv";
+    testhilfe::schreibe_clip(pfad, {}, 60,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    auto auswertung = [](std::initializer_list<std::int64_t> starts) {
+        Auswertung a;
+        for (std::int64_t s : starts)
+            a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT));
+        a.wiederholt.assign(60, false);
+        a.schwelle.assign(60, 4.0);
+        return std::make_shared<const Auswertung>(std::move(a));
+    };
+    const auto zwei = auswertung({10, 20});
+    const auto fuenf = auswertung({10, 20, 30, 40, 50});
+    auto e = std::make_shared<DateiErgebnis>(pfad, geteilt(video::messe(pfad)));
+    e->setze_auswertung(zwei);
+    const bericht::Ergebnisse ergebnisse{e};
+
+    std::atomic<bool> fertig{false};
+    std::atomic<int> berichte{0};
+    std::thread schreiber([&] {
+        while (!fertig.load()) {
+            const auto json = nlohmann::json::parse(bericht::als_json(ergebnisse, {}));
+            const auto& datei = json["dateien"][0];
+            const std::size_t stellen = datei["freezes"].size();
+            EXPECT_TRUE(stellen == 2 || stellen == 5) << stellen;
+            EXPECT_TRUE(datei["ergebnis"].get<std::string>().starts_with(std::to_string(stellen) +
+                                                                         " Stellen"))
+                << datei["ergebnis"] << " bei " << stellen;
+            std::size_t erklaert = 0;
+            for (const auto& ursache : datei["behebung"])
+                erklaert += ursache["stellen_start_tc"].size();
+            EXPECT_EQ(erklaert, stellen);
+
+            const std::string html = bericht::als_html(ergebnisse, {});
+            std::size_t baender = 0;
+            for (std::size_t i = html.find("<rect "); i != std::string::npos;
+                 i = html.find("<rect ", i + 1))
+                ++baender;
+            EXPECT_TRUE(baender == 2 || baender == 5) << baender;
+            // The summary row and the file card both show the same evaluation's summary.
+            const std::string zusammenfassung = std::to_string(baender) + " Stellen, ";
+            std::size_t gleich = 0;
+            for (std::size_t i = html.find(zusammenfassung); i != std::string::npos;
+                 i = html.find(zusammenfassung, i + 1))
+                ++gleich;
+            EXPECT_EQ(gleich, 2u);
+            ++berichte;
+        }
+    });
+    std::thread vorschau([&] {
+        while (!fertig.load())
+            EXPECT_EQ(lade_vorschau(*e, 32), std::nullopt);
+    });
+    // Re-evaluates until twenty reports have been written meanwhile.
+    for (int i = 0; berichte.load() < 20; ++i) {
+        e->setze_auswertung(i % 2 ? zwei : fuenf);
+        std::this_thread::yield();
+    }
+    fertig = true;
+    schreiber.join();
+    vorschau.join();
+    // Pictures of both evaluations were added, none replaced.
+    EXPECT_LE(e->vorschau_alle().size(), 5u);
 }

@@ -36,19 +36,20 @@ std::vector<std::string> zeilen(const std::string& text) {
     return liste;
 }
 
-erkennung::FreezeGruppe spot(std::int64_t start, std::int64_t ende, std::string_view art) {
-    return {start, ende, 0.5, false, art == erkennung::ART_SCHWARZ, std::string(art), 0};
+erkennung::FreezeGruppe spot(std::int64_t start, std::int64_t ende, erkennung::Art art) {
+    return {start, ende, 0.5, false, art == erkennung::ART_SCHWARZ, art, 0};
 }
 
 // A 25 fps file of 40 frames with a cut at position 30.
 std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::FreezeGruppe> gruppen,
                                                  std::vector<erkennung::FreezeGruppe> stills = {}) {
-    auto e = std::make_unique<analyse::DateiErgebnis>("/filme/a.mov");
-    e->messung.emplace();
-    e->messung->info.fps = Bruch(25);
-    e->messung->aenderung.assign(40, 10.0);
-    e->messung->frame_nr.resize(40);
-    std::iota(e->messung->frame_nr.begin(), e->messung->frame_nr.end(), 0);
+    video::Messung m;
+    m.info.fps = Bruch(25);
+    m.aenderung.assign(40, 10.0);
+    m.frame_nr.resize(40);
+    std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
+    auto e = std::make_unique<analyse::DateiErgebnis>(
+        "/filme/a.mov", std::make_shared<const video::Messung>(std::move(m)));
     erkennung::Auswertung a;
     a.gruppen = std::move(gruppen);
     a.standbilder = std::move(stills);
@@ -62,7 +63,7 @@ std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::FreezeGr
 
 std::string listing(const analyse::DateiErgebnis& e, bool standbilder, bool beheben) {
     std::ostringstream aus;
-    _ausgabe(aus, e, false, standbilder, beheben);
+    _ausgabe(aus, *e.stand(), false, standbilder, beheben);
     return aus.str();
 }
 
@@ -129,7 +130,7 @@ TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
     EXPECT_EQ(kurz[4], "        Ursache (vermutlich): Standbild (meist gewollt) – Stelle 2");
 
     std::vector<std::string> lang = zeilen(listing(*e, false, true));
-    std::vector<behebung::Behebung> plan = behebung::fuer_datei(*e, e->stellen());
+    std::vector<behebung::Behebung> plan = behebung::fuer_datei(*e->stand(), e->stand()->stellen());
     ASSERT_EQ(plan.size(), 1u);
     std::size_t i = 3; // status, stills hint, spot
     ASSERT_GT(lang.size(), i);
@@ -187,7 +188,7 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     EXPECT_EQ(text.find(kopf), std::string::npos);
     // A freeze spot that is a shot of its own (cuts at 30 and 32) has no replacement.
     auto offen = ergebnis({spot(30, 31, erkennung::ART_DOPPELT)});
-    auto alt = offen->auswertung();
+    auto alt = offen->stand()->auswertung();
     erkennung::Auswertung a = *alt;
     (*a.schnitte)[32] = true;
     offen->setze_auswertung(std::make_shared<const erkennung::Auswertung>(std::move(a)));
@@ -201,6 +202,6 @@ TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
     sprache::setze("de");
     auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
     std::ostringstream aus;
-    _ausgabe(aus, *e, true, true, true);
+    _ausgabe(aus, *e->stand(), true, true, true);
     EXPECT_EQ(aus.str(), "FREEZE a.mov  –  1 Stelle, 1 wiederholter Frame\n");
 }

@@ -1,8 +1,8 @@
 #include "hilfen/clip.h"
 #include "rwt/analyse/analyse.h"
 #include "rwt/behebung/behebung.h"
-#include "rwt/sprache/englisch.h"
 #include "rwt/produkt/produkt.h"
+#include "rwt/sprache/englisch.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -39,11 +40,11 @@ Muster muster(double fps, double abstand, std::int64_t von = 29, std::int64_t bi
 }
 
 FreezeGruppe freeze(std::int64_t start, std::int64_t ende, std::int64_t nr_muster = 0) {
-    return {start, ende, 0.5, false, false, std::string(erkennung::ART_DOPPELT), nr_muster};
+    return {start, ende, 0.5, false, false, erkennung::ART_DOPPELT, nr_muster};
 }
 
-FreezeGruppe still(std::int64_t start, std::int64_t ende, std::string_view art) {
-    return {start, ende, 0.0, true, art == erkennung::ART_SCHWARZ, std::string(art), 0};
+FreezeGruppe still(std::int64_t start, std::int64_t ende, erkennung::Art art) {
+    return {start, ende, 0.0, true, art == erkennung::ART_SCHWARZ, art, 0};
 }
 
 Auswertung auswertung(std::size_t n, std::vector<FreezeGruppe> gruppen,
@@ -135,24 +136,25 @@ TEST(Behebung, SchnittseiteEinerStelle) {
     struct Fall {
         std::int64_t start, ende;
         std::vector<std::size_t> schnitte;
-        std::string seite;
+        Seite seite;
     };
+    const Seite anfang = Seite::anfang, ende = Seite::ende, keine = Seite::keine;
     for (const Fall& f :
-         std::vector<Fall>{{0, 1, {0}, "anfang"},       // the first frame of the file starts a shot
-                           {11, 12, {0, 10}, "anfang"}, // the held frame is the second of its shot
-                           {10, 11, {0, 10}, "anfang"}, // the held frame starts the shot
-                           {10, 11, {0, 10, 12}, "anfang"}, // cuts on both sides: the start wins
-                           {10, 11, {0, 12}, "ende"},       // the next frame starts a new shot
-                           {10, 11, {0, 13}, "ende"},       // one frame left before the cut
-                           {10, 11, {0, 14}, ""},           // two frames left
-                           {28, 29, {0}, "ende"},           // reaches the last frame of the file
-                           {10, 11, {0}, ""}}) {
+         std::vector<Fall>{{0, 1, {0}, anfang},       // the first frame of the file starts a shot
+                           {11, 12, {0, 10}, anfang}, // the held frame is the second of its shot
+                           {10, 11, {0, 10}, anfang}, // the held frame starts the shot
+                           {10, 11, {0, 10, 12}, anfang}, // cuts on both sides: the start wins
+                           {10, 11, {0, 12}, ende},       // the next frame starts a new shot
+                           {10, 11, {0, 13}, ende},       // one frame left before the cut
+                           {10, 11, {0, 14}, keine},      // two frames left
+                           {28, 29, {0}, ende},           // reaches the last frame of the file
+                           {10, 11, {0}, keine}}) {
         Auswertung a = auswertung(30, {}, f.schnitte);
         EXPECT_EQ(_am_schnitt(a, freeze(f.start, f.ende)), f.seite) << f.start << "–" << f.ende;
     }
     Auswertung ohne = auswertung(30, {});
     ohne.schnitte.reset();
-    EXPECT_EQ(_am_schnitt(ohne, freeze(28, 29)), "");
+    EXPECT_EQ(_am_schnitt(ohne, freeze(28, 29)), Seite::keine);
 }
 
 TEST_F(BehebungSprache, BildratenwandlungVon24Auf25) {
@@ -287,16 +289,18 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
     sprache::setze("de");
     const std::vector<std::string> tcs{"00:00:01:00", "00:00:02:00"};
     struct Fall {
-        std::string_view art, seite;
+        std::optional<erkennung::Art> art;
+        Seite seite;
         std::string ursache, titel;
         std::size_t premiere, after_effects;
     };
     for (const Fall& f : std::vector<Fall>{
-             {erkennung::ART_SCHWARZ, "", "schwarz", "Schwarzbild (meist gewollt)", 2, 1},
-             {erkennung::ART_STANDBILD, "ende", "standbild", "Standbild (meist gewollt)", 3, 1},
-             {"", "anfang", "schnitt", "Wiederholung am Anfang einer Einstellung", 4, 6},
-             {"", "ende", "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
-             {"", "", "einzeln", "Einzelne Wiederholung", 4, 5}}) {
+             {erkennung::ART_SCHWARZ, Seite::keine, "schwarz", "Schwarzbild (meist gewollt)", 2, 1},
+             {erkennung::ART_STANDBILD, Seite::ende, "standbild", "Standbild (meist gewollt)", 3,
+              1},
+             {{}, Seite::anfang, "schnitt", "Wiederholung am Anfang einer Einstellung", 4, 6},
+             {{}, Seite::ende, "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
+             {{}, Seite::keine, "einzeln", "Einzelne Wiederholung", 4, 5}}) {
         Behebung b = _fuer_stelle(f.art, f.seite, tcs);
         EXPECT_EQ(b.art, f.ursache);
         EXPECT_EQ(b.titel, f.titel);
@@ -306,26 +310,26 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
             << b.premiere[0];
         EXPECT_TRUE(b.stellen.empty() && b.start_tc.empty());
     }
-    EXPECT_EQ(_fuer_stelle(erkennung::ART_SCHWARZ, "", {"00:00:03:00"}).after_effects[0],
+    EXPECT_EQ(_fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"00:00:03:00"}).after_effects[0],
               "Nur wenn ungewollt: In der Komposition bei 00:00:03:00 nach einer leeren Stelle "
               "(keine Ebene) oder einer schwarzen Ebene suchen.");
 
-    Behebung anfang = _fuer_stelle("", "anfang", tcs);
+    Behebung anfang = _fuer_stelle(std::nullopt, Seite::anfang, tcs);
     EXPECT_TRUE(
         beginnt_mit(anfang.ursache, "Ein Bild am Anfang der Einstellung steht doppelt. Typisch:"));
     EXPECT_TRUE(beginnt_mit(anfang.premiere[2], "Sonst den Clip am Anfang"));
     EXPECT_TRUE(beginnt_mit(anfang.after_effects[0], "Im After-Effects-Projekt: Ebene am Anfang"));
-    Behebung ende = _fuer_stelle("", "ende", tcs);
+    Behebung ende = _fuer_stelle(std::nullopt, Seite::ende, tcs);
     EXPECT_TRUE(beginnt_mit(ende.after_effects[0], "Im After-Effects-Projekt: Ebene am Ende"));
 
-    Behebung einzeln = _fuer_stelle("", "", tcs);
+    Behebung einzeln = _fuer_stelle(std::nullopt, Seite::keine, tcs);
     EXPECT_EQ(einzeln.after_effects, _ae_datei());
     EXPECT_EQ(einzeln.premiere[1], "Steckt sie im Schnitt (Geschwindigkeit/Dauer nicht 100 %, "
                                    "Zeitneuzuordnung, Frame-Haltesegment): korrigieren bzw. " +
                                        std::string(_OPTISCHER_FLUSS));
 
     sprache::setze("en");
-    Behebung e = _fuer_stelle("", "ende", {"00:00:05:00"});
+    Behebung e = _fuer_stelle(std::nullopt, Seite::ende, {"00:00:05:00"});
     EXPECT_EQ(e.titel, "Repeat at the end of a shot");
     EXPECT_EQ(e.ursache,
               "A frame at the end of the shot appears twice. Typically the footage runs out "
@@ -347,11 +351,11 @@ TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
                                     _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
                                     _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
                                     _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
-                                    _fuer_stelle(erkennung::ART_SCHWARZ, "", {"x"}),
-                                    _fuer_stelle(erkennung::ART_STANDBILD, "", {"x"}),
-                                    _fuer_stelle("", "anfang", {"x"}),
-                                    _fuer_stelle("", "ende", {"x"}),
-                                    _fuer_stelle("", "", {"x"})};
+                                    _fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"x"}),
+                                    _fuer_stelle(erkennung::ART_STANDBILD, Seite::keine, {"x"}),
+                                    _fuer_stelle(std::nullopt, Seite::anfang, {"x"}),
+                                    _fuer_stelle(std::nullopt, Seite::ende, {"x"}),
+                                    _fuer_stelle(std::nullopt, Seite::keine, {"x"})};
         std::string text;
         for (const Behebung& b : liste)
             text += alle_texte(b);
@@ -424,23 +428,23 @@ TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
 }
 
 TEST(Behebung, FuerDateiBrauchtMessungUndAuswertung) {
-    analyse::DateiErgebnis ohne("/x/a.mp4");
+    const analyse::Stand ohne("/x/a.mp4", "", nullptr);
     EXPECT_TRUE(fuer_datei(ohne, {freeze(10, 11)}).empty());
     EXPECT_FALSE(ae_ausdruck(ohne).has_value());
     EXPECT_TRUE(nicht_ersetzbar(ohne).empty());
 
-    analyse::DateiErgebnis nur_auswertung("/x/a.mp4");
-    nur_auswertung.setze_auswertung(
+    const analyse::Stand nur_auswertung(
+        "/x/a.mp4", "", nullptr,
         std::make_shared<const Auswertung>(auswertung(30, {freeze(10, 11)})));
     EXPECT_TRUE(fuer_datei(nur_auswertung, {freeze(10, 11)}).empty());
 
-    analyse::DateiErgebnis e("/x/a.mp4");
-    e.messung.emplace();
-    e.messung->info.fps = Bruch(30000, 1001);
-    e.messung->info.start_tc = "01:00:00;00";
-    e.messung->frame_nr.resize(30);
-    std::iota(e.messung->frame_nr.begin(), e.messung->frame_nr.end(), 0);
-    e.setze_auswertung(std::make_shared<const Auswertung>(auswertung(30, {freeze(10, 11)})));
+    video::Messung m;
+    m.info.fps = Bruch(30000, 1001);
+    m.info.start_tc = "01:00:00;00";
+    m.frame_nr.resize(30);
+    std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
+    const analyse::Stand e("/x/a.mp4", "", std::make_shared<const video::Messung>(std::move(m)),
+                           std::make_shared<const Auswertung>(auswertung(30, {freeze(10, 11)})));
     std::vector<Behebung> p = fuer_datei(e, {freeze(10, 11)});
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].start_tc, (std::vector<std::string>{"01:00:00;10"}));
@@ -488,13 +492,17 @@ TEST(Zwischenbilder, VorwaertsRueckwaertsUndOffen) {
 
 namespace {
 
-analyse::DateiErgebnis& mit_messung(analyse::DateiErgebnis& e, std::size_t n, Auswertung a) {
-    e.messung.emplace();
-    e.messung->info.fps = Bruch(25);
-    e.messung->frame_nr.resize(n);
-    std::iota(e.messung->frame_nr.begin(), e.messung->frame_nr.end(), 0);
-    e.setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
-    return e;
+// The snapshot of a 25 fps file of n frames numbered without gaps (`anpassen` may change them).
+analyse::Stand
+mit_messung(std::string pfad, std::size_t n, Auswertung a,
+            const std::function<void(std::vector<std::int64_t>&)>& anpassen = nullptr) {
+    video::Messung m;
+    m.info.fps = Bruch(25);
+    m.frame_nr.resize(n);
+    std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
+    if (anpassen) anpassen(m.frame_nr);
+    return analyse::Stand(std::move(pfad), "", std::make_shared<const video::Messung>(std::move(m)),
+                          std::make_shared<const Auswertung>(std::move(a)));
 }
 
 std::string kopf(std::string_view name) {
@@ -506,9 +514,9 @@ std::string kopf(std::string_view name) {
 
 TEST_F(BehebungSprache, AusdruckDerDatei) {
     sprache::setze("de");
-    analyse::DateiErgebnis e("/filme/Szene\n1\r.mov");
-    mit_messung(e, 40,
-                auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
+    const analyse::Stand e = mit_messung(
+        "/filme/Szene\n1\r.mov", 40,
+        auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
     EXPECT_EQ(nicht_ersetzbar(e), std::vector<FreezeGruppe>{freeze(30, 31)});
     std::optional<std::string> text = ae_ausdruck(e);
     ASSERT_TRUE(text.has_value());
@@ -527,12 +535,10 @@ TEST_F(BehebungSprache, AusdruckDerDatei) {
         << englisch;
 
     // Only spots that cannot be replaced: no expression at all, not an empty table.
-    analyse::DateiErgebnis offen("/filme/b.mov");
-    mit_messung(offen, 40, auswertung(40, {freeze(30, 31)}, {0, 30, 32}));
-    EXPECT_FALSE(ae_ausdruck(offen).has_value());
-    analyse::DateiErgebnis sauber("/filme/c.mov");
-    mit_messung(sauber, 40, auswertung(40, {}));
-    EXPECT_FALSE(ae_ausdruck(sauber).has_value());
+    EXPECT_FALSE(
+        ae_ausdruck(mit_messung("/filme/b.mov", 40, auswertung(40, {freeze(30, 31)}, {0, 30, 32})))
+            .has_value());
+    EXPECT_FALSE(ae_ausdruck(mit_messung("/filme/c.mov", 40, auswertung(40, {}))).has_value());
 }
 
 // The expression runs as JavaScript: each frame of the table shows its source time, every other
@@ -542,12 +548,12 @@ TEST(Ausdruck, LaeuftAlsJavaScript) {
     if (!std::filesystem::exists(node)) GTEST_SKIP() << "node is not installed";
 
     // JavaScript also ends a comment line at U+2028; the name must not leak into the code.
-    analyse::DateiErgebnis e("/filme/x\u2028throw new Error('leaked');\u2029y.mov");
     Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
-    mit_messung(e, 40, std::move(a));
-    std::vector<std::int64_t>& nr = e.messung->frame_nr;
-    for (std::size_t i = 12; i < nr.size(); ++i)
-        nr[i] += 2; // two frames missing after 11
+    const analyse::Stand e = mit_messung("/filme/x\u2028throw new Error('leaked');\u2029y.mov", 40,
+                                         std::move(a), [](std::vector<std::int64_t>& nr) {
+                                             for (std::size_t i = 12; i < nr.size(); ++i)
+                                                 nr[i] += 2; // two frames missing after 11
+                                         });
     std::string ausdruck = *ae_ausdruck(e);
 
     std::string skript = "var quelle = " + [&] {

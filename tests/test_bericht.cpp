@@ -180,18 +180,20 @@ TEST_F(BerichtSprache, ZahlZelleUndBase64) {
 TEST_F(BerichtSprache, FormatDauerUndEinstellungen) {
     sprache::setze("de");
     auto hd = gemessen("/a.mp4", 250, {});
-    EXPECT_EQ(format_text(*hd), "1920×1080 · 25p · H264");
-    EXPECT_EQ(_dauer(*hd), "00:00:10:00");
+    EXPECT_EQ(format_text(*hd->stand()), "1920×1080 · 25p · H264");
+    EXPECT_EQ(_dauer(*hd->stand()), "00:00:10:00");
 
     auto uhd = gemessen("/b.mov", 300, {}, {}, Bruch(30000, 1001));
-    uhd->messung->info.breite = 3840;
-    uhd->messung->info.hoehe = 2160;
-    uhd->messung->info.codec = "hevc";
-    uhd->messung->info.bittiefe = 10;
-    uhd->messung->info.zeilensprung = true;
-    uhd->messung->info.start_tc = "00:59:59;28"; // drop frame in the file, never in the duration
-    EXPECT_EQ(format_text(*uhd), "3840×2160 · 29,97i · HEVC · 10 bit");
-    EXPECT_EQ(_dauer(*uhd), "00:00:10:00");
+    uhd = testhilfe::umgebaut(uhd, [](video::Messung& m) {
+        m.info.breite = 3840;
+        m.info.hoehe = 2160;
+        m.info.codec = "hevc";
+        m.info.bittiefe = 10;
+        m.info.zeilensprung = true;
+        m.info.start_tc = "00:59:59;28"; // drop frame in the file, never in the duration
+    });
+    EXPECT_EQ(format_text(*uhd->stand()), "3840×2160 · 29,97i · HEVC · 10 bit");
+    EXPECT_EQ(_dauer(*uhd->stand()), "00:00:10:00");
 
     EXPECT_EQ(_einstellungen_text({"hoch", true}),
               "Empfindlichkeit: Hoch – auch fragliche Stellen · Standbilder werden mit aufgeführt");
@@ -303,8 +305,7 @@ TEST_F(BerichtSprache, FeindlicheDateinamenInAllenFormaten) {
 
 TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
     sprache::setze("de");
-    auto e = beispiel();
-    e->messung->info.start_tc = "";
+    auto e = testhilfe::umgebaut(beispiel(), [](video::Messung& m) { m.info.start_tc = ""; });
     const Ergebnisse liste{e, unlesbar("/filme/kaputt.mp4", "leer")};
     const std::string text = als_json(liste, {"hoch", false}, fester_zeitpunkt());
     const Json json = Json::parse(text); // strict: no Infinity token
@@ -359,10 +360,10 @@ TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
 TEST_F(BerichtSprache, JsonMusterUndDateiOhneFreezes) {
     sprache::setze("en");
     auto e = gemessen("/m.mov", 200, {stelle(10, 11, ART_DOPPELT, 0.5, false, 1)});
-    auto a = std::make_shared<erkennung::Auswertung>(*e->auswertung());
+    auto a = std::make_shared<erkennung::Auswertung>(*e->stand()->auswertung());
     a->muster.push_back({1, 10, 190, 24.0041, 8, 23.97604});
     e->setze_auswertung(a);
-    e->messung->info.start_tc = "01:00:00:00";
+    e = testhilfe::umgebaut(e, [](video::Messung& m) { m.info.start_tc = "01:00:00:00"; });
     const Json datei = Json::parse(als_json({e}, {}))["dateien"][0];
     EXPECT_EQ(datei["video"]["start_tc"], "01:00:00:00");
     EXPECT_EQ(datei["freezes"][0]["start_tc"], "01:00:00:10");
@@ -406,8 +407,8 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
 
 TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
     sprache::setze("de");
-    auto e = beispiel();
-    e->messung->info.start_tc = "01:00:00:00";
+    auto e =
+        testhilfe::umgebaut(beispiel(), [](video::Messung& m) { m.info.start_tc = "01:00:00:00"; });
     const Ergebnisse liste{e, unlesbar("/filme/kaputt.mp4", "leer")};
     const std::string html = als_html(liste, {"normal", true}, fester_zeitpunkt());
 
@@ -545,7 +546,7 @@ TEST_F(BerichtSprache, DiagrammZweiFramesGanz) {
     sprache::setze("de");
     auto e = gemessen("/z.mov", 2, {});
     EXPECT_EQ(
-        diagramm_svg(*e),
+        diagramm_svg(*e->stand()),
         "<svg class=\"diagramm\" viewBox=\"0 0 960 170\" role=\"img\" aria-label=\"Bildänderung je "
         "Frame\" preserveAspectRatio=\"none\">"
         "<line x1=\"44\" x2=\"950\" y1=\"136.3\" y2=\"136.3\" class=\"gitter\"/><text x=\"38\" "
@@ -568,10 +569,11 @@ TEST_F(BerichtSprache, DiagrammZweiFramesGanz) {
 
 TEST(Diagramm, SpaltenBaendchenUndAusduennung) {
     // 1000 frames: 906 columns; the first that covers two positions covers 10 and 11.
-    auto tausend = gemessen("/t.mov", 1000, {});
-    tausend->messung->aenderung[11] = 0.0;  // a bit-identical repeat: bottom line
-    tausend->messung->aenderung[999] = INF; // a change of picture size: top line
-    const std::string svg = diagramm_svg(*tausend);
+    auto tausend = testhilfe::umgebaut(gemessen("/t.mov", 1000, {}), [](video::Messung& m) {
+        m.aenderung[11] = 0.0;  // a bit-identical repeat: bottom line
+        m.aenderung[999] = INF; // a change of picture size: top line
+    });
+    const std::string svg = diagramm_svg(*tausend->stand());
     const auto linie = punkte(svg, "linie");
     ASSERT_EQ(linie.size(), 1812u);
     EXPECT_EQ(punkte(svg, "schwelle").size(), 906u);
@@ -585,8 +587,8 @@ TEST(Diagramm, SpaltenBaendchenUndAusduennung) {
     // However long the file, the columns stay bounded and a single low frame survives.
     auto lang = gemessen("/l.mov", 500000, {stelle(250000, 250001)},
                          {stelle(400000, 400100, ART_STANDBILD)});
-    lang->messung->aenderung[250001] = 0.0;
-    const std::string lang_svg = diagramm_svg(*lang);
+    lang = testhilfe::umgebaut(lang, [](video::Messung& m) { m.aenderung[250001] = 0.0; });
+    const std::string lang_svg = diagramm_svg(*lang->stand());
     const auto lang_linie = punkte(lang_svg, "linie");
     EXPECT_EQ(lang_linie.size(), 1812u);
     EXPECT_EQ(punkte(lang_svg, "schwelle").size(), 906u);
@@ -598,15 +600,16 @@ TEST(Diagramm, SpaltenBaendchenUndAusduennung) {
                             "class=\"freeze\"/>"),
               std::string::npos);
     EXPECT_EQ(zaehle(lang_svg, "<rect "), 1u);
-    EXPECT_EQ(zaehle(diagramm_svg(*lang, 960, 170, true), "class=\"standbild\"/>"), 1u);
+    EXPECT_EQ(zaehle(diagramm_svg(*lang->stand(), 960, 170, true), "class=\"standbild\"/>"), 1u);
 
     // A spot that ends on the last frame: its band ends at the last position.
     auto ende = gemessen("/e.mov", 100, {stelle(97, 99)});
-    EXPECT_NE(diagramm_svg(*ende).find("<rect x=\"931.7\" y=\"8\" width=\"18.3\" height=\"140\" "
-                                       "class=\"freeze\"/>"),
+    EXPECT_NE(diagramm_svg(*ende->stand())
+                  .find("<rect x=\"931.7\" y=\"8\" width=\"18.3\" height=\"140\" "
+                        "class=\"freeze\"/>"),
               std::string::npos);
     // Another size: margins stay, the plot follows.
-    const std::string klein = diagramm_svg(*ende, 400, 100);
+    const std::string klein = diagramm_svg(*ende->stand(), 400, 100);
     EXPECT_NE(klein.find("viewBox=\"0 0 400 100\""), std::string::npos);
     EXPECT_NE(klein.find("<line x1=\"44\" x2=\"390\""), std::string::npos);
     EXPECT_NE(klein.find("<text x=\"390.0\" y=\"95\" class=\"achse\" text-anchor=\"end\">"),
@@ -679,8 +682,8 @@ TEST(Speichern, FehlerLassenNichtsZurueck) {
 
     // A result that breaks while the text is built leaves an existing report untouched.
     std::ofstream(ordner + "/alt.html") << "alter Bericht";
-    auto kaputt = gemessen("/k.mov", 50, {stelle(10, 11)});
-    kaputt->messung->frame_nr.resize(5);
+    auto kaputt = testhilfe::umgebaut(gemessen("/k.mov", 50, {stelle(10, 11)}),
+                                      [](video::Messung& m) { m.frame_nr.resize(5); });
     EXPECT_THROW(speichere(ordner + "/alt.html", {kaputt}, {}), std::out_of_range);
     EXPECT_EQ(testhilfe::lies_datei(ordner + "/alt.html"), "alter Bericht");
     EXPECT_EQ(inhalt(ordner), (std::vector<std::string>{"alt.html", "datei", "verzeichnis.csv"}));

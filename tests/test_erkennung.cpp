@@ -1,4 +1,5 @@
 #include "hilfen/ruhepegel_referenz.h"
+#include "rwt/analyse/anzeige.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/sprache/sprache.h"
 
@@ -107,7 +108,7 @@ FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
     FreezeGruppe g;
     g.start = start;
     g.ende = start + wiederholungen;
-    g.art = std::string(wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE);
+    g.art = wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE;
     return g;
 }
 
@@ -160,66 +161,11 @@ TEST(FreezeGruppe, AbgeleiteteWerte) {
     EXPECT_TRUE(g.standbild());
 }
 
-TEST_F(ErkennungSprache, ZusammenfassungZaehltNurFreezeStellen) {
-    sprache::setze("de");
-    Auswertung a;
-    a.standbilder = {spot(100, 30), spot(300, 40)};
-    EXPECT_EQ(zusammenfassung(a), "Keine Freeze Frames");
-    a.gruppen = {spot(10)};
-    EXPECT_EQ(a.wiederholte_frames(), 1);
-    EXPECT_EQ(zusammenfassung(a), "1 Stelle, 1 wiederholter Frame");
-    a.gruppen = {spot(10), spot(20, 2), spot(30)};
-    EXPECT_EQ(a.wiederholte_frames(), 4);
-    EXPECT_EQ(zusammenfassung(a), "3 Stellen, 4 wiederholte Frames");
+TEST_F(ErkennungSprache, StufenWerdenUebersetzt) {
     sprache::setze("en");
-    EXPECT_EQ(zusammenfassung(a), "3 spots, 4 repeated frames");
-    a.gruppen = {spot(10)};
-    EXPECT_EQ(zusammenfassung(a), "1 spot, 1 repeated frame");
-    EXPECT_EQ(zusammenfassung(Auswertung{}), "No freeze frames");
-}
-
-TEST_F(ErkennungSprache, ArtenUndStufenWerdenUebersetzt) {
-    sprache::setze("en");
-    EXPECT_EQ(sprache::t(ART_DOPPELT), "Duplicate frame");
-    EXPECT_EQ(sprache::t(ART_FREEZE), "Freeze");
-    EXPECT_EQ(sprache::t(ART_STANDBILD), "Still");
-    EXPECT_EQ(sprache::t(ART_SCHWARZ), "Black");
     EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[0].titel), "Low – clear cases only");
     EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[1].titel), "Normal (recommended)");
     EXPECT_EQ(sprache::t(EMPFINDLICHKEITEN[2].titel), "High – including doubtful spots");
-}
-
-TEST_F(ErkennungSprache, ZahlMitHoechstensZweiDezimalen) {
-    struct Fall {
-        double wert;
-        const char* englisch;
-    };
-    const Fall faelle[] = {
-        {24.0, "24"},
-        {2.5, "2.5"},
-        {23.976, "23.98"},
-        {0.004, "0"},
-        {100.0, "100"},
-        {0.1 + 0.2, "0.3"},
-        {59.94005994, "59.94"},
-        {12.999, "13"},
-        {-0.004, "0"},
-        {1.005, "1"}, // 1.005 is stored just below 1.005
-        {2.675, "2.67"},
-        {0.125, "0.12"}, // correctly rounded from the double, halves to even
-        {1e20, "100000000000000000000"},
-        {INF, "inf"},
-        {NAN_, "nan"},
-    };
-    for (const Fall& f : faelle) {
-        sprache::setze("en");
-        EXPECT_EQ(zahl(f.wert), f.englisch) << f.wert;
-        sprache::setze("de");
-        std::string deutsch = f.englisch;
-        for (char& c : deutsch)
-            if (c == '.') c = ',';
-        EXPECT_EQ(zahl(f.wert), deutsch) << f.wert;
-    }
 }
 
 // ---- Neighbour medians, dips and cuts ----
@@ -789,7 +735,7 @@ TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     EXPECT_TRUE(a.standbilder.empty());
     ASSERT_EQ(a.muster.size(), 1u);
     EXPECT_EQ(a.muster[0].abstand, 2.5);
-    EXPECT_EQ(zahl(a.muster[0].quell_fps), "23.98");
+    EXPECT_EQ(analyse::zahl(a.muster[0].quell_fps), "23.98");
     ASSERT_TRUE(a.effektive_fps);
     EXPECT_NEAR(*a.effektive_fps, 23.976, 0.05);
 }

@@ -1,5 +1,6 @@
 #include "kommandozeile/ausgabe.h"
 
+#include "rwt/analyse/anzeige.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/sprache/sprache.h"
 
@@ -106,11 +107,19 @@ std::string rechts(const std::string& text, std::size_t breite) {
     return laenge < breite ? std::string(breite - laenge, ' ') + text : text;
 }
 
-std::string statuswort(const std::string& status) {
-    if (status == "ok") return "OK     ";
-    if (status == "freeze") return "FREEZE ";
-    if (status == "fehler") return t("FEHLER ");
-    return links(status, 7);
+// Seven characters wide, so that the names line up.
+std::string statuswort(analyse::Status status) {
+    switch (status) {
+    case analyse::Status::ok:
+        return "OK     ";
+    case analyse::Status::freeze:
+        return "FREEZE ";
+    case analyse::Status::fehler:
+        return t("FEHLER ");
+    case analyse::Status::offen:
+        break;
+    }
+    return links(std::string(analyse::schluessel(status)), 7);
 }
 
 void schritte(std::ostream& aus, std::string_view programm, const std::vector<std::string>& liste) {
@@ -134,10 +143,10 @@ void ausdruck(std::ostream& aus, std::string_view text) {
 
 } // namespace
 
-void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bool standbilder,
+void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool standbilder,
               bool beheben) {
     aus << statuswort(e.status()) << e.name() << "  –  " << e.ergebnistext() << '\n';
-    if (ruhig || !e.messung) return;
+    if (ruhig || !e.messung()) return;
     for (const std::string& hinweis : e.hinweise(standbilder))
         aus << "        " << t("Hinweis: {hinweis}", {{"hinweis", hinweis}}) << '\n';
     const std::vector<erkennung::FreezeGruppe> stellen = e.stellen(standbilder);
@@ -147,7 +156,7 @@ void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bo
         aus << "        " << rechts(std::to_string(nummer), 3) << "  "
             << links(analyse::art_text(g), 26) << ' ' << e.tc(g.start) << " – " << e.tc(g.ende)
             << "  " << rechts(std::to_string(g.frames()), 4) << " Frames  "
-            << t("Abweichung {wert}", {{"wert", erkennung::zahl(g.abweichung)}});
+            << t("Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
         if (g.bit_identisch) aus << " (" << t("bit-identisch") << ')';
         aus << '\n';
     }

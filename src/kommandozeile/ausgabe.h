@@ -8,9 +8,9 @@
 
 namespace rwt::kommandozeile {
 
-// Prints the listing of one file: status line; unless quiet, hints, spots and causes; with
-// `beheben` also the remedy steps and the After Effects expression.
-void _ausgabe(std::ostream& aus, const analyse::DateiErgebnis& e, bool ruhig, bool standbilder,
+// Prints the listing of one snapshot of a file: status line; unless quiet, hints, spots and
+// causes; with `beheben` also the remedy steps and the After Effects expression.
+void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool standbilder,
               bool beheben = false);
 
 // The text wrapped to lines of at most 100 characters. The first line begins with `einzug` and

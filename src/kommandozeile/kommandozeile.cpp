@@ -96,10 +96,12 @@ void analysiere_alle(Lauf& lauf) {
             std::fputs(("\r" + std::string(80, ' ') + "\r").c_str(), stderr);
             std::fflush(stderr);
         }
-        if (o.html) analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
-                                           o.standbilder);
+        // A preview that cannot be made leaves its cell empty; the listing stays as it is.
+        if (o.html)
+            (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
+                                         o.standbilder);
         std::ostringstream listing;
-        _ausgabe(listing, *e, o.ruhig, o.standbilder, o.beheben);
+        _ausgabe(listing, *e->stand(), o.ruhig, o.standbilder, o.beheben);
         std::istringstream zeilen(listing.str());
         for (std::string text; std::getline(zeilen, text);) zeile(Strom::ausgabe, text);
         lauf.ergebnisse.push_back(std::move(e));
@@ -133,9 +135,9 @@ int rueckgabewert(const Lauf& lauf) {
     bool fehler = lauf.pfad_fehlt;
     bool freeze = false;
     for (const analyse::ErgebnisPtr& e : lauf.ergebnisse) {
-        std::string status = e->status();
-        fehler = fehler || status == "fehler";
-        freeze = freeze || status == "freeze";
+        const analyse::Status status = e->stand()->status();
+        fehler = fehler || status == analyse::Status::fehler;
+        freeze = freeze || status == analyse::Status::freeze;
     }
     return fehler ? 2 : freeze ? 1 : 0;
 }

@@ -5,7 +5,9 @@
 #include "rwt/png/png.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -15,16 +17,11 @@ namespace testhilfe {
 
 // A spot; stills get art Standbild unless `art` says otherwise.
 inline rwt::erkennung::FreezeGruppe stelle(std::int64_t start, std::int64_t ende,
-                                           std::string_view art = rwt::erkennung::ART_FREEZE,
+                                           rwt::erkennung::Art art = rwt::erkennung::ART_FREEZE,
                                            double abweichung = 0.5, bool bit_identisch = false,
                                            std::int64_t muster = 0) {
-    return {start,
-            ende,
-            abweichung,
-            bit_identisch,
-            art == rwt::erkennung::ART_SCHWARZ,
-            std::string(art),
-            muster};
+    return {start, ende,  abweichung, bit_identisch, art == rwt::erkennung::ART_SCHWARZ,
+            art,   muster};
 }
 
 // A 1920×1080 H.264 file of `frames` frames at `fps`: change 10 everywhere (infinite at 0), the
@@ -33,8 +30,7 @@ inline rwt::analyse::ErgebnisPtr
 gemessen(std::string pfad, std::int64_t frames, std::vector<rwt::erkennung::FreezeGruppe> gruppen,
          std::vector<rwt::erkennung::FreezeGruppe> standbilder = {},
          rwt::Bruch fps = rwt::Bruch(25)) {
-    auto e = std::make_shared<rwt::analyse::DateiErgebnis>(std::move(pfad));
-    rwt::video::Messung& m = e->messung.emplace();
+    rwt::video::Messung m;
     m.info.breite = 1920;
     m.info.hoehe = 1080;
     m.info.fps = fps;
@@ -62,15 +58,33 @@ gemessen(std::string pfad, std::int64_t frames, std::vector<rwt::erkennung::Free
             }
     a.gruppen = std::move(gruppen);
     a.standbilder = std::move(standbilder);
+    auto e = std::make_shared<rwt::analyse::DateiErgebnis>(
+        std::move(pfad), std::make_shared<const rwt::video::Messung>(std::move(m)));
     e->setze_auswertung(std::make_shared<const rwt::erkennung::Auswertung>(std::move(a)));
     return e;
 }
 
+// The same result with its measurement changed: a result's measurement is fixed once it exists,
+// so the change is made on a copy before the new result shares it.
+inline rwt::analyse::ErgebnisPtr
+umgebaut(const rwt::analyse::ErgebnisPtr& e,
+         const std::function<void(rwt::video::Messung&)>& aendern) {
+    rwt::video::Messung m = *e->messung;
+    aendern(m);
+    auto neu = std::make_shared<rwt::analyse::DateiErgebnis>(
+        e->pfad, std::make_shared<const rwt::video::Messung>(std::move(m)), e->fehler);
+    neu->setze_auswertung(e->stand()->auswertung());
+    std::map<std::int64_t, std::vector<std::uint8_t>> bilder;
+    for (const auto& [position, bild] : e->vorschau_alle())
+        bilder.emplace(position, *bild);
+    neu->fuege_vorschau_hinzu(std::move(bilder));
+    return neu;
+}
+
 // A file that could not be read.
 inline rwt::analyse::ErgebnisPtr unlesbar(std::string pfad, std::string fehler) {
-    auto e = std::make_shared<rwt::analyse::DateiErgebnis>(std::move(pfad));
-    e->fehler = std::move(fehler);
-    return e;
+    return std::make_shared<rwt::analyse::DateiErgebnis>(std::move(pfad), nullptr,
+                                                         std::move(fehler));
 }
 
 // PNG bytes of a stored preview: an unfiltered RGB picture with a gradient and a mark per number.

@@ -1,15 +1,13 @@
 #include "rwt/analyse/analyse.h"
 
-#include "rwt/behebung/behebung.h"
+#include "rwt/analyse/anzeige.h"
+#include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
 #include "rwt/video/dateien.h"
 #include "rwt/video/vorschau.h"
-#include "rwt/basis/zahlen.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -48,6 +46,24 @@ std::string unbekannter_typ() {
     return "?";
 }
 
+// The message of the failure being handled, as a file's error text shows it.
+std::string fehlertext() {
+    try {
+        throw;
+    } catch (const video::VideoFehler& fehler) {
+        return fehler.what();
+    } catch (const std::bad_alloc&) {
+        return t("Nicht genug Arbeitsspeicher");
+    } catch (const std::exception& fehler) {
+        return t("Unerwarteter Fehler ({art}: {fehler})",
+                 {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}});
+    } catch (...) {
+        // Unknown failures still become the file's error text, so one file never stops the run.
+        return t("Unerwarteter Fehler ({art}: {fehler})",
+                 {{"art", unbekannter_typ()}, {"fehler", ""}});
+    }
+}
+
 } // namespace
 
 TimecodeBasis timecode_basis(const video::VideoInfo& info) {
@@ -72,14 +88,162 @@ TimecodeBasis timecode_basis(const video::VideoInfo& info) {
     return basis;
 }
 
-std::shared_ptr<const erkennung::Auswertung> DateiErgebnis::auswertung() const {
-    std::lock_guard sperre(sperre_auswertung_);
-    return auswertung_;
+std::string_view schluessel(Status status) {
+    switch (status) {
+    case Status::fehler:
+        return "fehler";
+    case Status::offen:
+        return "offen";
+    case Status::freeze:
+        return "freeze";
+    case Status::ok:
+        break;
+    }
+    return "ok";
+}
+
+bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt) {
+    return static_cast<double>(mu.bis - mu.von + 1) >= 0.8 * static_cast<double>(gesamt);
+}
+
+// ---- Stand ----
+
+Stand::Stand(std::string datei_pfad, std::string datei_fehler,
+             std::shared_ptr<const video::Messung> datei_messung,
+             std::shared_ptr<const erkennung::Auswertung> datei_auswertung)
+    : pfad_(std::move(datei_pfad)), name_(video::anzeigename(pfad_)),
+      fehler_(std::move(datei_fehler)), messung_(std::move(datei_messung)),
+      auswertung_(std::move(datei_auswertung)) {
+    if (messung_) basis_ = timecode_basis(messung_->info);
+}
+
+Stand Stand::mit_auswertung(std::shared_ptr<const erkennung::Auswertung> neu) const {
+    Stand kopie = *this;
+    kopie.auswertung_ = std::move(neu);
+    return kopie;
+}
+
+Status Stand::status() const {
+    if (!fehler_.empty()) return Status::fehler;
+    if (!auswertung_) return Status::offen;
+    return auswertung_->gruppen.empty() ? Status::ok : Status::freeze;
+}
+
+const TimecodeBasis& Stand::tc_basis() const {
+    return basis_.value();
+}
+
+std::int64_t Stand::frame_nr(std::int64_t position) const {
+    return messung_->frame_nr.at(static_cast<std::size_t>(position));
+}
+
+std::string Stand::tc(std::int64_t position) const {
+    const TimecodeBasis& b = tc_basis();
+    return timecode::frames_zu_tc(b.start + frame_nr(position), b.fps_nominal, b.drop_frame);
+}
+
+double Stand::sekunden(std::int64_t position) const {
+    return static_cast<double>(frame_nr(position)) / messung_->info.fps.als_double();
+}
+
+double Stand::dauer_gruppe(const FreezeGruppe& gruppe) const {
+    return static_cast<double>(gruppe.frames()) / messung_->info.fps.als_double();
+}
+
+std::vector<FreezeGruppe> Stand::stellen(bool standbilder) const {
+    if (!auswertung_) return {};
+    const erkennung::Auswertung& a = *auswertung_;
+    std::vector<FreezeGruppe> liste = a.gruppen;
+    if (standbilder) liste.insert(liste.end(), a.standbilder.begin(), a.standbilder.end());
+    std::stable_sort(liste.begin(), liste.end(), [](const FreezeGruppe& x, const FreezeGruppe& y) {
+        return x.start < y.start;
+    });
+    return liste;
+}
+
+std::string Stand::ergebnistext() const {
+    if (!fehler_.empty()) return t("Fehler: {fehler}", {{"fehler", fehler_}});
+    if (!auswertung_) return t("Noch nicht analysiert");
+    std::string text = zusammenfassung(*auswertung_);
+    if (messung_ && messung_->endet_vorzeitig()) text += " · " + t("Datei endet vorzeitig");
+    return text;
+}
+
+std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
+    std::vector<std::string> liste;
+    if (!messung_) return liste;
+    const video::Messung& m = *messung_;
+    double rate = m.info.fps.als_double();
+    if (m.endet_vorzeitig())
+        liste.push_back(t("Datei endet vorzeitig: nur {gelesen} von ca. {erwartet} Frames lesbar "
+                          "(Export oder Kopie abgebrochen?). Der Rest der Datei ist nicht geprüft.",
+                          {{"gelesen", m.frame_nr.empty() ? 0 : m.frame_nr.back() + 1},
+                           {"erwartet", m.frames_erwartet}}));
+    if (const erkennung::Auswertung* a = auswertung_.get()) {
+        auto gesamt = static_cast<std::int64_t>(a->wiederholt.size());
+        bool eines_ueberall = false;
+        for (const erkennung::Muster& mu : a->muster) {
+            eines_ueberall = eines_ueberall || muster_ueberall(mu, gesamt);
+            liste.push_back(t(
+                "Regelmäßiges Muster {von}–{bis}: alle ~{abstand} Frames ein Freeze Frame "
+                "({anzahl} Stellen). Typisch für eine Bildraten- oder Tempowandlung (ca. {quelle} "
+                "→ {ziel} fps).",
+                {{"von", tc(mu.von)},
+                 {"bis", tc(mu.bis)},
+                 {"abstand", zahl(gerundet(mu.abstand, 1))},
+                 {"anzahl", mu.anzahl},
+                 {"quelle", zahl(gerundet(mu.quell_fps, 2))},
+                 {"ziel", zahl(rate)}}));
+        }
+        if (a->effektive_fps && (a->muster.empty() || eines_ueberall))
+            liste.push_back(t("Nur ca. {effektiv} verschiedene Bilder pro Sekunde bei {fps} fps – "
+                              "das Material wurde vermutlich hochgerechnet.",
+                              {{"effektiv", zahl(*a->effektive_fps)}, {"fps", zahl(rate)}}));
+        if (!a->standbilder.empty() && !standbilder_gezeigt)
+            liste.push_back(tn(static_cast<std::int64_t>(a->standbilder.size()),
+                               "{n} Standbild (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
+                               "meist gewollt, zählt nicht als Freeze.",
+                               "{n} Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
+                               "meist gewollt, zählen nicht als Freeze."));
+    }
+    if (m.dekodierfehler > 0)
+        liste.push_back(tn(m.dekodierfehler,
+                           "{n} beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
+                           "{n} beschädigte Datenpakete – die Datei ist nicht fehlerfrei lesbar."));
+    if (m.luecken > 0)
+        liste.push_back(tn(m.luecken,
+                           "Zeitstempel springen: {n} Frame-Nummer fehlt (fehlende Frames oder "
+                           "variable Bildrate).",
+                           "Zeitstempel springen: {n} Frame-Nummern fehlen (fehlende Frames oder "
+                           "variable Bildrate)."));
+    return liste;
+}
+
+// ---- DateiErgebnis ----
+
+DateiErgebnis::DateiErgebnis(std::string datei_pfad,
+                             std::shared_ptr<const video::Messung> datei_messung,
+                             std::string datei_fehler)
+    : pfad(std::move(datei_pfad)), messung(std::move(datei_messung)),
+      fehler(std::move(datei_fehler)),
+      stand_(std::make_shared<const Stand>(pfad, fehler, messung)) {}
+
+StandPtr DateiErgebnis::stand() const {
+    std::lock_guard sperre(sperre_stand_);
+    return stand_;
+}
+
+void DateiErgebnis::neu_auswerten(const erkennung::Einstellungen& einstellungen) {
+    if (!messung) return;
+    // Evaluated outside the lock: readers keep the old snapshot until the new one is whole.
+    setze_auswertung(std::make_shared<const erkennung::Auswertung>(
+        erkennung::werte_aus(*messung, einstellungen)));
 }
 
 void DateiErgebnis::setze_auswertung(std::shared_ptr<const erkennung::Auswertung> neu) {
-    std::lock_guard sperre(sperre_auswertung_);
-    auswertung_ = std::move(neu);
+    auto naechster = std::make_shared<const Stand>(stand()->mit_auswertung(std::move(neu)));
+    std::lock_guard sperre(sperre_stand_);
+    stand_ = std::move(naechster);
 }
 
 Bild DateiErgebnis::vorschau(std::int64_t position) const {
@@ -102,147 +266,31 @@ void DateiErgebnis::fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std:
     vorschau_.merge(neu);
 }
 
-std::string DateiErgebnis::name() const {
-    return video::anzeigename(pfad);
-}
-
-std::string DateiErgebnis::status() const {
-    if (!fehler.empty()) return "fehler";
-    auto a = auswertung();
-    if (!a) return "offen";
-    return a->gruppen.empty() ? "ok" : "freeze";
-}
-
-TimecodeBasis DateiErgebnis::tc_basis() const {
-    return timecode_basis(messung.value().info);
-}
-
-std::int64_t DateiErgebnis::frame_nr(std::int64_t position) const {
-    return messung.value().frame_nr.at(static_cast<std::size_t>(position));
-}
-
-std::string DateiErgebnis::tc(std::int64_t position) const {
-    TimecodeBasis b = tc_basis();
-    return timecode::frames_zu_tc(b.start + frame_nr(position), b.fps_nominal, b.drop_frame);
-}
-
-double DateiErgebnis::sekunden(std::int64_t position) const {
-    return static_cast<double>(frame_nr(position)) / messung.value().info.fps.als_double();
-}
-
-double DateiErgebnis::dauer_gruppe(const FreezeGruppe& gruppe) const {
-    return static_cast<double>(gruppe.frames()) / messung.value().info.fps.als_double();
-}
-
-void DateiErgebnis::neu_auswerten(const erkennung::Einstellungen& einstellungen) {
-    if (!messung) return;
-    setze_auswertung(std::make_shared<const erkennung::Auswertung>(
-        erkennung::werte_aus(*messung, einstellungen)));
-}
-
-std::vector<FreezeGruppe> DateiErgebnis::stellen(bool standbilder) const {
-    auto a = auswertung();
-    if (!a) return {};
-    std::vector<FreezeGruppe> liste = a->gruppen;
-    if (standbilder) liste.insert(liste.end(), a->standbilder.begin(), a->standbilder.end());
-    std::stable_sort(liste.begin(), liste.end(), [](const FreezeGruppe& x, const FreezeGruppe& y) {
-        return x.start < y.start;
-    });
-    return liste;
-}
-
-std::string DateiErgebnis::ergebnistext() const {
-    if (!fehler.empty()) return t("Fehler: {fehler}", {{"fehler", fehler}});
-    auto a = auswertung();
-    if (!a) return t("Noch nicht analysiert");
-    std::string text = erkennung::zusammenfassung(*a);
-    if (messung && messung->endet_vorzeitig()) text += " · " + t("Datei endet vorzeitig");
-    return text;
-}
-
-std::vector<std::string> DateiErgebnis::hinweise(bool standbilder_gezeigt) const {
-    std::vector<std::string> liste;
-    if (!messung) return liste;
-    const video::Messung& m = *messung;
-    double rate = m.info.fps.als_double();
-    if (m.endet_vorzeitig())
-        liste.push_back(t("Datei endet vorzeitig: nur {gelesen} von ca. {erwartet} Frames lesbar "
-                          "(Export oder Kopie abgebrochen?). Der Rest der Datei ist nicht geprüft.",
-                          {{"gelesen", m.frame_nr.empty() ? 0 : m.frame_nr.back() + 1},
-                           {"erwartet", m.frames_erwartet}}));
-    if (auto a = auswertung()) {
-        auto gesamt = static_cast<std::int64_t>(a->wiederholt.size());
-        bool eines_ueberall = false;
-        for (const erkennung::Muster& mu : a->muster) {
-            eines_ueberall = eines_ueberall || behebung::muster_ueberall(mu, gesamt);
-            liste.push_back(t(
-                "Regelmäßiges Muster {von}–{bis}: alle ~{abstand} Frames ein Freeze Frame "
-                "({anzahl} Stellen). Typisch für eine Bildraten- oder Tempowandlung (ca. {quelle} "
-                "→ {ziel} fps).",
-                {{"von", tc(mu.von)},
-                 {"bis", tc(mu.bis)},
-                 {"abstand", erkennung::zahl(gerundet(mu.abstand, 1))},
-                 {"anzahl", mu.anzahl},
-                 {"quelle", erkennung::zahl(gerundet(mu.quell_fps, 2))},
-                 {"ziel", erkennung::zahl(rate)}}));
-        }
-        if (a->effektive_fps && (a->muster.empty() || eines_ueberall))
-            liste.push_back(t("Nur ca. {effektiv} verschiedene Bilder pro Sekunde bei {fps} fps – "
-                              "das Material wurde vermutlich hochgerechnet.",
-                              {{"effektiv", erkennung::zahl(*a->effektive_fps)},
-                               {"fps", erkennung::zahl(rate)}}));
-        if (!a->standbilder.empty() && !standbilder_gezeigt)
-            liste.push_back(tn(static_cast<std::int64_t>(a->standbilder.size()),
-                               "{n} Standbild (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
-                               "meist gewollt, zählt nicht als Freeze.",
-                               "{n} Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
-                               "meist gewollt, zählen nicht als Freeze."));
-    }
-    if (m.dekodierfehler > 0)
-        liste.push_back(tn(m.dekodierfehler,
-                           "{n} beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
-                           "{n} beschädigte Datenpakete – die Datei ist nicht fehlerfrei lesbar."));
-    if (m.luecken > 0)
-        liste.push_back(tn(m.luecken,
-                           "Zeitstempel springen: {n} Frame-Nummer fehlt (fehlende Frames oder "
-                           "variable Bildrate).",
-                           "Zeitstempel springen: {n} Frame-Nummern fehlen (fehlende Frames oder "
-                           "variable Bildrate)."));
-    return liste;
-}
-
-std::string art_text(const FreezeGruppe& gruppe) {
-    std::string art = t(gruppe.art);
-    if (gruppe.muster == 0) return art;
-    return t("{art} · Muster {nummer}", {{"art", art}, {"nummer", gruppe.muster}});
-}
-
 ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& einstellungen,
                        const video::Fortschritt& fortschritt, const video::Abbrechen& abbrechen) {
-    auto ergebnis = std::make_shared<DateiErgebnis>(pfad);
+    std::shared_ptr<const video::Messung> messung;
+    std::string fehler;
     try {
-        ergebnis->messung = video::messe(pfad, fortschritt, abbrechen);
+        messung =
+            std::make_shared<const video::Messung>(video::messe(pfad, fortschritt, abbrechen));
     } catch (const video::Abgebrochen&) {
         throw;
-    } catch (const video::VideoFehler& fehler) {
-        ergebnis->fehler = fehler.what();
-    } catch (const std::bad_alloc&) {
-        ergebnis->fehler = t("Nicht genug Arbeitsspeicher");
-    } catch (const std::exception& fehler) {
-        ergebnis->fehler = t("Unerwarteter Fehler ({art}: {fehler})",
-                             {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}});
     } catch (...) {
-        ergebnis->fehler = t("Unerwarteter Fehler ({art}: {fehler})",
-                             {{"art", unbekannter_typ()}, {"fehler", ""}});
+        fehler = fehlertext();
     }
-    if (ergebnis->messung) ergebnis->neu_auswerten(einstellungen);
+    auto ergebnis = std::make_shared<DateiErgebnis>(pfad, std::move(messung), std::move(fehler));
+    // Outside the failure mapping: an evaluation fault is a bug, not a property of the file.
+    ergebnis->neu_auswerten(einstellungen);
     return ergebnis;
 }
 
-void lade_vorschau(DateiErgebnis& ergebnis, int breite, std::optional<int> hoehe_max,
-                   const video::Abbrechen& abbrechen, std::size_t hoechstens, bool standbilder) {
-    auto a = ergebnis.auswertung();
-    if (!a || !ergebnis.messung) return;
+std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
+                                         std::optional<int> hoehe_max,
+                                         const video::Abbrechen& abbrechen, std::size_t hoechstens,
+                                         bool standbilder) {
+    const StandPtr stand = ergebnis.stand();
+    const erkennung::Auswertung* a = stand->auswertung().get();
+    if (!a || !stand->messung()) return std::nullopt;
     std::vector<std::int64_t> fehlend;
     auto sammle = [&](const std::vector<FreezeGruppe>& liste) {
         for (const FreezeGruppe& g : liste) {
@@ -252,13 +300,18 @@ void lade_vorschau(DateiErgebnis& ergebnis, int breite, std::optional<int> hoehe
     };
     sammle(a->gruppen);
     if (standbilder) sammle(a->standbilder);
-    if (fehlend.empty()) return;
+    if (fehlend.empty()) return std::nullopt;
     try {
         ergebnis.fuege_vorschau_hinzu(
-            video::hole_vorschaubilder(*ergebnis.messung, fehlend, breite, hoehe_max, abbrechen));
+            video::hole_vorschaubilder(*stand->messung(), fehlend, breite, hoehe_max, abbrechen));
+    } catch (const video::Abgebrochen&) {
+        throw;
     } catch (...) {
-        // The spots stay without a picture; a later call asks again.
+        // The spots stay without a picture and a later call asks again; the caller decides
+        // whether the reason is worth showing.
+        return fehlertext();
     }
+    return std::nullopt;
 }
 
 } // namespace rwt::analyse

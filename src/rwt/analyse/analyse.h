@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rwt::analyse {
@@ -25,27 +26,83 @@ struct TimecodeBasis {
 
 TimecodeBasis timecode_basis(const video::VideoInfo& info);
 
+// The state of a file, in order of precedence.
+enum class Status { fehler, offen, freeze, ok };
+
+// The machine key of a status in reports ("fehler", "offen", "freeze", "ok"); never translated.
+std::string_view schluessel(Status status);
+
+// Whether a pattern spans at least 80 % of a file of `gesamt` frames.
+bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt);
+
 // The most preview pictures one call of lade_vorschau requests.
 inline constexpr std::size_t VORSCHAU_HOECHSTENS = 300;
 
 using Bild = std::shared_ptr<const std::vector<std::uint8_t>>; // PNG bytes
 
-// The result of one file. `pfad`, `messung` and `fehler` are set before the result is shared and
-// never change afterwards; the evaluation and the preview map are guarded by locks of their own,
-// since preview and report threads add pictures while the window may re-evaluate.
+// One evaluation of one file, frozen: everything a listing, report or view shows is derived from
+// one such snapshot, so a re-evaluation meanwhile never mixes into what is being shown.
+class Stand {
+public:
+    Stand(std::string datei_pfad, std::string datei_fehler,
+          std::shared_ptr<const video::Messung> datei_messung,
+          std::shared_ptr<const erkennung::Auswertung> datei_auswertung = nullptr);
+
+    // The same file with another evaluation; the timecode base is carried over, not recomputed.
+    Stand mit_auswertung(std::shared_ptr<const erkennung::Auswertung> neu) const;
+
+    const std::string& pfad() const { return pfad_; }
+    const std::string& name() const { return name_; }
+    const std::string& fehler() const { return fehler_; }
+    // Null when the file could not be read.
+    const std::shared_ptr<const video::Messung>& messung() const { return messung_; }
+    // Null when the file has not been evaluated.
+    const std::shared_ptr<const erkennung::Auswertung>& auswertung() const { return auswertung_; }
+
+    Status status() const;
+    const TimecodeBasis& tc_basis() const; // requires messung
+    std::int64_t frame_nr(std::int64_t position) const;
+    std::string tc(std::int64_t position) const;
+    double sekunden(std::int64_t position) const;
+    double dauer_gruppe(const erkennung::FreezeGruppe& gruppe) const;
+    std::vector<erkennung::FreezeGruppe> stellen(bool standbilder = false) const;
+    std::string ergebnistext() const;
+    std::vector<std::string> hinweise(bool standbilder_gezeigt = false) const;
+
+private:
+    std::string pfad_;
+    std::string name_;
+    std::string fehler_;
+    std::shared_ptr<const video::Messung> messung_;
+    std::shared_ptr<const erkennung::Auswertung> auswertung_;
+    std::optional<TimecodeBasis> basis_;
+};
+
+using StandPtr = std::shared_ptr<const Stand>;
+
+// The result of one file. Path, measurement and error are fixed when it is made; the current
+// snapshot is replaced whole under its lock, and the preview store only grows under a lock of its
+// own, since preview and report threads add pictures while the window may re-evaluate.
 class DateiErgebnis {
 public:
-    explicit DateiErgebnis(std::string pfad) : pfad(std::move(pfad)) {}
+    explicit DateiErgebnis(std::string datei_pfad,
+                           std::shared_ptr<const video::Messung> datei_messung = nullptr,
+                           std::string datei_fehler = {});
     DateiErgebnis(const DateiErgebnis&) = delete;
     DateiErgebnis& operator=(const DateiErgebnis&) = delete;
 
-    std::string pfad;
-    std::optional<video::Messung> messung;
-    std::string fehler;
+    const std::string pfad;
+    const std::shared_ptr<const video::Messung> messung; // null when the file was unreadable
+    const std::string fehler;                            // non-empty: the file failed
 
-    // The current evaluation (replaced whole, never edited), or null.
-    std::shared_ptr<const erkennung::Auswertung> auswertung() const;
+    // The current snapshot; never null.
+    StandPtr stand() const;
+    // Evaluates the stored series again; without a measurement nothing happens.
+    void neu_auswerten(const erkennung::Einstellungen& einstellungen);
+    // Replaces the evaluation (and with it the snapshot) by a finished one.
     void setze_auswertung(std::shared_ptr<const erkennung::Auswertung> neu);
+
+    std::string name() const { return stand()->name(); }
 
     // Preview pictures keyed by the start position of a spot.
     Bild vorschau(std::int64_t position) const;
@@ -53,30 +110,14 @@ public:
     std::map<std::int64_t, Bild> vorschau_alle() const;
     void fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std::uint8_t>> bilder);
 
-    std::string name() const;
-    // "fehler", "offen", "freeze" or "ok" (machine keys, never translated).
-    std::string status() const;
-    TimecodeBasis tc_basis() const; // requires messung
-    std::int64_t frame_nr(std::int64_t position) const;
-    std::string tc(std::int64_t position) const;
-    double sekunden(std::int64_t position) const;
-    double dauer_gruppe(const erkennung::FreezeGruppe& gruppe) const;
-    void neu_auswerten(const erkennung::Einstellungen& einstellungen);
-    std::vector<erkennung::FreezeGruppe> stellen(bool standbilder = false) const;
-    std::string ergebnistext() const;
-    std::vector<std::string> hinweise(bool standbilder_gezeigt = false) const;
-
 private:
-    mutable std::mutex sperre_auswertung_;
-    std::shared_ptr<const erkennung::Auswertung> auswertung_;
+    mutable std::mutex sperre_stand_;
+    StandPtr stand_;
     mutable std::mutex sperre_vorschau_;
     std::map<std::int64_t, Bild> vorschau_;
 };
 
 using ErgebnisPtr = std::shared_ptr<DateiErgebnis>;
-
-// The translated kind of a spot, with its pattern number when it has one.
-std::string art_text(const erkennung::FreezeGruppe& gruppe);
 
 // Measures and evaluates one file; a file that cannot be read becomes a result with an error
 // text. Only a cancellation (video::Abgebrochen) passes through.
@@ -84,10 +125,13 @@ ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& 
                        const video::Fortschritt& fortschritt = nullptr,
                        const video::Abbrechen& abbrechen = nullptr);
 
-// Fetches the missing preview pictures of the shown spots (at most `hoechstens` per call);
-// failures leave spots without a picture.
-void lade_vorschau(DateiErgebnis& ergebnis, int breite = 320, std::optional<int> hoehe_max = 180,
-                   const video::Abbrechen& abbrechen = nullptr,
-                   std::size_t hoechstens = VORSCHAU_HOECHSTENS, bool standbilder = false);
+// Fetches the missing preview pictures of the shown spots (at most `hoechstens` per call). A
+// failure leaves those spots without a picture, so that a later call asks again, and comes back
+// as its message; nothing when all went well. A cancellation passes as video::Abgebrochen.
+std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite = 320,
+                                         std::optional<int> hoehe_max = 180,
+                                         const video::Abbrechen& abbrechen = nullptr,
+                                         std::size_t hoechstens = VORSCHAU_HOECHSTENS,
+                                         bool standbilder = false);
 
 } // namespace rwt::analyse

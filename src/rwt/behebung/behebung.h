@@ -2,6 +2,7 @@
 // Remedy guidance: the probable cause of each spot, the steps for Premiere Pro and After Effects,
 // and the After Effects time-remap expression that repairs a finished file.
 // Texts are stored German and translated when a record or text is built.
+#include "rwt/analyse/analyse.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/sprache/sprache.h"
 
@@ -15,10 +16,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace rwt::analyse {
-class DateiErgebnis;
-}
 
 namespace rwt::behebung {
 
@@ -95,15 +92,18 @@ std::string nummern_text(std::vector<std::int64_t> nummern);
 // "Stelle 4" / "Stellen 1–3, 7".
 std::string stellen_text(const std::vector<std::int64_t>& nummern);
 
-// Whether a pattern spans at least 80 % of a file of `gesamt` frames.
-bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt);
+// Whether a pattern spans at least 80 % of a file of `gesamt` frames (the hints of a file apply
+// the same test).
+using analyse::muster_ueberall;
+
+// Where a single repeat sits relative to the cuts of its shot.
+enum class Seite { keine, anfang, ende };
 
 // One timecode, or the first four joined (with " …" when there are more).
 std::string _orte(const std::vector<std::string>& tcs);
 
-// "anfang" when a spot sits at the start of a shot, "ende" at its end, else "".
-std::string _am_schnitt(const erkennung::Auswertung& auswertung,
-                        const erkennung::FreezeGruppe& gruppe);
+// At the start of a shot, at its end, or neither.
+Seite _am_schnitt(const erkennung::Auswertung& auswertung, const erkennung::FreezeGruppe& gruppe);
 
 // One record per cause, in the order of each cause's first spot.
 std::vector<Behebung> plan(const erkennung::Auswertung& auswertung,
@@ -118,16 +118,16 @@ je_stelle(const std::vector<Behebung>& behebungen,
 std::map<std::int64_t, const Behebung*>
 je_stelle(std::vector<Behebung>&&, const std::vector<erkennung::FreezeGruppe>&) = delete;
 
-// The plan of one analysed file; empty without evaluation or measurement.
-std::vector<Behebung> fuer_datei(const analyse::DateiErgebnis& ergebnis,
+// The plan of one snapshot of a file; empty without evaluation or measurement.
+std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
                                  const std::vector<erkennung::FreezeGruppe>& gruppen);
 
 // The record of a regular pattern (`gesamt` 0: file length unknown).
 Behebung _fuer_muster(const erkennung::Muster& mu, double fps, const TcFunktion& tc,
                       std::int64_t gesamt = 0);
-// The record of spots without pattern: art "Schwarzbild", "Standbild" or "" for single
-// repeats; seite "anfang", "ende" or "".
-Behebung _fuer_stelle(std::string_view art, std::string_view seite,
+// The record of spots without pattern: the kind of a still, or none for single repeats, which
+// the side of the cut tells apart.
+Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs);
 
 // The replacement table of the time-remap expression: target frame number → source position in
@@ -145,9 +145,9 @@ Zwischenbilder zwischenbilder(const erkennung::Auswertung& auswertung,
 std::string _quellzeit(double frames);
 
 // The expression text, or nothing when there is no evaluation or nothing to replace.
-std::optional<std::string> ae_ausdruck(const analyse::DateiErgebnis& ergebnis);
+std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis);
 
 // The freeze spots the expression leaves as they are.
-std::vector<erkennung::FreezeGruppe> nicht_ersetzbar(const analyse::DateiErgebnis& ergebnis);
+std::vector<erkennung::FreezeGruppe> nicht_ersetzbar(const analyse::Stand& ergebnis);
 
 } // namespace rwt::behebung

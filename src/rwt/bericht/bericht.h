@@ -34,9 +34,9 @@ std::string _zahl(double wert, int stellen = 2);
 // gets an apostrophe in front.
 std::string _zelle(std::string_view text);
 // "1920×1080 · 25p · H264", "3840×2160 · 29,97p · HEVC · 10 bit". Requires a measurement.
-std::string format_text(const analyse::DateiErgebnis& e);
+std::string format_text(const analyse::Stand& e);
 // The measured length as a non-drop timecode at the file's nominal rate. Requires a measurement.
-std::string _dauer(const analyse::DateiErgebnis& e);
+std::string _dauer(const analyse::Stand& e);
 // "Empfindlichkeit: Normal (empfohlen) · Standbilder … ausgeblendet".
 std::string _einstellungen_text(const erkennung::Einstellungen& einstellungen);
 // A stored preview halved and encoded again with filtering; other bytes come back unchanged.
@@ -47,6 +47,8 @@ std::string _maskiere(std::string_view text);
 std::string _base64(std::span<const std::uint8_t> daten);
 
 // --- The reports ---
+// Each takes one snapshot per file before it starts, so a re-evaluation on another thread never
+// mixes two evaluations into one report.
 
 // UTF-8 with byte-order mark, delimiter by language, CR LF after every record, 15 fields each.
 std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
@@ -60,10 +62,10 @@ std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
 std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
                      Zeitpunkt jetzt = std::chrono::system_clock::now());
 // The result badge: a span of class "marke ok|freeze|fehler" with the result text.
-std::string _marke(const analyse::DateiErgebnis& e);
+std::string _marke(const analyse::Stand& e);
 // Causes, steps and the time-remap expression of one file for the given spots; empty when no
 // cause applies.
-std::string _behebung_html(const analyse::DateiErgebnis& e,
+std::string _behebung_html(const analyse::Stand& e,
                            const std::vector<erkennung::FreezeGruppe>& stellen);
 
 // --- Change chart ---
@@ -73,7 +75,7 @@ std::string _behebung_html(const analyse::DateiErgebnis& e,
 double y_log(double wert, double oben, double unten);
 // The chart of one file as one inline SVG element. Requires a measurement. Long files are thinned
 // to one column per unit of plot width, each keeping its maximum and minimum.
-std::string diagramm_svg(const analyse::DateiErgebnis& e, int breite = 960, int hoehe = 170,
+std::string diagramm_svg(const analyse::Stand& e, int breite = 960, int hoehe = 170,
                          bool standbilder = false);
 
 // --- Saving ---

@@ -30,93 +30,131 @@ double y_log(double wert, double oben, double unten) {
     return unten - anteil * (unten - oben);
 }
 
-std::string diagramm_svg(const analyse::DateiErgebnis& e, int breite, int hoehe, bool standbilder) {
-    const video::Messung& m = e.messung.value();
-    const std::vector<double>& s = m.aenderung;
-    const auto n = static_cast<std::int64_t>(s.size());
-    const auto auswertung = e.auswertung();
-    const int unten = hoehe - UNTEN_RAND;
-    const int plot = breite - LINKS - RECHTS;
-    const double spanne = static_cast<double>(std::max<std::int64_t>(n - 1, 1));
-    auto x = [&](double p) { return LINKS + p / spanne * plot; };
-    auto y = [&](double wert) { return y_log(wert, OBEN, unten); };
+namespace {
 
-    std::string svg = "<svg class=\"diagramm\" viewBox=\"0 0 " + std::to_string(breite) + " " +
-                      std::to_string(hoehe) + "\" role=\"img\" aria-label=\"" +
-                      sprache::t("Bildänderung je Frame") + "\" preserveAspectRatio=\"none\">";
+// The plot area of one chart and the mapping of positions and values into it.
+struct Flaeche {
+    int breite;
+    int hoehe;
+    int unten;
+    int plot;      // width of the plot between the margins
+    double spanne; // positions from the left to the right edge
 
-    for (const FreezeGruppe& g : e.stellen(standbilder)) {
-        const double x0 = x(static_cast<double>(g.start));
-        const double x1 = x(static_cast<double>(g.ende + 1 < n ? g.ende + 1 : g.ende));
+    Flaeche(int b, int h, std::int64_t n)
+        : breite(b), hoehe(h), unten(h - UNTEN_RAND), plot(b - LINKS - RECHTS),
+          spanne(static_cast<double>(std::max<std::int64_t>(n - 1, 1))) {}
+
+    double x(double p) const { return LINKS + p / spanne * plot; }
+    double y(double wert) const { return y_log(wert, OBEN, unten); }
+};
+
+void oeffne(std::string& svg, const Flaeche& f) {
+    svg += "<svg class=\"diagramm\" viewBox=\"0 0 " + std::to_string(f.breite) + " " +
+           std::to_string(f.hoehe) + "\" role=\"img\" aria-label=\"" +
+           sprache::t("Bildänderung je Frame") + "\" preserveAspectRatio=\"none\">";
+}
+
+// One shaded band per spot, reaching to the start of the frame after it, at least 1.5 wide.
+void baender(std::string& svg, const Flaeche& f, const std::vector<FreezeGruppe>& stellen,
+             std::int64_t n) {
+    for (const FreezeGruppe& g : stellen) {
+        const double x0 = f.x(static_cast<double>(g.start));
+        const double x1 = f.x(static_cast<double>(g.ende + 1 < n ? g.ende + 1 : g.ende));
         svg += "<rect x=\"" + fest(x0, 1) + "\" y=\"" + std::to_string(OBEN) + "\" width=\"" +
-               fest(std::max(x1 - x0, 1.5), 1) + "\" height=\"" + std::to_string(unten - OBEN) +
+               fest(std::max(x1 - x0, 1.5), 1) + "\" height=\"" + std::to_string(f.unten - OBEN) +
                "\" class=\"" + (g.standbild() ? "standbild" : "freeze") + "\"/>";
     }
+}
 
-    const std::pair<double, std::string> gitter[] = {
+// Grid lines and labels at 0.1, 1, 10 and 100.
+void gitter(std::string& svg, const Flaeche& f) {
+    const std::pair<double, std::string> linien[] = {
         {0.1, sprache::dezimal("0.1")}, {1, "1"}, {10, "10"}, {100, "100"}};
-    for (const auto& [wert, beschriftung] : gitter) {
-        const double hoehe_wert = y(wert);
+    for (const auto& [wert, beschriftung] : linien) {
+        const double hoehe_wert = f.y(wert);
         svg += "<line x1=\"" + std::to_string(LINKS) + "\" x2=\"" +
-               std::to_string(breite - RECHTS) + "\" y1=\"" + fest(hoehe_wert, 1) + "\" y2=\"" +
+               std::to_string(f.breite - RECHTS) + "\" y1=\"" + fest(hoehe_wert, 1) + "\" y2=\"" +
                fest(hoehe_wert, 1) + "\" class=\"gitter\"/><text x=\"38\" y=\"" +
                fest(hoehe_wert + 4, 1) + "\" class=\"achse\" text-anchor=\"end\">" + beschriftung +
                "</text>";
     }
+}
 
-    if (n > 0) {
-        for (std::int64_t k = 0; k <= 5; ++k) {
-            // k × (n − 1) / 5 to the nearest whole number; an odd divisor leaves no halves.
-            const std::int64_t p = (2 * k * (n - 1) + 5) / 10;
-            const char* anker = k == 0 ? "start" : k == 5 ? "end" : "middle";
-            svg += "<text x=\"" + fest(x(static_cast<double>(p)), 1) + "\" y=\"" +
-                   std::to_string(hoehe - 5) + "\" class=\"achse\" text-anchor=\"" + anker + "\">" +
-                   _maskiere(e.tc(p)) + "</text>";
-        }
+// Six timecodes evenly along the file.
+void zeitachse(std::string& svg, const Flaeche& f, const analyse::Stand& e, std::int64_t n) {
+    if (n <= 0) return;
+    for (std::int64_t k = 0; k <= 5; ++k) {
+        // k × (n − 1) / 5 to the nearest whole number; an odd divisor leaves no halves.
+        const std::int64_t p = (2 * k * (n - 1) + 5) / 10;
+        const char* anker = k == 0 ? "start" : k == 5 ? "end" : "middle";
+        svg += "<text x=\"" + fest(f.x(static_cast<double>(p)), 1) + "\" y=\"" +
+               std::to_string(f.hoehe - 5) + "\" class=\"achse\" text-anchor=\"" + anker + "\">" +
+               _maskiere(e.tc(p)) + "</text>";
     }
+}
 
-    const std::int64_t spalten = std::min<std::int64_t>(n - 1, plot);
-    if (spalten > 0) {
-        const std::vector<double>* schwelle =
-            auswertung && auswertung->schwelle.size() == s.size() ? &auswertung->schwelle : nullptr;
-        std::string linie, grenze;
-        linie.reserve(static_cast<std::size_t>(spalten) * 24);
-        grenze.reserve(static_cast<std::size_t>(spalten) * 12);
-        for (std::int64_t k = 0; k < spalten; ++k) {
-            const std::int64_t von = 1 + k * (n - 1) / spalten;
-            const std::int64_t bis = std::max(von + 1, 1 + (k + 1) * (n - 1) / spalten);
-            // Missing values are left out; a column of nothing but missing values draws nothing.
-            double hoch = -std::numeric_limits<double>::infinity();
-            double tief = std::numeric_limits<double>::infinity();
-            double summe = 0;
-            std::int64_t gezaehlt = 0;
-            for (std::int64_t p = von; p < bis; ++p) {
-                const double wert = s[static_cast<std::size_t>(p)];
-                if (!std::isnan(wert)) {
-                    hoch = std::max(hoch, wert);
-                    tief = std::min(tief, wert);
-                }
-                if (schwelle) {
-                    const double grenzwert = (*schwelle)[static_cast<std::size_t>(p)];
-                    if (!std::isnan(grenzwert)) {
-                        summe += grenzwert;
-                        ++gezaehlt;
-                    }
-                }
+// The threshold and the change line, at most one column per unit of plot width; each column
+// keeps the maximum and the minimum of its positions, so single low frames stay visible.
+void kurven(std::string& svg, const Flaeche& f, const std::vector<double>& s,
+            const std::vector<double>* schwelle) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    const std::int64_t spalten = std::min<std::int64_t>(n - 1, f.plot);
+    if (spalten <= 0) return;
+    std::string linie, grenze;
+    linie.reserve(static_cast<std::size_t>(spalten) * 24);
+    grenze.reserve(static_cast<std::size_t>(spalten) * 12);
+    for (std::int64_t k = 0; k < spalten; ++k) {
+        const std::int64_t von = 1 + k * (n - 1) / spalten;
+        const std::int64_t bis = std::max(von + 1, 1 + (k + 1) * (n - 1) / spalten);
+        // Missing values are left out; a column of nothing but missing values draws nothing.
+        double hoch = -std::numeric_limits<double>::infinity();
+        double tief = std::numeric_limits<double>::infinity();
+        double summe = 0;
+        std::int64_t gezaehlt = 0;
+        for (std::int64_t p = von; p < bis; ++p) {
+            const double wert = s[static_cast<std::size_t>(p)];
+            if (!std::isnan(wert)) {
+                hoch = std::max(hoch, wert);
+                tief = std::min(tief, wert);
             }
-            const std::string xs = fest(x(static_cast<double>(von + bis - 1) / 2), 1) + ",";
-            if (hoch >= tief) {
-                if (!linie.empty()) linie += ' ';
-                linie += xs + fest(y(hoch), 1) + ' ' + xs + fest(y(tief), 1);
-            }
-            if (gezaehlt > 0) {
-                if (!grenze.empty()) grenze += ' ';
-                grenze += xs + fest(y(summe / static_cast<double>(gezaehlt)), 1);
+            if (schwelle) {
+                const double grenzwert = (*schwelle)[static_cast<std::size_t>(p)];
+                if (!std::isnan(grenzwert)) {
+                    summe += grenzwert;
+                    ++gezaehlt;
+                }
             }
         }
-        svg += "<polyline points=\"" + grenze + "\" class=\"schwelle\"/><polyline points=\"" +
-               linie + "\" class=\"linie\"/>";
+        const std::string xs = fest(f.x(static_cast<double>(von + bis - 1) / 2), 1) + ",";
+        if (hoch >= tief) {
+            if (!linie.empty()) linie += ' ';
+            linie += xs + fest(f.y(hoch), 1) + ' ' + xs + fest(f.y(tief), 1);
+        }
+        if (gezaehlt > 0) {
+            if (!grenze.empty()) grenze += ' ';
+            grenze += xs + fest(f.y(summe / static_cast<double>(gezaehlt)), 1);
+        }
     }
+    svg += "<polyline points=\"" + grenze + "\" class=\"schwelle\"/><polyline points=\"" + linie +
+           "\" class=\"linie\"/>";
+}
+
+} // namespace
+
+std::string diagramm_svg(const analyse::Stand& e, int breite, int hoehe, bool standbilder) {
+    const std::vector<double>& s = e.messung()->aenderung;
+    const auto n = static_cast<std::int64_t>(s.size());
+    const erkennung::Auswertung* auswertung = e.auswertung().get();
+    const std::vector<double>* schwelle =
+        auswertung && auswertung->schwelle.size() == s.size() ? &auswertung->schwelle : nullptr;
+    const Flaeche flaeche(breite, hoehe, n);
+
+    std::string svg;
+    oeffne(svg, flaeche);
+    baender(svg, flaeche, e.stellen(standbilder), n);
+    gitter(svg, flaeche);
+    zeitachse(svg, flaeche, e, n);
+    kurven(svg, flaeche, s, schwelle);
     return svg + "</svg>";
 }
 

@@ -2,6 +2,7 @@
 // and an inline change chart per file, so that it can be mailed or archived alone.
 #include "rwt/bericht/bericht.h"
 
+#include "rwt/analyse/anzeige.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/produkt/produkt.h"
@@ -79,12 +80,12 @@ Stempel stempel(Zeitpunkt jetzt) {
     return {sprache::datum(tag), zeit};
 }
 
-std::string zusammenfassung(const Ergebnisse& ergebnisse) {
+std::string zusammenfassung(const std::vector<analyse::StandPtr>& ergebnisse) {
     std::int64_t freeze = 0, fehler = 0;
-    for (const analyse::ErgebnisPtr& e : ergebnisse) {
-        const std::string status = e->status();
-        freeze += status == "freeze";
-        fehler += status == "fehler";
+    for (const analyse::StandPtr& e : ergebnisse) {
+        const analyse::Status status = e->status();
+        freeze += status == analyse::Status::freeze;
+        fehler += status == analyse::Status::fehler;
     }
     std::string text = tn(static_cast<std::int64_t>(ergebnisse.size()), "{n} Datei geprüft",
                           "{n} Dateien geprüft") +
@@ -93,13 +94,13 @@ std::string zusammenfassung(const Ergebnisse& ergebnisse) {
     return text;
 }
 
-void zusammenfassungskarte(std::string& html, const Ergebnisse& ergebnisse) {
+void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPtr>& ergebnisse) {
     html += "<div class=\"karte\"><p><strong>" + _maskiere(zusammenfassung(ergebnisse)) +
             "</strong></p><table><tr><th>" + t("Datei") + "</th><th>" + t("Format") +
             "</th><th class=\"zahl\">" + t("Dauer") + "</th><th>" + t("Ergebnis") + "</th></tr>";
     for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
-        const analyse::DateiErgebnis& e = *ergebnisse[i];
-        const bool gemessen = e.messung.has_value();
+        const analyse::Stand& e = *ergebnisse[i];
+        const bool gemessen = e.messung() != nullptr;
         html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(e.name()) +
                 "</a></td><td class=\"klein\">" + (gemessen ? _maskiere(format_text(e)) : "") +
                 "</td><td class=\"zahl tc\">" + (gemessen ? _maskiere(_dauer(e)) : "") +
@@ -108,14 +109,15 @@ void zusammenfassungskarte(std::string& html, const Ergebnisse& ergebnisse) {
     html += "</table></div>";
 }
 
-std::string timecode_quelle(const analyse::DateiErgebnis& e) {
+std::string timecode_quelle(const analyse::Stand& e) {
     if (e.tc_basis().aus_datei)
-        return t("Timecode aus der Datei (Start {start})", {{"start", e.messung->info.start_tc}});
+        return t("Timecode aus der Datei (Start {start})", {{"start", e.messung()->info.start_tc}});
     return t("kein Timecode in der Datei – gezählt ab 00:00:00:00");
 }
 
 // The spot table and the note on spots whose preview was not loaded.
-void stellentabelle(std::string& html, const analyse::DateiErgebnis& e,
+void stellentabelle(std::string& html, const analyse::Stand& e,
+                    const std::map<std::int64_t, analyse::Bild>& bilder,
                     const std::vector<FreezeGruppe>& stellen) {
     html += "<table style=\"margin-top:12px\"><tr><th>" + t("Nr") + "</th><th>" + t("Bild") +
             "</th><th>" + t("Art") + "</th><th>" + t("Start-TC") + "</th><th>" + t("Ende-TC") +
@@ -123,7 +125,6 @@ void stellentabelle(std::string& html, const analyse::DateiErgebnis& e,
             "</th><th class=\"zahl\">" + t("Abweichung") + "</th><th>" + t("Ursache (vermutlich)") +
             "</th></tr>";
     const intern::Ursachen ursachen(e, stellen);
-    const std::map<std::int64_t, analyse::Bild> bilder = e.vorschau_alle();
     std::int64_t nr = 0, ohne_bild = 0;
     for (const FreezeGruppe& g : stellen) {
         html += g.standbild() ? "<tr class=\"standbild\">" : "<tr>";
@@ -159,18 +160,19 @@ void stellentabelle(std::string& html, const analyse::DateiErgebnis& e,
                 "</p>";
 }
 
-void dateikarte(std::string& html, const analyse::DateiErgebnis& e, std::size_t i,
-                const erkennung::Einstellungen& einstellungen) {
+void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const analyse::Stand& e,
+                std::size_t i, const erkennung::Einstellungen& einstellungen) {
     const bool standbilder = einstellungen.standbilder_zeigen;
     html += "<section class=\"karte\" id=\"datei" + std::to_string(i) + "\"><h2>" +
-            _maskiere(e.name()) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad) + "</div>";
-    if (!e.messung) {
+            _maskiere(e.name()) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad()) +
+            "</div>";
+    if (!e.messung()) {
         html += "<p>" + _marke(e) + "</p></section>";
         return;
     }
     html += "<p class=\"klein\">" + _maskiere(format_text(e)) + " · " + t("Dauer") +
             " <span class=\"tc\">" + _maskiere(_dauer(e)) + "</span> · " +
-            std::to_string(e.messung->anzahl()) + " Frames · " + _maskiere(timecode_quelle(e)) +
+            std::to_string(e.messung()->anzahl()) + " Frames · " + _maskiere(timecode_quelle(e)) +
             "</p><p>" + _marke(e) + "</p>";
     for (const std::string& hinweis : e.hinweise(standbilder))
         html += "<div class=\"hinweis klein\">" + _maskiere(hinweis) + "</div>";
@@ -183,7 +185,7 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& e, std::size_t 
             "</div>";
     const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
     if (!stellen.empty()) {
-        stellentabelle(html, e, stellen);
+        stellentabelle(html, e, datei.vorschau_alle(), stellen);
         html += _behebung_html(e, stellen);
     }
     html += "</section>";
@@ -198,15 +200,17 @@ std::string liste(const std::vector<std::string>& schritte) {
 
 } // namespace
 
-std::string _marke(const analyse::DateiErgebnis& e) {
-    const std::string status = e.status();
-    const char* klasse = status == "ok" ? "ok" : status == "freeze" ? "freeze" : "fehler";
+std::string _marke(const analyse::Stand& e) {
+    // An unanalysed file shares the badge of an unreadable one.
+    const analyse::Status status = e.status();
+    const char* klasse = status == analyse::Status::ok       ? "ok"
+                         : status == analyse::Status::freeze ? "freeze"
+                                                             : "fehler";
     return std::string("<span class=\"marke ") + klasse + "\">" + _maskiere(e.ergebnistext()) +
            "</span>";
 }
 
-std::string _behebung_html(const analyse::DateiErgebnis& e,
-                           const std::vector<FreezeGruppe>& stellen) {
+std::string _behebung_html(const analyse::Stand& e, const std::vector<FreezeGruppe>& stellen) {
     const std::vector<behebung::Behebung> plan = behebung::fuer_datei(e, stellen);
     if (plan.empty()) return "";
     std::string html =
@@ -251,9 +255,10 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
                       " · " + produkt) +
             "</div><div class=\"leise klein\">" + _maskiere(_einstellungen_text(einstellungen)) +
             "</div>";
-    zusammenfassungskarte(html, ergebnisse);
+    const std::vector<analyse::StandPtr> staende = intern::staende(ergebnisse);
+    zusammenfassungskarte(html, staende);
     for (std::size_t i = 0; i < ergebnisse.size(); ++i)
-        dateikarte(html, *ergebnisse[i], i, einstellungen);
+        dateikarte(html, *ergebnisse[i], *staende[i], i, einstellungen);
     html += "<p class=\"leise klein\">" +
             t("Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
               "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als "

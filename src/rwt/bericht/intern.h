@@ -1,9 +1,9 @@
 #pragma once
 // Pieces the report writers share; not part of the unit's interface.
 #include "rwt/analyse/analyse.h"
+#include "rwt/basis/zahlen.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/bericht/bericht.h"
-#include "rwt/basis/zahlen.h"
 
 #include <cstdint>
 #include <ctime>
@@ -19,10 +19,14 @@ using rwt::gerundet;
 // Local calendar time of a moment.
 std::tm lokal(Zeitpunkt zeitpunkt);
 
+// One snapshot per file, taken once before a report is built, so that a re-evaluation meanwhile
+// never mixes two evaluations into one report.
+std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse);
+
 // The causes of one file planned once over a spot list, and each spot's record.
 class Ursachen {
 public:
-    Ursachen(const analyse::DateiErgebnis& e, const std::vector<erkennung::FreezeGruppe>& stellen);
+    Ursachen(const analyse::Stand& e, const std::vector<erkennung::FreezeGruppe>& stellen);
     Ursachen(const Ursachen&) = delete; // the map points into the plan
     Ursachen& operator=(const Ursachen&) = delete;
 

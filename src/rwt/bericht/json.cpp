@@ -2,6 +2,7 @@
 // causes with their steps and the time-remap expression.
 #include "rwt/bericht/bericht.h"
 
+#include "rwt/analyse/anzeige.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/produkt/produkt.h"
@@ -16,7 +17,6 @@ namespace rwt::bericht {
 
 using erkennung::FreezeGruppe;
 using Json = nlohmann::ordered_json;
-using sprache::t;
 
 namespace {
 
@@ -34,8 +34,8 @@ Json texte(const std::vector<std::string>& liste) {
     return feld;
 }
 
-Json video_objekt(const analyse::DateiErgebnis& e) {
-    const video::Messung& m = *e.messung;
+Json video_objekt(const analyse::Stand& e) {
+    const video::Messung& m = *e.messung();
     const video::VideoInfo& info = m.info;
     Json video;
     video["breite"] = info.breite;
@@ -51,7 +51,7 @@ Json video_objekt(const analyse::DateiErgebnis& e) {
     return video;
 }
 
-Json stellen_objekte(const analyse::DateiErgebnis& e, const std::vector<FreezeGruppe>& gruppen,
+Json stellen_objekte(const analyse::Stand& e, const std::vector<FreezeGruppe>& gruppen,
                      const intern::Ursachen& ursachen) {
     Json feld = Json::array();
     std::int64_t nr = 0;
@@ -59,7 +59,7 @@ Json stellen_objekte(const analyse::DateiErgebnis& e, const std::vector<FreezeGr
         const behebung::Behebung* ursache = ursachen.von(g);
         Json stelle;
         stelle["nr"] = ++nr;
-        stelle["art"] = t(g.art);
+        stelle["art"] = analyse::art_name(g.art);
         stelle["muster"] = g.muster ? Json(g.muster) : Json(nullptr);
         stelle["start_tc"] = e.tc(g.start);
         stelle["ende_tc"] = e.tc(g.ende);
@@ -75,17 +75,17 @@ Json stellen_objekte(const analyse::DateiErgebnis& e, const std::vector<FreezeGr
     return feld;
 }
 
-Json datei_objekt(const analyse::DateiErgebnis& e) {
+Json datei_objekt(const analyse::Stand& e) {
     Json datei;
     datei["name"] = e.name();
-    datei["pfad"] = e.pfad;
-    datei["status"] = e.status();
+    datei["pfad"] = e.pfad();
+    datei["status"] = analyse::schluessel(e.status());
     datei["ergebnis"] = e.ergebnistext();
-    if (!e.messung) return datei;
+    if (!e.messung()) return datei;
 
     datei["video"] = video_objekt(e);
     datei["hinweise"] = texte(e.hinweise(true));
-    const auto auswertung = e.auswertung();
+    const auto& auswertung = e.auswertung();
     const erkennung::Auswertung leer;
     const erkennung::Auswertung& a = auswertung ? *auswertung : leer;
     // Stills always appear here, and the causes are planned over the complete list.
@@ -140,7 +140,7 @@ std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     bericht["einstellungen"] = Json{{"empfindlichkeit", einstellungen.empfindlichkeit},
                                     {"standbilder_zeigen", einstellungen.standbilder_zeigen}};
     Json dateien = Json::array();
-    for (const analyse::ErgebnisPtr& e : ergebnisse)
+    for (const analyse::StandPtr& e : intern::staende(ergebnisse))
         dateien.push_back(datei_objekt(*e));
     bericht["dateien"] = std::move(dateien);
     // File names may hold bytes that are not UTF-8; they become U+FFFD instead of failing.

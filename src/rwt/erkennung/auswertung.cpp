@@ -17,9 +17,8 @@ std::size_t z(std::int64_t k) {
 }
 
 // The spot builder: von is the held frame of a freeze spot or the first frame of a still.
-FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, std::string_view art,
-                    std::span<const double> s, const std::vector<bool>& identisch,
-                    const std::vector<bool>& schwarz) {
+FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, Art art, std::span<const double> s,
+                    const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
     std::int64_t schwarze = 0;
     for (std::int64_t k = von; k <= bis; ++k)
         schwarze += gesetzt(schwarz, z(k));

@@ -17,11 +17,12 @@
 
 namespace rwt::erkennung {
 
-// Kinds of spot, stored German and translated when shown.
-inline constexpr std::string_view ART_DOPPELT = sprache::n_("Doppelter Frame");
-inline constexpr std::string_view ART_FREEZE = sprache::n_("Freeze");
-inline constexpr std::string_view ART_STANDBILD = sprache::n_("Standbild");
-inline constexpr std::string_view ART_SCHWARZ = sprache::n_("Schwarzbild");
+// Kinds of spot. Their texts live with the display code (analyse/anzeige.h).
+enum class Art { doppelt, freeze, standbild, schwarz };
+inline constexpr Art ART_DOPPELT = Art::doppelt;
+inline constexpr Art ART_FREEZE = Art::freeze;
+inline constexpr Art ART_STANDBILD = Art::standbild;
+inline constexpr Art ART_SCHWARZ = Art::schwarz;
 
 // One sensitivity level.
 struct Empfindlichkeit {
@@ -61,7 +62,7 @@ struct FreezeGruppe {
     double abweichung = 0.0;
     bool bit_identisch = false;
     bool schwarz = false;
-    std::string art;
+    Art art = Art::freeze;
     std::int64_t muster = 0; // 0 = no regular pattern
 
     std::int64_t frames() const { return ende - start + 1; }
@@ -97,11 +98,6 @@ struct Auswertung {
 
     friend bool operator==(const Auswertung&, const Auswertung&) = default;
 };
-
-// A number for display: two decimals, trailing zeros and point removed, decimal comma in German.
-std::string zahl(double wert);
-// One-line summary of an evaluation (stills do not count).
-std::string zusammenfassung(const Auswertung& a);
 
 // Cut positions. With mittel (whole-picture differences) a cut needs a large block change and a
 // whole-picture change that sticks out; stills and dips are masked out of the comparison.

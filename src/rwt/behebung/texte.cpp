@@ -1,20 +1,18 @@
+// The remedy texts of every cause and the records built from them.
 #include "rwt/behebung/behebung.h"
 
+#include "rwt/analyse/anzeige.h"
 #include "rwt/basis/zahlen.h"
 
-#include "rwt/analyse/analyse.h"
-#include "rwt/produkt/produkt.h"
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace rwt::behebung {
 
+using analyse::zahl;
 using erkennung::Auswertung;
 using erkennung::FreezeGruppe;
 using erkennung::Muster;
-using erkennung::zahl;
 using sprache::n_;
 using sprache::t;
 
@@ -174,10 +172,6 @@ constexpr std::string_view EINZELN_PR3 = n_(
     "doppelten Frame mit der Rasierklinge (C) herausschneiden und mit Bearbeiten → Löschen und "
     "Lücke schließen (Ripple Delete) entfernen; die Einstellung wird dadurch kürzer.");
 
-constexpr std::string_view AUSDRUCK_KOMMENTAR =
-    n_("// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte Frames werden zu "
-       "Zwischenbildern.");
-
 // The After Effects steps of a cause followed by the five repair steps.
 std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
     for (std::string& schritt : _ae_datei())
@@ -245,33 +239,6 @@ Behebung tempo(const Muster& mu, double fps, const std::string& ziel, const std:
             {},
             {}};
 }
-
-bool ist_schnitt(const Auswertung& auswertung, std::int64_t position) {
-    const auto& maske = auswertung.schnitte;
-    return maske && position >= 0 && static_cast<std::size_t>(position) < maske->size() &&
-           (*maske)[static_cast<std::size_t>(position)];
-}
-
-// The display name on one comment line. Besides line feed and carriage return, JavaScript also
-// ends a line at U+2028 and U+2029; left in, the rest of the name would become code.
-std::string kommentar_name(std::string_view name) {
-    constexpr std::string_view ZEILENTRENNER = "\u2028";
-    constexpr std::string_view ABSATZTRENNER = "\u2029";
-    std::string ergebnis;
-    ergebnis.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        std::string_view rest = name.substr(i);
-        if (rest.starts_with(ZEILENTRENNER) || rest.starts_with(ABSATZTRENNER)) {
-            ergebnis += ' ';
-            i += ZEILENTRENNER.size();
-        } else {
-            char c = name[i++];
-            ergebnis += (c == '\n' || c == '\r') ? ' ' : c;
-        }
-    }
-    return ergebnis;
-}
-
 } // namespace
 
 std::string hinweis_timecode() {
@@ -312,10 +279,6 @@ std::string stellen_text(const std::vector<std::int64_t>& nummern) {
              {{"nummern", nummern_text(nummern)}});
 }
 
-bool muster_ueberall(const Muster& mu, std::int64_t gesamt) {
-    return static_cast<double>(mu.bis - mu.von + 1) >= 0.8 * static_cast<double>(gesamt);
-}
-
 std::string _orte(const std::vector<std::string>& tcs) {
     if (tcs.size() == 1) return tcs.front();
     std::string text;
@@ -325,17 +288,6 @@ std::string _orte(const std::vector<std::string>& tcs) {
     }
     if (tcs.size() > 4) text += " …";
     return text;
-}
-
-std::string _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
-    if (!auswertung.schnitte) return "";
-    const auto n = static_cast<std::int64_t>(auswertung.schnitte->size());
-    if (ist_schnitt(auswertung, gruppe.start - 1) || ist_schnitt(auswertung, gruppe.start))
-        return "anfang";
-    if (gruppe.ende + 1 >= n || ist_schnitt(auswertung, gruppe.ende + 1) ||
-        ist_schnitt(auswertung, gruppe.ende + 2))
-        return "ende";
-    return "";
 }
 
 Behebung _fuer_muster(const Muster& mu, double fps, const TcFunktion& tc, std::int64_t gesamt) {
@@ -358,10 +310,10 @@ Behebung _fuer_muster(const Muster& mu, double fps, const TcFunktion& tc, std::i
     return tempo(mu, fps, ziel, bereich, std::move(sprung));
 }
 
-Behebung _fuer_stelle(std::string_view art, std::string_view seite,
+Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs) {
     const Platzhalter ort{{"ort", _orte(tcs)}};
-    if (art == erkennung::ART_SCHWARZ)
+    if (art == erkennung::Art::schwarz)
         return {"schwarz",
                 t(SCHWARZ_TITEL),
                 t(SCHWARZ_URSACHE),
@@ -369,7 +321,7 @@ Behebung _fuer_stelle(std::string_view art, std::string_view seite,
                 {t(SCHWARZ_AE1, ort)},
                 {},
                 {}};
-    if (art == erkennung::ART_STANDBILD)
+    if (art == erkennung::Art::standbild)
         return {"standbild",
                 t(STANDBILD_TITEL),
                 t(STANDBILD_URSACHE),
@@ -377,8 +329,8 @@ Behebung _fuer_stelle(std::string_view art, std::string_view seite,
                 {t(STANDBILD_AE1)},
                 {},
                 {}};
-    if (!seite.empty()) {
-        bool anfang = seite == "anfang";
+    if (seite != Seite::keine) {
+        const bool anfang = seite == Seite::anfang;
         return {"schnitt",
                 t(anfang ? SCHNITT_TITEL_ANFANG : SCHNITT_TITEL_ENDE),
                 t(anfang ? SCHNITT_URSACHE_ANFANG : SCHNITT_URSACHE_ENDE) + t(SCHNITT_URSACHE),
@@ -396,163 +348,6 @@ Behebung _fuer_stelle(std::string_view art, std::string_view seite,
             _ae_datei(),
             {},
             {}};
-}
-
-std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<FreezeGruppe>& gruppen,
-                           double fps, const TcFunktion& tc) {
-    std::map<std::int64_t, const Muster*> muster;
-    for (const Muster& mu : auswertung.muster)
-        muster.emplace(mu.nummer, &mu);
-
-    // Grouping key: a pattern, a kind of still, or the cut side of a single repeat.
-    enum class Gruppierung { muster, standbild, einzeln };
-    struct Schluessel {
-        Gruppierung art;
-        std::int64_t muster;
-        std::string text;
-        auto operator<=>(const Schluessel&) const = default;
-    };
-    struct Ursache {
-        Schluessel schluessel;
-        std::vector<const FreezeGruppe*> gruppen;
-        std::vector<std::int64_t> nummern;
-    };
-    std::vector<Ursache> ursachen;
-    std::map<Schluessel, std::size_t> index;
-
-    for (std::size_t i = 0; i < gruppen.size(); ++i) {
-        const FreezeGruppe& g = gruppen[i];
-        Schluessel schluessel;
-        if (g.muster != 0 && muster.count(g.muster))
-            schluessel = {Gruppierung::muster, g.muster, ""};
-        else if (g.standbild())
-            schluessel = {Gruppierung::standbild, 0, g.art};
-        else
-            schluessel = {Gruppierung::einzeln, 0, _am_schnitt(auswertung, g)};
-        auto [it, neu] = index.emplace(schluessel, ursachen.size());
-        if (neu) ursachen.push_back({std::move(schluessel), {}, {}});
-        Ursache& ursache = ursachen[it->second];
-        ursache.gruppen.push_back(&g);
-        ursache.nummern.push_back(static_cast<std::int64_t>(i) + 1);
-    }
-
-    const auto gesamt = static_cast<std::int64_t>(auswertung.wiederholt.size());
-    std::vector<Behebung> ergebnis;
-    ergebnis.reserve(ursachen.size());
-    for (Ursache& ursache : ursachen) {
-        std::vector<std::string> tcs;
-        tcs.reserve(ursache.gruppen.size());
-        for (const FreezeGruppe* g : ursache.gruppen)
-            tcs.push_back(tc(g->start));
-        const Schluessel& s = ursache.schluessel;
-        Behebung b = s.art == Gruppierung::muster
-                         ? _fuer_muster(*muster.at(s.muster), fps, tc, gesamt)
-                     : s.art == Gruppierung::einzeln ? _fuer_stelle("", s.text, tcs)
-                                                     : _fuer_stelle(s.text, "", tcs);
-        b.stellen = std::move(ursache.nummern);
-        b.start_tc = std::move(tcs);
-        ergebnis.push_back(std::move(b));
-    }
-    return ergebnis;
-}
-
-std::map<std::int64_t, const Behebung*> je_stelle(const std::vector<Behebung>& behebungen,
-                                                  const std::vector<FreezeGruppe>& gruppen) {
-    std::map<std::int64_t, const Behebung*> zuordnung;
-    for (const Behebung& b : behebungen)
-        for (std::int64_t nr : b.stellen)
-            if (nr >= 1 && static_cast<std::size_t>(nr) <= gruppen.size())
-                zuordnung[gruppen[static_cast<std::size_t>(nr) - 1].start] = &b;
-    return zuordnung;
-}
-
-std::vector<Behebung> fuer_datei(const analyse::DateiErgebnis& ergebnis,
-                                 const std::vector<FreezeGruppe>& gruppen) {
-    auto auswertung = ergebnis.auswertung();
-    if (!auswertung || !ergebnis.messung) return {};
-    return plan(*auswertung, gruppen, ergebnis.messung->info.fps.als_double(),
-                [&ergebnis](std::int64_t position) { return ergebnis.tc(position); });
-}
-
-Zwischenbilder zwischenbilder(const Auswertung& auswertung,
-                              std::optional<std::span<const std::int64_t>> frame_nr) {
-    const auto n = static_cast<std::int64_t>(auswertung.wiederholt.size());
-    auto nr = [&](std::int64_t p) {
-        if (frame_nr && p >= 0 && static_cast<std::size_t>(p) < frame_nr->size())
-            return (*frame_nr)[static_cast<std::size_t>(p)];
-        return p;
-    };
-    auto zwischen = [&](std::int64_t a, std::int64_t b, double f) {
-        return static_cast<double>(nr(a)) + f * static_cast<double>(nr(b) - nr(a));
-    };
-
-    Zwischenbilder ergebnis;
-    for (const FreezeGruppe& g : auswertung.gruppen) {
-        const std::int64_t k = g.ende - g.start;
-        const auto teile = static_cast<double>(k + 1);
-        bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);
-        bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start);
-        if (vorwaerts) {
-            // The held frame stays; its copies step towards the next picture.
-            for (std::int64_t i = 1; i <= k; ++i)
-                ergebnis.ziele[nr(g.start + i)] =
-                    zwischen(g.ende, g.ende + 1, static_cast<double>(i) / teile);
-        } else if (rueckwaerts) {
-            // Approach the held picture from the previous one; the last copy lands on it.
-            for (std::int64_t i = 0; i <= k; ++i)
-                ergebnis.ziele[nr(g.start + i)] =
-                    zwischen(g.start - 1, g.start, static_cast<double>(i + 1) / teile);
-        } else {
-            ergebnis.offen.push_back(g);
-        }
-    }
-    return ergebnis;
-}
-
-std::string _quellzeit(double frames) {
-    char puffer[512];
-    auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, frames, std::chars_format::fixed, 4);
-    std::string text = fehler == std::errc{} ? std::string(puffer, ende) : std::to_string(frames);
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
-std::optional<std::string> ae_ausdruck(const analyse::DateiErgebnis& ergebnis) {
-    auto auswertung = ergebnis.auswertung();
-    if (!auswertung) return std::nullopt;
-    std::optional<std::span<const std::int64_t>> frame_nr;
-    if (ergebnis.messung) frame_nr = ergebnis.messung->frame_nr;
-    Zwischenbilder z = zwischenbilder(*auswertung, frame_nr);
-    if (z.ziele.empty()) return std::nullopt;
-
-    std::string text = "// ";
-    text += NAME;
-    text += ' ';
-    text += VERSION;
-    text += " - " + kommentar_name(ergebnis.name()) + "\n";
-    text += t(AUSDRUCK_KOMMENTAR) + "\n";
-    text += "var ziel = {";
-    bool erstes = true;
-    for (const auto& [ziel, quelle] : z.ziele) {
-        if (!erstes) text += ", ";
-        erstes = false;
-        text += std::to_string(ziel) + ": " + _quellzeit(quelle);
-    }
-    text += "};\n";
-    text += "var d = thisComp.frameDuration;\n";
-    text += "var n = Math.round(time / d);\n";
-    text += "ziel.hasOwnProperty(n) ? ziel[n] * d : time;\n";
-    return text;
-}
-
-std::vector<FreezeGruppe> nicht_ersetzbar(const analyse::DateiErgebnis& ergebnis) {
-    auto auswertung = ergebnis.auswertung();
-    if (!auswertung) return {};
-    return zwischenbilder(*auswertung).offen;
 }
 
 } // namespace rwt::behebung

@@ -1,0 +1,92 @@
+#include "rwt/basis/speichern.h"
+
+#include "rwt/basis/dateisystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace rwt {
+
+namespace {
+
+// An open file descriptor, closed on every path.
+class Datei {
+public:
+    explicit Datei(int fd) : fd_(fd) {}
+    Datei(const Datei&) = delete;
+    Datei& operator=(const Datei&) = delete;
+    ~Datei() {
+        if (fd_ >= 0) schliesse_still();
+    }
+
+    void schreibe(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t stueck = std::min<std::size_t>(text.size(), 1u << 30);
+            const long long n = dateisystem::schreibe_teil(fd_, text.data(), stueck);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category());
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Flushes to the disk and closes; an error of either step is the write's error.
+    void schliesse() {
+        int fehler = dateisystem::auf_platte(fd_) == 0 ? 0 : errno;
+        if (schliesse_still() != 0 && fehler == 0) fehler = errno;
+        if (fehler != 0) throw std::system_error(fehler, std::generic_category());
+    }
+
+private:
+    int schliesse_still() {
+        const int fd = fd_;
+        fd_ = -1;
+        return dateisystem::schliesse(fd);
+    }
+
+    int fd_;
+};
+
+// Creates a new, hidden file beside the target; its name is the returned path.
+std::pair<std::filesystem::path, int> neue_datei(const std::filesystem::path& ordner) {
+    std::random_device zufall;
+    for (int versuch = 0;; ++versuch) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".rwt-%08x.tmp", static_cast<unsigned>(zufall()));
+        std::filesystem::path pfad = ordner / name;
+        const int fd = dateisystem::erzeuge_neu(pfad);
+        if (fd >= 0) return {pfad, fd};
+        if (errno != EEXIST || versuch >= 100)
+            throw std::system_error(errno, std::generic_category());
+    }
+}
+
+} // namespace
+
+void schreibe_atomar(const std::filesystem::path& ziel, std::string_view inhalt) {
+    const std::filesystem::path ordner =
+        ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
+    auto [vorlaeufig, fd] = neue_datei(ordner);
+    try {
+        Datei datei(fd);
+        datei.schreibe(inhalt);
+        datei.schliesse();
+        // Replaces the target in one step, so a reader never sees half a file.
+        std::error_code fehler;
+        std::filesystem::rename(vorlaeufig, ziel, fehler);
+        if (fehler) throw std::system_error(fehler);
+    } catch (...) {
+        // Only cleans up: the failure itself goes on to the caller unchanged.
+        std::error_code egal;
+        std::filesystem::remove(vorlaeufig, egal);
+        throw;
+    }
+}
+
+} // namespace rwt

@@ -1,0 +1,126 @@
+// The After Effects time-remap expression that replaces every repeated frame of a file by an
+// interpolated in-between frame.
+#include "rwt/behebung/behebung.h"
+
+#include "rwt/behebung/intern.h"
+#include "rwt/produkt/produkt.h"
+
+#include <charconv>
+
+namespace rwt::behebung {
+
+using erkennung::Auswertung;
+using erkennung::FreezeGruppe;
+using intern::ist_schnitt;
+using sprache::n_;
+using sprache::t;
+
+namespace {
+
+constexpr std::string_view AUSDRUCK_KOMMENTAR =
+    n_("// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte Frames werden zu "
+       "Zwischenbildern.");
+
+// The display name on one comment line. Besides line feed and carriage return, JavaScript also
+// ends a line at U+2028 and U+2029; left in, the rest of the name would become code.
+std::string kommentar_name(std::string_view name) {
+    constexpr std::string_view ZEILENTRENNER = "\u2028";
+    constexpr std::string_view ABSATZTRENNER = "\u2029";
+    std::string ergebnis;
+    ergebnis.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        std::string_view rest = name.substr(i);
+        if (rest.starts_with(ZEILENTRENNER) || rest.starts_with(ABSATZTRENNER)) {
+            ergebnis += ' ';
+            i += ZEILENTRENNER.size();
+        } else {
+            char c = name[i++];
+            ergebnis += (c == '\n' || c == '\r') ? ' ' : c;
+        }
+    }
+    return ergebnis;
+}
+} // namespace
+
+Zwischenbilder zwischenbilder(const Auswertung& auswertung,
+                              std::optional<std::span<const std::int64_t>> frame_nr) {
+    const auto n = static_cast<std::int64_t>(auswertung.wiederholt.size());
+    auto nr = [&](std::int64_t p) {
+        if (frame_nr && p >= 0 && static_cast<std::size_t>(p) < frame_nr->size())
+            return (*frame_nr)[static_cast<std::size_t>(p)];
+        return p;
+    };
+    auto zwischen = [&](std::int64_t a, std::int64_t b, double f) {
+        return static_cast<double>(nr(a)) + f * static_cast<double>(nr(b) - nr(a));
+    };
+
+    Zwischenbilder ergebnis;
+    for (const FreezeGruppe& g : auswertung.gruppen) {
+        const std::int64_t k = g.ende - g.start;
+        const auto teile = static_cast<double>(k + 1);
+        bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);
+        bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start);
+        if (vorwaerts) {
+            // The held frame stays; its copies step towards the next picture.
+            for (std::int64_t i = 1; i <= k; ++i)
+                ergebnis.ziele[nr(g.start + i)] =
+                    zwischen(g.ende, g.ende + 1, static_cast<double>(i) / teile);
+        } else if (rueckwaerts) {
+            // Approach the held picture from the previous one; the last copy lands on it.
+            for (std::int64_t i = 0; i <= k; ++i)
+                ergebnis.ziele[nr(g.start + i)] =
+                    zwischen(g.start - 1, g.start, static_cast<double>(i + 1) / teile);
+        } else {
+            ergebnis.offen.push_back(g);
+        }
+    }
+    return ergebnis;
+}
+
+std::string _quellzeit(double frames) {
+    char puffer[512];
+    auto [ende, fehler] =
+        std::to_chars(puffer, puffer + sizeof puffer, frames, std::chars_format::fixed, 4);
+    std::string text = fehler == std::errc{} ? std::string(puffer, ende) : std::to_string(frames);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis) {
+    const auto& auswertung = ergebnis.auswertung();
+    if (!auswertung) return std::nullopt;
+    std::optional<std::span<const std::int64_t>> frame_nr;
+    if (ergebnis.messung()) frame_nr = ergebnis.messung()->frame_nr;
+    Zwischenbilder z = zwischenbilder(*auswertung, frame_nr);
+    if (z.ziele.empty()) return std::nullopt;
+
+    std::string text = "// ";
+    text += NAME;
+    text += ' ';
+    text += VERSION;
+    text += " - " + kommentar_name(ergebnis.name()) + "\n";
+    text += t(AUSDRUCK_KOMMENTAR) + "\n";
+    text += "var ziel = {";
+    bool erstes = true;
+    for (const auto& [ziel, quelle] : z.ziele) {
+        if (!erstes) text += ", ";
+        erstes = false;
+        text += std::to_string(ziel) + ": " + _quellzeit(quelle);
+    }
+    text += "};\n";
+    text += "var d = thisComp.frameDuration;\n";
+    text += "var n = Math.round(time / d);\n";
+    text += "ziel.hasOwnProperty(n) ? ziel[n] * d : time;\n";
+    return text;
+}
+
+std::vector<FreezeGruppe> nicht_ersetzbar(const analyse::Stand& ergebnis) {
+    const auto& auswertung = ergebnis.auswertung();
+    if (!auswertung) return {};
+    return zwischenbilder(*auswertung).offen;
+}
+
+} // namespace rwt::behebung
