@@ -1,10 +1,10 @@
 #include "kommandozeile/ausgabe.h"
 
 #include "rwt/analyse/anzeige.h"
+#include "rwt/basis/text.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/sprache/sprache.h"
 
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,91 +19,14 @@ namespace {
 
 constexpr std::size_t ZEILENBREITE = 100;
 
-// The code point at byte `i` and its length in bytes; an invalid byte counts as one character.
-std::pair<utf8proc_int32_t, std::size_t> naechstes(std::string_view text, std::size_t i) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                         static_cast<utf8proc_ssize_t>(text.size() - i), &c);
-    if (n <= 0) return {0xFFFD, 1};
-    return {c, static_cast<std::size_t>(n)};
-}
-
-std::size_t zeichen(std::string_view text) {
-    std::size_t anzahl = 0;
-    for (std::size_t i = 0; i < text.size(); i += naechstes(text, i).second)
-        ++anzahl;
-    return anzahl;
-}
-
-// The byte length of the first `anzahl` characters.
-std::size_t bytes_fuer(std::string_view text, std::size_t anzahl) {
-    std::size_t i = 0;
-    for (; i < text.size() && anzahl > 0; --anzahl)
-        i += naechstes(text, i).second;
-    return i;
-}
-
-struct Wort {
-    std::size_t blanks = 0; // blanks before the word (0 after a hyphen break)
-    std::string text;
-    std::size_t laenge = 0; // in characters
-};
-
-bool ist_buchstabe(utf8proc_int32_t c) {
-    switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Words split at white space and after a hyphen that follows a letter.
-std::vector<Wort> woerter(std::string_view text) {
-    std::vector<Wort> liste;
-    Wort aktuell;
-    std::size_t blanks = 0;
-    bool nach_buchstabe = false;
-    auto abschliessen = [&] {
-        if (!aktuell.text.empty()) liste.push_back(std::move(aktuell));
-        aktuell = Wort{};
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        auto [c, n] = naechstes(text, i);
-        std::string_view zeichen_text = text.substr(i, n);
-        i += n;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            abschliessen();
-            ++blanks;
-            nach_buchstabe = false;
-            continue;
-        }
-        if (aktuell.text.empty()) {
-            aktuell.blanks = blanks;
-            blanks = 0;
-        }
-        aktuell.text += zeichen_text;
-        ++aktuell.laenge;
-        if (c == '-' && nach_buchstabe) abschliessen();
-        nach_buchstabe = ist_buchstabe(c);
-    }
-    abschliessen();
-    return liste;
-}
-
 std::string links(std::string text, std::size_t breite) {
-    std::size_t laenge = zeichen(text);
+    std::size_t laenge = zeichenzahl(text);
     if (laenge < breite) text.append(breite - laenge, ' ');
     return text;
 }
 
 std::string rechts(const std::string& text, std::size_t breite) {
-    std::size_t laenge = zeichen(text);
+    std::size_t laenge = zeichenzahl(text);
     return laenge < breite ? std::string(breite - laenge, ' ') + text : text;
 }
 
@@ -183,51 +106,10 @@ void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool stand
 }
 
 std::string _absatz(std::string_view text, std::string_view einzug, std::string_view erster) {
-    const std::size_t einrueckung = zeichen(einzug) + zeichen(erster);
+    const std::size_t einrueckung = zeichenzahl(einzug) + zeichenzahl(erster);
     const std::size_t breite = einrueckung < ZEILENBREITE ? ZEILENBREITE - einrueckung : 1;
-    const std::string folgezeile = std::string(einzug) + std::string(zeichen(erster), ' ');
-
-    std::vector<std::string> zeilen;
-    std::string zeile;
-    std::size_t laenge = 0;
-    auto umbrechen = [&] {
-        zeilen.push_back(std::move(zeile));
-        zeile.clear();
-        laenge = 0;
-    };
-    auto anhaengen = [&](std::size_t blanks, std::string_view wort, std::size_t wortlaenge) {
-        if (laenge > 0) {
-            zeile.append(blanks, ' ');
-            laenge += blanks;
-        }
-        zeile += wort;
-        laenge += wortlaenge;
-    };
-
-    for (Wort& wort : woerter(text)) {
-        for (;;) {
-            std::size_t blanks = laenge > 0 ? wort.blanks : 0;
-            if (laenge + blanks + wort.laenge <= breite) {
-                anhaengen(wort.blanks, wort.text, wort.laenge);
-                break;
-            }
-            if (wort.laenge <= breite) { // fits on a line of its own
-                umbrechen();
-                continue;
-            }
-            // Longer than a whole line: its first part fills the rest of this one.
-            std::size_t rest = laenge + blanks < breite ? breite - laenge - blanks : 0;
-            if (rest > 0) {
-                std::size_t b = bytes_fuer(wort.text, rest);
-                anhaengen(wort.blanks, std::string_view(wort.text).substr(0, b), rest);
-                wort.text.erase(0, b);
-                wort.laenge -= rest;
-            }
-            wort.blanks = 0;
-            umbrechen();
-        }
-    }
-    if (laenge > 0) zeilen.push_back(std::move(zeile));
+    const std::string folgezeile = std::string(einzug) + std::string(zeichenzahl(erster), ' ');
+    const std::vector<std::string> zeilen = umbreche(text, breite);
 
     std::string ergebnis;
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
