@@ -160,8 +160,8 @@ Fund lies_argument(const std::vector<Option>& optionen, const std::string& argum
 
 // Every argument read first, so that an ambiguous option is reported before anything runs;
 // after "--" every argument is a path.
-std::variant<std::vector<Fund>, Aufruffehler> lies_argumente(const std::vector<Option>& optionen,
-                                                             const std::vector<std::string>& argumente) {
+std::variant<std::vector<Fund>, Aufruffehler>
+lies_argumente(const std::vector<Option>& optionen, const std::vector<std::string>& argumente) {
     std::vector<Fund> funde;
     funde.reserve(argumente.size());
     bool nur_pfade = false;
@@ -336,7 +336,8 @@ std::variant<Optionen, Ende> Parser::parse(const std::vector<std::string>& argum
         for (Schritt& schritt : std::get<std::vector<Schritt>>(buendel)) {
             if (schritt.option->art == Art::hilfe) return Ende{hilfe(), false, 0};
             if (schritt.option->art == Art::version) return Ende{version_, false, 0};
-            if (auto f = wende_an(schritt, funde, argumente, i, optionen)) return fehler(f->meldung);
+            if (auto f = wende_an(schritt, funde, argumente, i, optionen))
+                return fehler(f->meldung);
         }
     }
     if (!uebrig.empty()) return fehler("unrecognized arguments: " + fuege(uebrig, " "));
