@@ -1,14 +1,65 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch (plain and with sanitizers) and runs every test.
-set -euo pipefail
+# Installs what is missing, then runs every gate: the formatting check (clang-format 14), the
+# plain build and the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) with the
+# whole test suite each, and the concurrency tests under ThreadSanitizer. Every gate runs even
+# when an earlier one failed, so one run shows all that is wrong; the summary at the end gives
+# each gate's result and duration, and the exit status is non-zero when any gate failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/einrichten.sh
+bash scripts/einrichten.sh || exit 1
 export QT_QPA_PLATFORM=offscreen
-for variante in normal sanitizer; do
-    ordner="build-tests-$variante"
-    zusatz=()
-    [ "$variante" = sanitizer ] && zusatz=(-DRWT_SANITIZE=ON -DRWT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-    cmake -S . -B "$ordner" -G Ninja -DRWT_WERROR=ON "${zusatz[@]}"
-    cmake --build "$ordner"
-    (cd "$ordner" && ctest --output-on-failure --timeout 600)
-done
+
+# Every test suite that runs threads against each other is named with this prefix.
+NEBENLAEUFIG='Nebenlaeufig*'
+
+konfiguriere() { # folder, extra CMake arguments
+    local ordner=$1
+    shift
+    cmake -S . -B "$ordner" -G Ninja -DRWT_WERROR=ON "$@"
+}
+
+format_pruefen() {
+    konfiguriere build-tests-normal && cmake --build build-tests-normal --target format-check
+}
+
+alle_tests() { # folder, extra CMake arguments
+    local ordner=$1
+    konfiguriere "$@" && cmake --build "$ordner" &&
+        (cd "$ordner" && ctest --output-on-failure --timeout 600)
+}
+
+# Only the test program is built; the plain and the sanitizer builds already run everything else.
+nebenlaeufig_unter_tsan() {
+    local ordner=build-tests-tsan
+    konfiguriere "$ordner" -DRWT_TSAN=ON -DRWT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug &&
+        cmake --build "$ordner" --target rwt_tests || return 1
+    # gtest passes when a filter matches nothing, so a renamed suite would go unchecked.
+    local anzahl
+    anzahl=$("$ordner/rwt_tests" --gtest_filter="$NEBENLAEUFIG" --gtest_list_tests | grep -c '^  ')
+    if [ "$anzahl" -eq 0 ]; then
+        echo "No test matches $NEBENLAEUFIG: the concurrency tests did not run." >&2
+        return 1
+    fi
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+        "$ordner/rwt_tests" --gtest_filter="$NEBENLAEUFIG"
+}
+
+zusammenfassung=()
+fehlgeschlagen=0
+gate() { # name, command...
+    local name=$1
+    shift
+    local anfang=$SECONDS ergebnis=ok
+    echo "=== $name"
+    "$@" || { ergebnis=FAILED; fehlgeschlagen=1; }
+    zusammenfassung+=("$(printf '%-12s %-7s %5d s' "$name" "$ergebnis" $((SECONDS - anfang)))")
+}
+
+gate format format_pruefen
+gate normal alle_tests build-tests-normal
+gate sanitizer alle_tests build-tests-sanitizer -DRWT_SANITIZE=ON -DRWT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+gate tsan nebenlaeufig_unter_tsan
+
+echo "=== summary"
+printf '%s\n' "${zusammenfassung[@]}"
+exit "$fehlgeschlagen"

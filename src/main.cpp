@@ -1,7 +1,9 @@
 // Entry point: the packaged desktop application opens its window, everything else runs the
-// command-line driver.
+// command-line driver. Only this file knows which window (if any) the build has, so that the
+// command-line library stays free of the toolkit.
 #include "kommandozeile/kommandozeile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,11 @@
 
 namespace {
 
-// The process arguments after the program name, as UTF-8 texts.
-std::vector<std::string> prozessargumente([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    std::vector<std::string> argumente;
 #ifdef _WIN32
-    // argv holds the ANSI code page there, which cannot hold every file name.
+// argv holds the ANSI code page there, which cannot hold every file name: the wide command line
+// is converted instead.
+std::vector<std::string> prozessargumente(int, char**) {
+    std::vector<std::string> argumente;
     int anzahl = 0;
     LPWSTR* breit = CommandLineToArgvW(GetCommandLineW(), &anzahl);
     for (int i = 1; breit && i < anzahl; ++i) {
@@ -32,29 +34,38 @@ std::vector<std::string> prozessargumente([[maybe_unused]] int argc, [[maybe_unu
         argumente.push_back(std::move(text));
     }
     if (breit) LocalFree(breit);
-#else
-    for (int i = 1; i < argc; ++i)
-        argumente.emplace_back(argv[i]);
-#endif
     return argumente;
+}
+#else
+// The process arguments after the program name, as UTF-8 texts.
+std::vector<std::string> prozessargumente(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+#endif
+
+// Drops the process serial number that macOS adds when it launches an application bundle.
+std::vector<std::string> ohne_prozessnummer(std::vector<std::string> argumente) {
+    std::erase_if(argumente, [](const std::string& a) { return a.starts_with("-psn_"); });
+    return argumente;
+}
+
+// What the packaged application hands to its window: options are ignored there.
+std::vector<std::string> nur_pfade(std::vector<std::string> argumente) {
+    std::erase_if(argumente, [](const std::string& a) { return a.starts_with('-'); });
+    return argumente;
+}
+
+// The window of this build; the command-line build has none and says so.
+rwt::kommandozeile::FensterOeffner fenster() {
+    return rwt::kommandozeile::ohne_fenster;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> argumente;
-    for (std::string& argument : prozessargumente(argc, argv)) {
-        // macOS adds a process serial number when it launches an application bundle.
-        if (argument.starts_with("-psn_")) continue;
-        argumente.push_back(std::move(argument));
-    }
-    if constexpr (RWT_PAKET) {
-        // Options are ignored there; the window chooses its language itself.
-        std::vector<std::string> pfade;
-        for (std::string& argument : argumente)
-            if (!argument.starts_with('-')) pfade.push_back(std::move(argument));
-        return rwt::kommandozeile::oeffne_fenster(pfade);
-    }
-    rwt::kommandozeile::setze_prozessargumente(argumente);
-    return rwt::kommandozeile::main(argumente);
+    std::vector<std::string> argumente = ohne_prozessnummer(prozessargumente(argc, argv));
+    const rwt::kommandozeile::FensterOeffner oeffne_fenster = fenster();
+    // The window chooses its language itself there; nothing has been chosen yet.
+    if constexpr (RWT_PAKET) return oeffne_fenster(nur_pfade(std::move(argumente)), std::nullopt);
+    return rwt::kommandozeile::main(argumente, oeffne_fenster);
 }

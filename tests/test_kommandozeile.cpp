@@ -210,6 +210,26 @@ TEST(Kommandozeile, SprachwunschVorDemParsen) {
         EXPECT_EQ(_sprachwunsch(argumente), erwartet) << ::testing::PrintToString(argumente);
 }
 
+// The driver hands the window its paths and the language chosen by the pre-scan; a run with
+// paths never reaches the window, a run without paths never looks at the reports.
+TEST_F(MitSprache, FensterBekommtPfadeUndGewaehlteSprache) {
+    std::vector<std::pair<Liste, std::optional<std::string>>> aufrufe;
+    const FensterOeffner merken = [&](const Liste& pfade,
+                                      const std::optional<std::string>& sprache) {
+        aufrufe.emplace_back(pfade, sprache);
+        return 7;
+    };
+    const std::string nix = testhilfe::testordner() + "/kz-fenster-nix";
+    EXPECT_EQ(rwt::kommandozeile::main({"--sprache", "en", "a.mp4", "b", "--gui"}, merken), 7);
+    EXPECT_EQ(rwt::kommandozeile::main({"-q", "--sprache=de", "--html", nix + "/r"}, merken), 7);
+    EXPECT_EQ(rwt::kommandozeile::main({"--html", nix + "/r", "a.mp4"}, merken), 2);
+    ASSERT_EQ(aufrufe.size(), 2u);
+    EXPECT_EQ(aufrufe[0].first, (Liste{"a.mp4", "b"}));
+    EXPECT_EQ(aufrufe[0].second, "en");
+    EXPECT_EQ(aufrufe[1].first, Liste{});
+    EXPECT_EQ(aufrufe[1].second, "de");
+}
+
 TEST(Kommandozeile, BerichtspfadBekommtSeineEndung) {
     const std::vector<std::tuple<std::string, std::string, std::string>> faelle = {
         {"Bericht", ".html", "Bericht.html"},

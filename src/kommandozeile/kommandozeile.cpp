@@ -19,11 +19,6 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -33,8 +28,6 @@ namespace rwt::kommandozeile {
 using rwt::sprache::t;
 
 namespace {
-
-std::vector<std::string> prozessargumente;
 
 // What one run has gathered so far.
 struct Lauf {
@@ -144,22 +137,14 @@ int rueckgabewert(const Lauf& lauf) {
 
 } // namespace
 
-void setze_prozessargumente(std::vector<std::string> argumente) {
-    prozessargumente = std::move(argumente);
-}
-
-int oeffne_fenster(const std::vector<std::string>&) {
+int ohne_fenster(const std::vector<std::string>&, const std::optional<std::string>&) {
     zeile(Strom::fehler,
           t("Diese Ausgabe von {programm} hat noch keine Oberfläche.", {{"programm", NAME}}));
     return 2;
 }
 
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
-#ifdef _WIN32
-    if (!_isatty(_fileno(stderr))) return nullptr;
-#else
-    if (!isatty(fileno(stderr))) return nullptr;
-#endif
+    if (!ist_terminal(Strom::fehler)) return nullptr;
     std::string kurz;
     std::size_t zeichen = 0;
     for (unsigned char c : name) {
@@ -210,13 +195,12 @@ std::string _mit_endung(std::string_view pfad, std::string_view endung) {
     return hat_endung ? std::string(pfad) : std::string(pfad) + std::string(endung);
 }
 
-int main(std::optional<std::vector<std::string>> argumente) {
+int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
     richte_konsole_ein();
-    const std::vector<std::string> liste = argumente ? std::move(*argumente) : prozessargumente;
     // Only this pre-scan sets the language, so that the parser's texts come out in it.
-    sprache::waehle(_sprachwunsch(liste));
+    const std::string sprache_gewaehlt = sprache::waehle(_sprachwunsch(argumente));
 
-    auto geparst = _parser().parse(liste);
+    auto geparst = _parser().parse(argumente);
     if (const Ende* ende = std::get_if<Ende>(&geparst)) {
         zeile(ende->fehlerstrom ? Strom::fehler : Strom::ausgabe, ende->text);
         return ende->code;
@@ -224,7 +208,7 @@ int main(std::optional<std::vector<std::string>> argumente) {
     Lauf lauf{std::get<Optionen>(std::move(geparst))};
     if (lauf.optionen.lizenzen) return zeige_lizenzen();
     if (lauf.optionen.gui || lauf.optionen.pfade.empty())
-        return oeffne_fenster(lauf.optionen.pfade);
+        return oeffne_fenster(lauf.optionen.pfade, sprache_gewaehlt);
     if (!pruefe_berichte(lauf)) return 2;
     if (!sammle(lauf)) return 2;
     // The libraries' own log lines would break up the listing; every failure of a file is

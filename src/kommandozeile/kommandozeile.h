@@ -2,6 +2,7 @@
 // The command-line driver of rwt.
 #include "rwt/video/video.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,15 +10,19 @@
 
 namespace rwt::kommandozeile {
 
-// Runs one command line (the process arguments when none are given); returns the exit code
-// 0, 1 or 2.
-int main(std::optional<std::vector<std::string>> argumente = std::nullopt);
+// Opens the window with the given paths (possibly none) and returns the exit status once it has
+// closed. `sprache` is the language code that the command line has chosen ("de" or "en"); absent
+// when nothing has been chosen yet, so that the window chooses itself. The entry point supplies
+// it, so that this library never needs the toolkit.
+using FensterOeffner = std::function<int(const std::vector<std::string>& pfade,
+                                         const std::optional<std::string>& sprache)>;
 
-// The process arguments after the program name (set by the entry point).
-void setze_prozessargumente(std::vector<std::string> argumente);
+// Runs one command line (the process arguments after the program name) and returns the exit
+// code 0, 1 or 2; no paths or --gui hand the paths to `oeffne_fenster`.
+int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster);
 
-// Hands the paths to the window; returns the exit status once it has closed.
-int oeffne_fenster(const std::vector<std::string>& pfade);
+// The opener of a build without the window: says so on the error stream and returns 2.
+int ohne_fenster(const std::vector<std::string>& pfade, const std::optional<std::string>& sprache);
 
 // A progress reporter for the measurement of one file, or nothing when the error stream is not
 // a terminal.

@@ -79,80 +79,89 @@ bool ist_negative_zahl(std::string_view argument) {
     return ziffern(ganz) && !bruch.empty() && ziffern(bruch);
 }
 
-} // namespace
+using Option = Parser::Option;
+using Art = Parser::Art;
+
+std::string name_von(const Option& option) {
+    if (option.kurz.empty()) return option.lang;
+    if (option.lang.empty()) return option.kurz;
+    return option.kurz + "/" + option.lang;
+}
+
+std::string zeige_wert(const Option& option) {
+    if (option.auswahl.empty()) return option.argumentname;
+    return "{" + fuege(option.auswahl, ",") + "}";
+}
+
+// A usage error, before the parser puts its usage line in front of it.
+struct Aufruffehler {
+    std::string meldung;
+};
 
 // How one argument reads before anything is applied.
-struct Parser::Fund {
+struct Fund {
     enum class Typ { pfad, trenner, option, unbekannt, mehrdeutig } typ = Typ::pfad;
     const Option* option = nullptr;
     std::optional<std::string> wert = {}; // given with "=" or attached to a short option
     bool angehaengt = false;              // the value was attached to a short option (-ehoch, -sq)
     std::string meldung = {};             // why a shortened option is ambiguous
 };
+using Typ = Fund::Typ;
 
-Parser::Parser(std::string programm, std::string pfadname, std::string pfadhilfe,
-               std::string beschreibung, std::string schluss, std::string version,
-               std::vector<Option> optionen)
-    : programm_(std::move(programm)), pfadname_(std::move(pfadname)),
-      pfadhilfe_(std::move(pfadhilfe)), beschreibung_(std::move(beschreibung)),
-      schluss_(std::move(schluss)), version_(std::move(version)), optionen_(std::move(optionen)) {}
+// One option of a bundle with the value it brought, if any.
+struct Schritt {
+    const Option* option = nullptr;
+    std::optional<std::string> wert;
+};
 
-std::string Parser::name_von(const Option& option) const {
-    if (option.kurz.empty()) return option.lang;
-    if (option.lang.empty()) return option.kurz;
-    return option.kurz + "/" + option.lang;
-}
-
-std::string Parser::zeige_wert(const Option& option) const {
-    if (option.auswahl.empty()) return option.argumentname;
-    return "{" + fuege(option.auswahl, ",") + "}";
-}
-
-Ende Parser::fehler(const std::string& meldung) const {
-    return {aufruf() + "\n" + programm_ + ": error: " + meldung, true, 2};
-}
-
-Parser::Fund Parser::finde(const std::string& argument) const {
-    using Typ = Fund::Typ;
-    if (argument.size() < 2 || argument[0] != '-') return {Typ::pfad};
-    for (const Option& o : optionen_)
-        if (argument == o.kurz || argument == o.lang) return {Typ::option, &o};
-    if (argument.starts_with("--")) {
-        std::size_t gleich = argument.find('=');
-        std::string name = argument.substr(0, gleich);
-        std::optional<std::string> wert;
-        if (gleich != std::string::npos) wert = argument.substr(gleich + 1);
-        std::vector<const Option*> passend;
-        for (const Option& o : optionen_) {
-            if (o.lang.empty()) continue;
-            if (o.lang == name) return {Typ::option, &o, wert};
-            if (o.lang.starts_with(name)) passend.push_back(&o);
-        }
-        if (passend.size() == 1) return {Typ::option, passend.front(), wert};
-        if (passend.size() > 1) {
-            std::vector<std::string> namen;
-            for (const Option* o : passend)
-                namen.push_back(o->lang);
-            return {Typ::mehrdeutig, nullptr, std::nullopt, false,
-                    "ambiguous option: " + name + " could match " + fuege(namen, ", ")};
-        }
-    } else {
-        std::string kurz = argument.substr(0, 2);
-        for (const Option& o : optionen_) {
-            if (o.kurz != kurz) continue;
-            if (argument[2] == '=') return {Typ::option, &o, argument.substr(3)};
-            return {Typ::option, &o, argument.substr(2), true};
-        }
-        if (ist_negative_zahl(argument)) return {Typ::pfad};
+// "--name" or "--name=wert"; the name may be any unique prefix of a long option.
+Fund lies_lange_option(const std::vector<Option>& optionen, const std::string& argument) {
+    std::size_t gleich = argument.find('=');
+    std::string name = argument.substr(0, gleich);
+    std::optional<std::string> wert;
+    if (gleich != std::string::npos) wert = argument.substr(gleich + 1);
+    std::vector<const Option*> passend;
+    for (const Option& o : optionen) {
+        if (o.lang.empty()) continue;
+        if (o.lang == name) return {Typ::option, &o, wert};
+        if (o.lang.starts_with(name)) passend.push_back(&o);
     }
-    // An argument with a blank was meant as a path ("-my clip.mp4").
-    if (argument.find(' ') != std::string::npos) return {Typ::pfad};
+    if (passend.size() == 1) return {Typ::option, passend.front(), wert};
+    if (passend.empty()) return {Typ::unbekannt};
+    std::vector<std::string> namen;
+    for (const Option* o : passend)
+        namen.push_back(o->lang);
+    return {Typ::mehrdeutig, nullptr, std::nullopt, false,
+            "ambiguous option: " + name + " could match " + fuege(namen, ", ")};
+}
+
+// "-x", "-xwert" or "-x=wert"; a negative number is a path.
+Fund lies_kurze_option(const std::vector<Option>& optionen, const std::string& argument) {
+    std::string kurz = argument.substr(0, 2);
+    for (const Option& o : optionen) {
+        if (o.kurz != kurz) continue;
+        if (argument[2] == '=') return {Typ::option, &o, argument.substr(3)};
+        return {Typ::option, &o, argument.substr(2), true};
+    }
+    if (ist_negative_zahl(argument)) return {Typ::pfad};
     return {Typ::unbekannt};
 }
 
-std::variant<Optionen, Ende> Parser::parse(const std::vector<std::string>& argumente) const {
-    using Typ = Fund::Typ;
-    // Read every argument first, so that an ambiguous option is reported before anything runs.
+Fund lies_argument(const std::vector<Option>& optionen, const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return {Typ::pfad};
+    for (const Option& o : optionen)
+        if (argument == o.kurz || argument == o.lang) return {Typ::option, &o};
+    Fund fund = argument.starts_with("--") ? lies_lange_option(optionen, argument)
+                                           : lies_kurze_option(optionen, argument);
+    // An argument with a blank was meant as a path ("-my clip.mp4").
+    if (fund.typ == Typ::unbekannt && argument.find(' ') != std::string::npos) return {Typ::pfad};
+    return fund;
+}
+
+// Every argument read first, so that an ambiguous option is reported before anything runs;
+// after "--" every argument is a path.
+std::variant<std::vector<Fund>, Aufruffehler>
+lies_argumente(const std::vector<Option>& optionen, const std::vector<std::string>& argumente) {
     std::vector<Fund> funde;
     funde.reserve(argumente.size());
     bool nur_pfade = false;
@@ -163,99 +172,110 @@ std::variant<Optionen, Ende> Parser::parse(const std::vector<std::string>& argum
             nur_pfade = true;
             funde.push_back({Typ::trenner});
         } else {
-            funde.push_back(finde(argument));
-            if (funde.back().typ == Typ::mehrdeutig) return fehler(funde.back().meldung);
+            funde.push_back(lies_argument(optionen, argument));
+            if (funde.back().typ == Typ::mehrdeutig) return Aufruffehler{funde.back().meldung};
         }
     }
-
-    Optionen optionen;
-    std::vector<std::string> uebrig;
-    // The paths form one group: once an option follows them, no further path is accepted.
-    enum class Gruppe { offen, laeuft, zu } gruppe = Gruppe::offen;
-    for (std::size_t i = 0; i < funde.size(); ++i) {
-        const Fund& fund = funde[i];
-        const std::string& argument = argumente[i];
-        if (fund.typ == Typ::trenner) continue;
-        if (fund.typ == Typ::pfad) {
-            if (gruppe == Gruppe::zu) {
-                uebrig.push_back(argument);
-            } else {
-                optionen.pfade.push_back(argument);
-                gruppe = Gruppe::laeuft;
-            }
-            continue;
-        }
-        if (gruppe == Gruppe::laeuft) gruppe = Gruppe::zu;
-        if (fund.typ == Typ::unbekannt) {
-            uebrig.push_back(argument);
-            continue;
-        }
-
-        // Short options may be bundled (-sq, -sehoch): resolve the bundle before running it.
-        std::vector<std::pair<const Option*, std::optional<std::string>>> schritte;
-        const Option* option = fund.option;
-        std::optional<std::string> wert = fund.wert;
-        bool angehaengt = fund.angehaengt;
-        for (;;) {
-            if (option->art == Art::wert || !wert) {
-                schritte.emplace_back(option, std::move(wert));
-                break;
-            }
-            const Option* naechste = nullptr;
-            if (angehaengt && !wert->empty())
-                for (const Option& o : optionen_)
-                    if (!o.kurz.empty() && o.kurz[1] == (*wert)[0]) naechste = &o;
-            if (!naechste)
-                return fehler("argument " + name_von(*option) + ": ignored explicit argument '" +
-                              *wert + "'");
-            schritte.emplace_back(option, std::nullopt);
-            option = naechste;
-            wert = wert->size() > 1 ? std::optional<std::string>(wert->substr(1)) : std::nullopt;
-        }
-
-        for (auto& [schritt, eigener_wert] : schritte) {
-            switch (schritt->art) {
-            case Art::hilfe:
-                return Ende{hilfe(), false, 0};
-            case Art::version:
-                return Ende{version_, false, 0};
-            case Art::schalter:
-                schritt->setze(optionen, {});
-                break;
-            case Art::wert: {
-                if (!eigener_wert) {
-                    if (i + 1 >= funde.size() || funde[i + 1].typ != Typ::pfad)
-                        return fehler("argument " + name_von(*schritt) + ": expected one argument");
-                    eigener_wert = argumente[++i];
-                }
-                const auto& auswahl = schritt->auswahl;
-                if (!auswahl.empty() &&
-                    std::find(auswahl.begin(), auswahl.end(), *eigener_wert) == auswahl.end()) {
-                    std::vector<std::string> zitiert;
-                    for (const std::string& a : auswahl)
-                        zitiert.push_back("'" + a + "'");
-                    return fehler("argument " + name_von(*schritt) + ": invalid choice: '" +
-                                  *eigener_wert + "' (choose from " + fuege(zitiert, ", ") + ")");
-                }
-                schritt->setze(optionen, *eigener_wert);
-                break;
-            }
-            }
-        }
-    }
-    if (!uebrig.empty()) return fehler("unrecognized arguments: " + fuege(uebrig, " "));
-    return optionen;
+    return funde;
 }
 
-std::string Parser::aufruf() const {
-    std::vector<std::string> teile;
-    for (const Option& o : optionen_) {
-        std::string teil = o.kurz.empty() ? o.lang : o.kurz;
-        if (o.art == Art::wert) teil += " " + zeige_wert(o);
-        teile.push_back("[" + teil + "]");
+// Short options may be bundled (-sq, -sehoch): the options of the bundle in order, a value
+// option last with the rest of the bundle as its value.
+std::variant<std::vector<Schritt>, Aufruffehler> loese_buendel(const std::vector<Option>& optionen,
+                                                               const Fund& fund) {
+    std::vector<Schritt> schritte;
+    const Option* option = fund.option;
+    std::optional<std::string> wert = fund.wert;
+    for (;;) {
+        if (option->art == Art::wert || !wert) {
+            schritte.push_back({option, std::move(wert)});
+            return schritte;
+        }
+        const Option* naechste = nullptr;
+        if (fund.angehaengt && !wert->empty())
+            for (const Option& o : optionen)
+                if (!o.kurz.empty() && o.kurz[1] == (*wert)[0]) naechste = &o;
+        if (!naechste)
+            return Aufruffehler{"argument " + name_von(*option) + ": ignored explicit argument '" +
+                                *wert + "'"};
+        schritte.push_back({option, std::nullopt});
+        option = naechste;
+        wert = wert->size() > 1 ? std::optional<std::string>(wert->substr(1)) : std::nullopt;
     }
-    teile.push_back("[" + pfadname_ + " ...]");
-    const std::string anfang = "usage: " + programm_ + " ";
+}
+
+// A value option without its own value takes the next argument, if that one reads as a path.
+std::optional<Aufruffehler> nimm_wert(Schritt& schritt, const std::vector<Fund>& funde,
+                                      const std::vector<std::string>& argumente, std::size_t& i) {
+    if (schritt.wert) return std::nullopt;
+    if (i + 1 >= funde.size() || funde[i + 1].typ != Typ::pfad)
+        return Aufruffehler{"argument " + name_von(*schritt.option) + ": expected one argument"};
+    schritt.wert = argumente[++i];
+    return std::nullopt;
+}
+
+std::optional<Aufruffehler> pruefe_auswahl(const Option& option, const std::string& wert) {
+    const auto& auswahl = option.auswahl;
+    if (auswahl.empty() || std::find(auswahl.begin(), auswahl.end(), wert) != auswahl.end())
+        return std::nullopt;
+    std::vector<std::string> zitiert;
+    for (const std::string& a : auswahl)
+        zitiert.push_back("'" + a + "'");
+    return Aufruffehler{"argument " + name_von(option) + ": invalid choice: '" + wert +
+                        "' (choose from " + fuege(zitiert, ", ") + ")"};
+}
+
+// Sets a switch, or a value option with its value (taken from the next argument if need be).
+std::optional<Aufruffehler> wende_an(Schritt& schritt, const std::vector<Fund>& funde,
+                                     const std::vector<std::string>& argumente, std::size_t& i,
+                                     Optionen& optionen) {
+    if (schritt.option->art == Art::schalter) {
+        schritt.option->setze(optionen, {});
+        return std::nullopt;
+    }
+    if (auto fehler = nimm_wert(schritt, funde, argumente, i)) return fehler;
+    if (auto fehler = pruefe_auswahl(*schritt.option, *schritt.wert)) return fehler;
+    schritt.option->setze(optionen, *schritt.wert);
+    return std::nullopt;
+}
+
+// The paths form one group: once an option follows them, a further path is left over.
+class Pfadgruppe {
+public:
+    void nimm(const std::string& pfad, Optionen& optionen, std::vector<std::string>& uebrig) {
+        if (zustand_ == Zustand::zu) {
+            uebrig.push_back(pfad);
+        } else {
+            optionen.pfade.push_back(pfad);
+            zustand_ = Zustand::laeuft;
+        }
+    }
+    void option_folgt() {
+        if (zustand_ == Zustand::laeuft) zustand_ = Zustand::zu;
+    }
+
+private:
+    enum class Zustand { offen, laeuft, zu } zustand_ = Zustand::offen;
+};
+
+// One entry of the help: the option's forms, then its text from the help column on.
+std::string hilfeeintrag(const std::string& aufrufe, const std::string& text) {
+    const std::string einzug(HILFESPALTE, ' ');
+    std::string block = "  " + aufrufe;
+    std::vector<std::string> zeilen = umbreche(text, BREITE - HILFESPALTE);
+    std::size_t laenge = 2 + zeichen(aufrufe);
+    std::size_t erste = 0;
+    if (laenge + 2 <= HILFESPALTE && !zeilen.empty()) {
+        block += std::string(HILFESPALTE - laenge, ' ') + zeilen.front();
+        erste = 1;
+    }
+    for (std::size_t i = erste; i < zeilen.size(); ++i)
+        block += "\n" + einzug + zeilen[i];
+    return block + "\n";
+}
+
+// The parts joined by blanks after `anfang`, wrapped at BREITE under the first part.
+std::string mit_einzug(const std::string& anfang, const std::vector<std::string>& teile) {
     const std::size_t einzug = zeichen(anfang);
     std::string ergebnis = anfang;
     std::size_t laenge = einzug;
@@ -278,36 +298,77 @@ std::string Parser::aufruf() const {
     return ergebnis;
 }
 
-std::string Parser::hilfe() const {
-    const std::string einzug(HILFESPALTE, ' ');
-    auto eintrag = [&](const std::string& aufrufe, const std::string& text) {
-        std::string block = "  " + aufrufe;
-        std::vector<std::string> zeilen = umbreche(text, BREITE - HILFESPALTE);
-        std::size_t laenge = 2 + zeichen(aufrufe);
-        std::size_t erste = 0;
-        if (laenge + 2 <= HILFESPALTE && !zeilen.empty()) {
-            block += std::string(HILFESPALTE - laenge, ' ') + zeilen.front();
-            erste = 1;
-        }
-        for (std::size_t i = erste; i < zeilen.size(); ++i)
-            block += "\n" + einzug + zeilen[i];
-        return block + "\n";
-    };
+} // namespace
 
+Parser::Parser(std::string programm, std::string pfadname, std::string pfadhilfe,
+               std::string beschreibung, std::string schluss, std::string version,
+               std::vector<Option> optionen)
+    : programm_(std::move(programm)), pfadname_(std::move(pfadname)),
+      pfadhilfe_(std::move(pfadhilfe)), beschreibung_(std::move(beschreibung)),
+      schluss_(std::move(schluss)), version_(std::move(version)), optionen_(std::move(optionen)) {}
+
+Ende Parser::fehler(const std::string& meldung) const {
+    return {aufruf() + "\n" + programm_ + ": error: " + meldung, true, 2};
+}
+
+std::variant<Optionen, Ende> Parser::parse(const std::vector<std::string>& argumente) const {
+    auto gelesen = lies_argumente(optionen_, argumente);
+    if (const auto* f = std::get_if<Aufruffehler>(&gelesen)) return fehler(f->meldung);
+    const std::vector<Fund>& funde = std::get<std::vector<Fund>>(gelesen);
+
+    Optionen optionen;
+    Pfadgruppe pfade;
+    std::vector<std::string> uebrig;
+    for (std::size_t i = 0; i < funde.size(); ++i) {
+        const Fund& fund = funde[i];
+        if (fund.typ == Typ::trenner) continue;
+        if (fund.typ == Typ::pfad) {
+            pfade.nimm(argumente[i], optionen, uebrig);
+            continue;
+        }
+        pfade.option_folgt();
+        if (fund.typ == Typ::unbekannt) {
+            uebrig.push_back(argumente[i]);
+            continue;
+        }
+        auto buendel = loese_buendel(optionen_, fund);
+        if (const auto* f = std::get_if<Aufruffehler>(&buendel)) return fehler(f->meldung);
+        for (Schritt& schritt : std::get<std::vector<Schritt>>(buendel)) {
+            if (schritt.option->art == Art::hilfe) return Ende{hilfe(), false, 0};
+            if (schritt.option->art == Art::version) return Ende{version_, false, 0};
+            if (auto f = wende_an(schritt, funde, argumente, i, optionen))
+                return fehler(f->meldung);
+        }
+    }
+    if (!uebrig.empty()) return fehler("unrecognized arguments: " + fuege(uebrig, " "));
+    return optionen;
+}
+
+std::string Parser::aufruf() const {
+    std::vector<std::string> teile;
+    for (const Option& o : optionen_) {
+        std::string teil = o.kurz.empty() ? o.lang : o.kurz;
+        if (o.art == Art::wert) teil += " " + zeige_wert(o);
+        teile.push_back("[" + teil + "]");
+    }
+    teile.push_back("[" + pfadname_ + " ...]");
+    return mit_einzug("usage: " + programm_ + " ", teile);
+}
+
+std::string Parser::hilfe() const {
     std::string text = aufruf() + "\n\n" + fuege(umbreche(beschreibung_, BREITE), "\n") + "\n\n";
-    text += "positional arguments:\n" + eintrag(pfadname_, pfadhilfe_) + "\noptions:\n";
+    text += "positional arguments:\n" + hilfeeintrag(pfadname_, pfadhilfe_) + "\noptions:\n";
     for (const Option& o : optionen_) {
         std::vector<std::string> formen;
         for (const std::string* form : {&o.kurz, &o.lang})
             if (!form->empty())
                 formen.push_back(o.art == Art::wert ? *form + " " + zeige_wert(o) : *form);
-        text += eintrag(fuege(formen, ", "), o.hilfetext);
+        text += hilfeeintrag(fuege(formen, ", "), o.hilfetext);
     }
     return text + "\n" + fuege(umbreche(schluss_, BREITE), "\n");
 }
 
 Parser _parser() {
-    using Art = Parser::Art;
     const std::string produkt = std::string(NAME) + " " + std::string(VERSION);
     const std::string datei = t("DATEI");
     std::vector<Parser::Option> optionen = {

@@ -53,10 +53,6 @@ public:
     std::string hilfe() const;
 
 private:
-    struct Fund;
-    Fund finde(const std::string& argument) const;
-    std::string name_von(const Option& option) const;
-    std::string zeige_wert(const Option& option) const;
     Ende fehler(const std::string& meldung) const;
 
     std::string programm_;

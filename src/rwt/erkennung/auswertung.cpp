@@ -99,83 +99,135 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
     return muster;
 }
 
-Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identisch,
-                     const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
-                     const Einstellungen& einstellungen,
-                     std::optional<std::span<const double>> mittel) {
-    const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
-    const std::size_t n = s.size();
-    double rate = fps.als_double();
-    if (!(rate > 0.0) || !std::isfinite(rate)) rate = 25.0; // no usable rate stored
+namespace {
 
-    // Cuts; every missing or infinite change starts a new shot as well.
+// The frame rate as a double; a file without a usable rate is taken as 25 fps.
+double nutzbare_rate(Bruch fps) {
+    const double rate = fps.als_double();
+    return rate > 0.0 && std::isfinite(rate) ? rate : 25.0;
+}
+
+// Cuts; every missing or infinite change starts a new shot as well.
+std::vector<bool> schnitt_reihe(std::span<const double> s,
+                                std::optional<std::span<const double>> mittel) {
     std::vector<bool> schnitt = schnitte(s, mittel);
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 0; k < s.size(); ++k)
         if (!std::isfinite(s[k])) schnitt[k] = true;
+    return schnitt;
+}
 
-    // Motion level: the smaller side where both have one, else the side that has one.
-    const std::int64_t fenster = std::max<std::int64_t>(5, begrenzt_gerundet(rate, n));
+// Motion level: the smaller side where both have one, else the side that has one.
+std::vector<double> bewegungspegel(std::span<const double> s, const std::vector<bool>& schnitt,
+                                   double rate, const Empfindlichkeit& e) {
+    const std::int64_t fenster = std::max<std::int64_t>(5, begrenzt_gerundet(rate, s.size()));
     auto [links, rechts] = ruhepegel(s, schnitt, fenster, e.t_still, 25);
-    std::vector<double>& pegel = links;
-    for (std::size_t k = 0; k < n; ++k)
-        pegel[k] = std::fmin(links[k], rechts[k]);
+    for (std::size_t k = 0; k < s.size(); ++k)
+        links[k] = std::fmin(links[k], rechts[k]);
+    return std::move(links);
+}
 
-    // Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical
-    // but still far below the motion around it, so strong motion lifts the absolute ceiling.
-    std::vector<bool> wiederholt(n), unveraendert(n), fast(n);
-    std::vector<double> schwelle(n, 0.0);
+// What each frame is, decided in one pass.
+struct Kennzeichen {
+    std::vector<bool> wiederholt;   // a repeat of its predecessor inside moving footage
+    std::vector<bool> unveraendert; // unchanged
+    std::vector<bool> fast;         // nearly still
+    std::vector<double> schwelle;   // the repeat threshold in force, 0.0 outside moving passages
+};
+
+// Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical but
+// still far below the motion around it, so strong motion lifts the absolute ceiling.
+Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pegel,
+                        const std::vector<bool>& identisch, const std::vector<bool>& keyframe,
+                        const Empfindlichkeit& e) {
+    const std::size_t n = s.size();
+    Kennzeichen f{std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n),
+                  std::vector<double>(n, 0.0)};
     for (std::size_t k = 0; k < n; ++k) {
         const double p = pegel[k];
         const bool bewegt = p >= e.bewegung_min;
         const double decke = std::max(e.t_gleich, p / 10);
         const bool gleich = gesetzt(identisch, k);
         if (std::isfinite(s[k])) {
-            wiederholt[k] = bewegt && (gleich || (s[k] <= decke && s[k] <= e.faktor * p));
-            unveraendert[k] = s[k] <= e.t_still || gleich;
-            fast[k] =
+            f.wiederholt[k] = bewegt && (gleich || (s[k] <= decke && s[k] <= e.faktor * p));
+            f.unveraendert[k] = s[k] <= e.t_still || gleich;
+            f.fast[k] =
                 s[k] <= 2 * e.t_still || gleich || (gesetzt(keyframe, k) && s[k] <= e.t_gleich);
         }
-        if (bewegt) schwelle[k] = std::min(decke, e.faktor * p);
+        if (bewegt) f.schwelle[k] = std::min(decke, e.faktor * p);
     }
+    return f;
+}
 
-    // Short runs become candidate spots when framed by enough motion; longer runs are holds.
-    std::vector<Paar> halte, kandidaten;
+// Runs of repeats, each as (held frame, last repeat).
+struct Wiederholungen {
+    std::vector<Paar> halte;      // three or more repeats in a row: stills
+    std::vector<Paar> kandidaten; // one or two repeats framed by enough motion: freeze spots
+};
+
+// Whether a run of one or two repeats is framed by enough motion on both sides and stays far
+// below it.
+bool eingerahmt(std::int64_t von, std::int64_t bis, std::span<const double> s,
+                const std::vector<double>& pegel, const Empfindlichkeit& e) {
+    double tiefster = UNENDLICH, spitze = -UNENDLICH;
+    for (std::int64_t k = von; k <= bis; ++k) {
+        tiefster = std::min(tiefster, pegel[z(k)]);
+        spitze = std::max(spitze, s[z(k)]);
+    }
+    const double noetig = e.anschluss * tiefster;
+    const double davor = von - 1 >= 1 ? s[z(von - 1)] : UNENDLICH;
+    const double danach = z(bis + 1) < s.size() ? s[z(bis + 1)] : UNENDLICH;
+    const double rand = std::fmin(davor, danach);
+    return rand >= noetig && spitze <= e.faktor * rand;
+}
+
+// Short runs become candidate spots when framed by enough motion; longer runs are holds.
+Wiederholungen ordne_laeufe(const std::vector<bool>& wiederholt, std::span<const double> s,
+                            const std::vector<double>& pegel, const Empfindlichkeit& e) {
+    Wiederholungen w;
     for (auto [von, bis] : _laeufe(wiederholt)) {
         if (bis - von + 1 > 2) {
-            halte.emplace_back(von - 1, bis);
+            w.halte.emplace_back(von - 1, bis);
             continue;
         }
         if (von == 0) continue; // nothing before the first frame that it could repeat
-        double tiefster = UNENDLICH, spitze = -UNENDLICH;
-        for (std::int64_t k = von; k <= bis; ++k) {
-            tiefster = std::min(tiefster, pegel[z(k)]);
-            spitze = std::max(spitze, s[z(k)]);
-        }
-        const double noetig = e.anschluss * tiefster;
-        const double davor = von - 1 >= 1 ? s[z(von - 1)] : UNENDLICH;
-        const double danach = z(bis + 1) < n ? s[z(bis + 1)] : UNENDLICH;
-        const double rand = std::fmin(davor, danach);
-        if (rand >= noetig && spitze <= e.faktor * rand) kandidaten.emplace_back(von - 1, bis);
+        if (eingerahmt(von, bis, s, pegel, e)) w.kandidaten.emplace_back(von - 1, bis);
     }
+    return w;
+}
 
-    // Quiet passages of about half a second, counted with the frame before them.
+// Quiet passages of about half a second, counted with the frame before them.
+std::vector<Paar> ruhige_passagen(const Kennzeichen& f, double rate) {
+    const std::size_t n = f.fast.size();
     const std::int64_t mindestens = std::max<std::int64_t>(4, begrenzt_gerundet(rate / 2, n));
     std::vector<Paar> stehend;
-    for (auto [von, bis] : _laeufe(fast)) {
+    for (auto [von, bis] : _laeufe(f.fast)) {
         if (bis - von + 2 < mindestens) continue;
         std::int64_t ruhig = 0;
         for (std::int64_t k = von; k <= bis; ++k)
-            ruhig += unveraendert[z(k)];
+            ruhig += f.unveraendert[z(k)];
         if (2 * ruhig >= bis - von + 1) stehend.emplace_back(von - 1, bis);
     }
+    return stehend;
+}
 
+// The positions of every hold and quiet passage; overlapping or touching ones merge.
+std::vector<bool> standbild_maske(std::size_t n, const std::vector<Paar>& halte,
+                                  const std::vector<Paar>& stehend) {
     std::vector<bool> maske(n);
     for (const auto* liste : {&halte, &stehend})
         for (auto [von, bis] : *liste)
             for (std::int64_t k = std::max<std::int64_t>(von, 0); k <= bis; ++k)
                 maske[z(k)] = true;
+    return maske;
+}
 
-    Auswertung a;
+// The candidates outside every still become freeze spots; a repeat among black frames is no
+// stutter and is reported nowhere.
+std::vector<FreezeGruppe> freeze_stellen(const std::vector<Paar>& kandidaten,
+                                         const std::vector<bool>& maske, std::span<const double> s,
+                                         const std::vector<bool>& identisch,
+                                         const std::vector<bool>& schwarz) {
+    std::vector<FreezeGruppe> gruppen;
     for (auto [von, bis] : kandidaten) {
         bool frei = true;
         for (std::int64_t k = von; k <= bis && frei; ++k)
@@ -183,19 +235,50 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
         if (!frei) continue;
         FreezeGruppe g =
             gruppe(von, bis, bis - von == 1 ? ART_DOPPELT : ART_FREEZE, s, identisch, schwarz);
-        if (!g.schwarz) a.gruppen.push_back(std::move(g)); // a repeat among black is no stutter
+        if (!g.schwarz) gruppen.push_back(std::move(g));
     }
+    return gruppen;
+}
+
+std::vector<FreezeGruppe> standbilder(const std::vector<bool>& maske, std::span<const double> s,
+                                      const std::vector<bool>& identisch,
+                                      const std::vector<bool>& schwarz) {
+    std::vector<FreezeGruppe> stills;
     for (auto [von, bis] : _laeufe(maske))
-        a.standbilder.push_back(gruppe(von, bis, ART_STANDBILD, s, identisch, schwarz));
-    a.schwelle = std::move(schwelle);
-    a.wiederholt = std::move(wiederholt);
+        stills.push_back(gruppe(von, bis, ART_STANDBILD, s, identisch, schwarz));
+    return stills;
+}
+
+// The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
+std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
+    if (n <= 1) return std::nullopt;
+    const double anteil = static_cast<double>(a.wiederholte_frames()) / static_cast<double>(n - 1);
+    if (anteil >= 0.15) return rate * (1 - anteil);
+    return std::nullopt;
+}
+
+} // namespace
+
+Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identisch,
+                     const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
+                     const Einstellungen& einstellungen,
+                     std::optional<std::span<const double>> mittel) {
+    const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
+    const double rate = nutzbare_rate(fps);
+    std::vector<bool> schnitt = schnitt_reihe(s, mittel);
+    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
+    Kennzeichen f = kennzeichne(s, pegel, identisch, keyframe, e);
+    const Wiederholungen w = ordne_laeufe(f.wiederholt, s, pegel, e);
+    const std::vector<bool> maske = standbild_maske(s.size(), w.halte, ruhige_passagen(f, rate));
+
+    Auswertung a;
+    a.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
+    a.standbilder = standbilder(maske, s, identisch, schwarz);
+    a.schwelle = std::move(f.schwelle);
+    a.wiederholt = std::move(f.wiederholt);
     a.schnitte = std::move(schnitt);
     a.muster = _muster(a.gruppen, rate);
-    if (n > 1) {
-        const double anteil =
-            static_cast<double>(a.wiederholte_frames()) / static_cast<double>(n - 1);
-        if (anteil >= 0.15) a.effektive_fps = rate * (1 - anteil);
-    }
+    a.effektive_fps = effektive_rate(a, s.size(), rate);
     return a;
 }
 

@@ -191,27 +191,37 @@ std::vector<bool> _dellen(std::span<const double> s) {
     return delle;
 }
 
+namespace {
+
+// Still frames and lossy repeats would drag the neighbours' median down and make every new
+// picture after them look like a cut; they are left out of the comparison.
+std::vector<bool> nicht_vergleichbar(std::span<const double> s) {
+    std::vector<bool> still = _dellen(s);
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (std::isfinite(s[k]) && s[k] <= 1.0) still[k] = true;
+    return still;
+}
+
+// The finite values of the series, NaN elsewhere and beyond its end, for n positions.
+std::vector<double> endliche_werte(std::span<const double> reihe, std::size_t n) {
+    std::vector<double> werte(n);
+    for (std::size_t k = 0; k < n; ++k)
+        werte[k] = k < reihe.size() ? endlich_oder_nan(reihe[k]) : NaN;
+    return werte;
+}
+
+} // namespace
+
 std::vector<bool> schnitte(std::span<const double> s, std::optional<std::span<const double>> mittel,
                            double faktor, double minimum) {
-    const std::size_t n = s.size();
-    // Still frames and lossy repeats would drag the neighbours' median down and make every new
-    // picture after them look like a cut.
-    std::vector<bool> still = _dellen(s);
-    for (std::size_t k = 0; k < n; ++k)
-        if (std::isfinite(s[k]) && s[k] <= 1.0) still[k] = true;
-
-    std::vector<double> werte(n);
-    if (mittel) {
-        for (std::size_t k = 0; k < n; ++k)
-            werte[k] = k < mittel->size() ? endlich_oder_nan((*mittel)[k]) : NaN;
-        std::vector<bool> schnitt = _ragt_heraus(werte, faktor, minimum / 4, still);
-        for (std::size_t k = 0; k < n; ++k)
-            schnitt[k] = schnitt[k] && std::isfinite(s[k]) && s[k] >= minimum;
-        return schnitt;
-    }
-    for (std::size_t k = 0; k < n; ++k)
-        werte[k] = endlich_oder_nan(s[k]);
-    return _ragt_heraus(werte, faktor, minimum, still);
+    const std::vector<bool> still = nicht_vergleichbar(s);
+    if (!mittel) return _ragt_heraus(endliche_werte(s, s.size()), faktor, minimum, still);
+    // A whole-picture change that sticks out, and a large block change as well.
+    std::vector<bool> schnitt =
+        _ragt_heraus(endliche_werte(*mittel, s.size()), faktor, minimum / 4, still);
+    for (std::size_t k = 0; k < s.size(); ++k)
+        schnitt[k] = schnitt[k] && std::isfinite(s[k]) && s[k] >= minimum;
+    return schnitt;
 }
 
 double _quantil_sortiert(std::span<const double> x, double q) {
@@ -237,37 +247,35 @@ std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t s
     return ergebnis;
 }
 
-std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
-                                                              const std::vector<bool>& schnitt,
-                                                              std::int64_t fenster, double t_still,
-                                                              double quantil) {
-    const auto n = static_cast<std::int64_t>(s.size());
-    std::vector<double> links(s.size(), NaN), rechts(s.size(), NaN);
-    if (n < 2 || std::isnan(quantil)) return {std::move(links), std::move(rechts)};
+namespace {
 
-    // Real motion only: no still frame, no cut, no lossy repeat.
+// Real motion only: no still frame, no cut, no lossy repeat.
+std::vector<char> echte_bewegung(std::span<const double> s, const std::vector<bool>& schnitt,
+                                 double t_still) {
     const std::vector<bool> delle = _dellen(s);
     std::vector<char> nutzbar(s.size());
     for (std::size_t k = 0; k < s.size(); ++k)
         nutzbar[k] = std::isfinite(s[k]) && s[k] > t_still && !gesetzt(schnitt, k) && !delle[k];
+    return nutzbar;
+}
 
-    const std::int64_t breite = std::clamp(fenster, std::int64_t{0}, n);
-    const double q = std::clamp(quantil / 100, 0.0, 1.0);
-    const auto platz = static_cast<std::size_t>(breite);
-
-    // Left window: the positions before i, back to the cut that starts i's shot.
-    GleitendesFenster fenster_links(s, nutzbar, q, platz);
+// Left window: the positions before i, back to the cut that starts i's shot.
+void linke_pegel(GleitendesFenster& fenster, const std::vector<bool>& schnitt, std::int64_t breite,
+                 std::vector<double>& links) {
+    const auto n = static_cast<std::int64_t>(links.size());
     std::int64_t anfang = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         if (gesetzt(schnitt, static_cast<std::size_t>(i))) anfang = i;
-        links[static_cast<std::size_t>(i)] =
-            fenster_links.quantil(std::max(i - breite, anfang), i - 1);
+        links[static_cast<std::size_t>(i)] = fenster.quantil(std::max(i - breite, anfang), i - 1);
     }
+}
 
-    // Right window: the positions after i, up to the one before the next cut. Where no cut lies
-    // up to i + breite + 1 it is that position's left window, so only the end of each shot needs
-    // a pass of its own.
-    GleitendesFenster fenster_rechts(s, nutzbar, q, platz);
+// Right window: the positions after i, up to the one before the next cut. Where no cut lies up to
+// i + breite + 1 it is that position's left window, so only the end of each shot needs a pass of
+// its own.
+void rechte_pegel(GleitendesFenster& fenster, const std::vector<bool>& schnitt, std::int64_t breite,
+                  const std::vector<double>& links, std::vector<double>& rechts) {
+    const auto n = static_cast<std::int64_t>(rechts.size());
     std::int64_t naechster = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         if (naechster <= i) {
@@ -278,8 +286,29 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
         rechts[static_cast<std::size_t>(i)] =
             naechster > i + breite + 1
                 ? links[static_cast<std::size_t>(i + breite + 1)]
-                : fenster_rechts.quantil(i + 1, std::min(i + breite, naechster - 1));
+                : fenster.quantil(i + 1, std::min(i + breite, naechster - 1));
     }
+}
+
+} // namespace
+
+std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
+                                                              const std::vector<bool>& schnitt,
+                                                              std::int64_t fenster, double t_still,
+                                                              double quantil) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    std::vector<double> links(s.size(), NaN), rechts(s.size(), NaN);
+    if (n < 2 || std::isnan(quantil)) return {std::move(links), std::move(rechts)};
+
+    const std::vector<char> nutzbar = echte_bewegung(s, schnitt, t_still);
+    const std::int64_t breite = std::clamp(fenster, std::int64_t{0}, n);
+    const double q = std::clamp(quantil / 100, 0.0, 1.0);
+    const auto platz = static_cast<std::size_t>(breite);
+
+    GleitendesFenster fenster_links(s, nutzbar, q, platz);
+    linke_pegel(fenster_links, schnitt, breite, links);
+    GleitendesFenster fenster_rechts(s, nutzbar, q, platz);
+    rechte_pegel(fenster_rechts, schnitt, breite, links, rechts);
     return {std::move(links), std::move(rechts)};
 }
 

@@ -45,18 +45,30 @@ std::string heimordner() {
     return std::filesystem::current_path(fehler).string();
 }
 
+namespace {
+
+// The platform's folder for per-user application data.
+#if defined(__APPLE__)
+std::string anwendungsdaten() {
+    return anhaengen(heimordner(), "Library/Application Support");
+}
+#elif defined(_WIN32)
+std::string anwendungsdaten() {
+    std::string basis = umgebung("APPDATA");
+    return basis.empty() ? heimordner() : basis;
+}
+#else
+std::string anwendungsdaten() {
+    std::string basis = umgebung("XDG_CONFIG_HOME");
+    return basis.empty() ? anhaengen(heimordner(), ".config") : basis;
+}
+#endif
+
+} // namespace
+
 std::string datenordner() {
     if (std::string eigener = umgebung("RWT_DATENORDNER"); !eigener.empty()) return eigener;
-#if defined(__APPLE__)
-    std::string basis = anhaengen(heimordner(), "Library/Application Support");
-#elif defined(_WIN32)
-    std::string basis = umgebung("APPDATA");
-    if (basis.empty()) basis = heimordner();
-#else
-    std::string basis = umgebung("XDG_CONFIG_HOME");
-    if (basis.empty()) basis = anhaengen(heimordner(), ".config");
-#endif
-    return anhaengen(basis, NAME);
+    return anhaengen(anwendungsdaten(), NAME);
 }
 
 } // namespace rwt
