@@ -71,6 +71,11 @@ TEST(Basis, UmbrechenFuelltZeilen) {
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(umbreche(f.text, f.breite), f.zeilen) << f.text << " / " << f.breite;
+    // The option help keeps hyphenated words whole, as it always has.
+    EXPECT_EQ(umbreche("die Open-Source-Software", 22),
+              (std::vector<std::string>{"die Open-Source-", "Software"}));
+    EXPECT_EQ(umbreche("die Open-Source-Software", 22, false),
+              (std::vector<std::string>{"die", "Open-Source-Software"}));
 }
 
 } // namespace

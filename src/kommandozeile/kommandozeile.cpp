@@ -4,6 +4,8 @@
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/basis/text.h"
+#include "rwt/basis/zahlen.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
@@ -145,17 +147,12 @@ int ohne_fenster(const std::vector<std::string>&, const std::optional<std::strin
 
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
-    std::string kurz;
-    std::size_t zeichen = 0;
-    for (unsigned char c : name) {
-        if ((c & 0xC0) != 0x80 && ++zeichen > 60) break;
-        kurz += static_cast<char>(c);
-    }
+    std::string kurz = name.substr(0, bytes_fuer(name, 60));
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {
             double anteil = std::min(1.0, static_cast<double>(position) / static_cast<double>(gesamt));
-            auto prozent = static_cast<long>(std::nearbyint(anteil * 100.0));
+            auto prozent = static_cast<long>(ganz_gerundet(anteil * 100.0));
             fortschritt = std::to_string(prozent) + "%";
             if (fortschritt.size() < 4) fortschritt.insert(0, 4 - fortschritt.size(), ' ');
         } else {

@@ -1,10 +1,10 @@
 #include "kommandozeile/parser.h"
 
+#include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace rwt::kommandozeile {
@@ -15,46 +15,6 @@ namespace {
 
 constexpr std::size_t BREITE = 78;      // help lines, for an 80-column terminal
 constexpr std::size_t HILFESPALTE = 24; // where the help texts of the options begin
-
-// Length in characters (code points), for aligning texts with umlauts and dashes.
-std::size_t zeichen(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-// The text's words filled greedily into lines of at most `breite` characters; a longer word
-// gets a line of its own.
-std::vector<std::string> umbreche(std::string_view text, std::size_t breite) {
-    std::vector<std::string> zeilen;
-    std::string aktuell;
-    std::size_t laenge = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == '\n') {
-            ++i;
-            continue;
-        }
-        std::size_t ende = text.find_first_of(" \n", i);
-        if (ende == std::string_view::npos) ende = text.size();
-        std::string_view wort = text.substr(i, ende - i);
-        std::size_t wortlaenge = zeichen(wort);
-        if (!aktuell.empty() && laenge + 1 + wortlaenge > breite) {
-            zeilen.push_back(std::move(aktuell));
-            aktuell.clear();
-            laenge = 0;
-        }
-        if (!aktuell.empty()) {
-            aktuell += ' ';
-            ++laenge;
-        }
-        aktuell += wort;
-        laenge += wortlaenge;
-        i = ende;
-    }
-    if (!aktuell.empty()) zeilen.push_back(std::move(aktuell));
-    return zeilen;
-}
 
 std::string fuege(const std::vector<std::string>& teile, std::string_view zwischen) {
     std::string ergebnis;
@@ -71,12 +31,8 @@ bool ist_negative_zahl(std::string_view argument) {
     std::size_t punkt = rest.find('.');
     std::string_view ganz = rest.substr(0, punkt);
     std::string_view bruch = punkt == std::string_view::npos ? "" : rest.substr(punkt + 1);
-    auto ziffern = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(),
-                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    };
-    if (punkt == std::string_view::npos) return !ganz.empty() && ziffern(ganz);
-    return ziffern(ganz) && !bruch.empty() && ziffern(bruch);
+    if (punkt == std::string_view::npos) return nur_ziffern(ganz);
+    return (ganz.empty() || nur_ziffern(ganz)) && nur_ziffern(bruch);
 }
 
 using Option = Parser::Option;
@@ -262,8 +218,8 @@ private:
 std::string hilfeeintrag(const std::string& aufrufe, const std::string& text) {
     const std::string einzug(HILFESPALTE, ' ');
     std::string block = "  " + aufrufe;
-    std::vector<std::string> zeilen = umbreche(text, BREITE - HILFESPALTE);
-    std::size_t laenge = 2 + zeichen(aufrufe);
+    std::vector<std::string> zeilen = umbreche(text, BREITE - HILFESPALTE, false);
+    std::size_t laenge = 2 + zeichenzahl(aufrufe);
     std::size_t erste = 0;
     if (laenge + 2 <= HILFESPALTE && !zeilen.empty()) {
         block += std::string(HILFESPALTE - laenge, ' ') + zeilen.front();
@@ -276,12 +232,12 @@ std::string hilfeeintrag(const std::string& aufrufe, const std::string& text) {
 
 // The parts joined by blanks after `anfang`, wrapped at BREITE under the first part.
 std::string mit_einzug(const std::string& anfang, const std::vector<std::string>& teile) {
-    const std::size_t einzug = zeichen(anfang);
+    const std::size_t einzug = zeichenzahl(anfang);
     std::string ergebnis = anfang;
     std::size_t laenge = einzug;
     bool zeilenanfang = true;
     for (const std::string& teil : teile) {
-        std::size_t teillaenge = zeichen(teil);
+        std::size_t teillaenge = zeichenzahl(teil);
         if (!zeilenanfang && laenge + 1 + teillaenge > BREITE) {
             ergebnis += "\n" + std::string(einzug, ' ');
             laenge = einzug;
@@ -356,7 +312,7 @@ std::string Parser::aufruf() const {
 }
 
 std::string Parser::hilfe() const {
-    std::string text = aufruf() + "\n\n" + fuege(umbreche(beschreibung_, BREITE), "\n") + "\n\n";
+    std::string text = aufruf() + "\n\n" + fuege(umbreche(beschreibung_, BREITE, false), "\n") + "\n\n";
     text += "positional arguments:\n" + hilfeeintrag(pfadname_, pfadhilfe_) + "\noptions:\n";
     for (const Option& o : optionen_) {
         std::vector<std::string> formen;
@@ -365,7 +321,7 @@ std::string Parser::hilfe() const {
                 formen.push_back(o.art == Art::wert ? *form + " " + zeige_wert(o) : *form);
         text += hilfeeintrag(fuege(formen, ", "), o.hilfetext);
     }
-    return text + "\n" + fuege(umbreche(schluss_, BREITE), "\n");
+    return text + "\n" + fuege(umbreche(schluss_, BREITE, false), "\n");
 }
 
 Parser _parser() {

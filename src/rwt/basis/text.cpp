@@ -37,8 +37,8 @@ struct Wort {
     std::size_t laenge = 0; // in characters
 };
 
-// Words split at white space and after a hyphen that follows a letter.
-std::vector<Wort> woerter(std::string_view text) {
+// Words split at white space and, if asked, after a hyphen that follows a letter.
+std::vector<Wort> woerter(std::string_view text, bool nach_bindestrich) {
     std::vector<Wort> liste;
     Wort aktuell;
     std::size_t blanks = 0;
@@ -63,7 +63,7 @@ std::vector<Wort> woerter(std::string_view text) {
         }
         aktuell.text += zeichen_text;
         ++aktuell.laenge;
-        if (c == '-' && nach_buchstabe) abschliessen();
+        if (nach_bindestrich && c == '-' && nach_buchstabe) abschliessen();
         nach_buchstabe = ist_buchstabe(c);
     }
     abschliessen();
@@ -168,9 +168,10 @@ std::size_t bytes_fuer(std::string_view text, std::size_t anzahl) {
     return i;
 }
 
-std::vector<std::string> umbreche(std::string_view text, std::size_t breite) {
+std::vector<std::string> umbreche(std::string_view text, std::size_t breite,
+                                  bool nach_bindestrich) {
     Zeilen zeilen(breite > 0 ? breite : 1);
-    for (Wort& wort : woerter(text))
+    for (Wort& wort : woerter(text, nach_bindestrich))
         zeilen.setze(std::move(wort));
     return std::move(zeilen).fertig();
 }

@@ -30,10 +30,11 @@ std::size_t zeichenzahl(std::string_view text);
 // The byte length of the first `anzahl` characters of a UTF-8 text.
 std::size_t bytes_fuer(std::string_view text, std::size_t anzahl);
 
-// The text filled into lines of at most `breite` characters. Words are split at white space and
-// after a hyphen that follows a letter; the blanks between two words on one line are kept as
-// they stand; a word longer than a whole line fills the rest of the current one and goes on
-// in the next. No line holds a break; an empty or blank text gives no line.
-std::vector<std::string> umbreche(std::string_view text, std::size_t breite);
+// The text filled into lines of at most `breite` characters. Words are split at white space and,
+// with `nach_bindestrich`, after a hyphen that follows a letter; the blanks between two words on
+// one line are kept as they stand; a word longer than a whole line fills the rest of the current
+// one and goes on in the next. No line holds a break; an empty or blank text gives no line.
+std::vector<std::string> umbreche(std::string_view text, std::size_t breite,
+                                  bool nach_bindestrich = true);
 
 } // namespace rwt
