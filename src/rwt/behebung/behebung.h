@@ -33,13 +33,12 @@ struct Behebung {
     friend bool operator==(const Behebung&, const Behebung&) = default;
 };
 
-// Common frame rates a converted clip may come from; the NTSC rates rounded to three decimals.
-inline constexpr std::array<double, 13> STANDARDRATEN{
-    12.0, 12.5, 15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 47.952, 48.0, 50.0, 59.94, 60.0};
+// Common frame rates a converted clip may come from: the standard rates from 12 to 60 fps, the
+// NTSC rates rounded to three decimals as editors name them (23.976, 29.97, 47.952, 59.94).
+extern const std::vector<double> STANDARDRATEN;
 
-// Display texts of the rounded NTSC rates.
-inline constexpr std::array<std::pair<double, std::string_view>, 4> _RATEN_TEXT{
-    {{23.976, "23.976"}, {29.97, "29.97"}, {47.952, "47.952"}, {59.94, "59.94"}}};
+// Display texts of the rounded NTSC rates ("23.976" …).
+extern const std::vector<std::pair<double, std::string>> _RATEN_TEXT;
 
 inline constexpr std::string_view HINWEIS_TIMECODE =
     sprache::n_("Die Timecodes beziehen sich auf die geprüfte Datei. Wurde nicht ab Sequenzanfang "

@@ -2,6 +2,8 @@
 #include "rwt/behebung/behebung.h"
 
 #include "rwt/analyse/anzeige.h"
+#include "rwt/basis/bildraten.h"
+#include "rwt/basis/text.h"
 #include "rwt/basis/zahlen.h"
 
 #include <algorithm>
@@ -229,7 +231,7 @@ Behebung tempo(const Muster& mu, double fps, const std::string& ziel, const std:
                             {"ziel", ziel},
                             {"abstand", zahl(gerundet(mu.abstand, 1))},
                             {"bilder", zahl(gerundet(mu.quell_fps, 1))},
-                            {"prozent", zahl(std::nearbyint(mu.quell_fps / fps * 100.0))}};
+                            {"prozent", zahl(ganz_gerundet(mu.quell_fps / fps * 100.0))}};
     return {"tempo",
             t(TEMPO_TITEL, werte),
             t(TEMPO_URSACHE, werte),
@@ -252,6 +254,21 @@ std::vector<std::string> _ae_datei() {
         schritte.push_back(t(schritt));
     return schritte;
 }
+
+const std::vector<double> STANDARDRATEN = [] {
+    std::vector<double> raten;
+    for (double rate : rwt::STANDARDRATEN)
+        if (rate >= 12.0 && rate <= 60.0) raten.push_back(gerundet(rate, 3));
+    return raten;
+}();
+
+const std::vector<std::pair<double, std::string>> _RATEN_TEXT = [] {
+    std::vector<std::pair<double, std::string>> texte;
+    for (double rate : rwt::STANDARDRATEN)
+        if (rate >= 12.0 && rate <= 60.0 && gerundet(rate, 3) != rate) // the NTSC rates
+            texte.emplace_back(gerundet(rate, 3), ohne_nachnullen(fest(rate, 3)));
+    return texte;
+}();
 
 std::string _fps_text(double rate) {
     for (const auto& [schluessel, text] : _RATEN_TEXT)
