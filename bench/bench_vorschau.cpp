@@ -1,6 +1,6 @@
 // Preview fetching on a 1080p H.264 file of three minutes, against decoding the file once.
+#include "rwt/video/bildquelle.h"
 #include "rwt/video/video.h"
-#include "rwt/video/intern.h"
 #include "rwt/video/vorschau.h"
 
 #include <benchmark/benchmark.h>
@@ -75,28 +75,14 @@ struct Durchlauf {
 // timestamps and key frames that the previews need; its time is the yardstick.
 Durchlauf dekodiere_ganz(const std::string& pfad) {
     Uhr uhr;
-    ff::FormatPtr container = _oeffne(pfad);
-    AVStream* stream = _erster_videostream(container.get());
-    ff::CodecPtr dekoder = _dekoder(stream);
+    Bildquelle quelle(pfad);
     Durchlauf d;
-    d.messung.info = _info(pfad, container.get(), stream);
-    ff::PacketPtr paket(av_packet_alloc());
-    ff::FramePtr bild(av_frame_alloc());
-    bool weiter = true;
-    while (weiter) {
-        int rc = av_read_frame(container.get(), paket.get());
-        if (rc >= 0 && paket->stream_index != stream->index) {
-            av_packet_unref(paket.get());
-            continue;
-        }
-        weiter = rc >= 0;
-        avcodec_send_packet(dekoder.get(), weiter ? paket.get() : nullptr);
-        av_packet_unref(paket.get());
-        while (avcodec_receive_frame(dekoder.get(), bild.get()) >= 0) {
-            d.messung.aenderung.push_back(0.0);
-            d.messung.keyframe.push_back(bild->key_frame != 0);
-            d.messung.pts.push_back(bild->pts == AV_NOPTS_VALUE ? -1 : bild->pts);
-        }
+    d.messung.info = _info(pfad, quelle.container(), quelle.stream());
+    while (quelle.naechstes()) {
+        const AVFrame* bild = quelle.bild();
+        d.messung.aenderung.push_back(0.0);
+        d.messung.keyframe.push_back(bild->key_frame != 0);
+        d.messung.pts.push_back(bild->pts == AV_NOPTS_VALUE ? -1 : bild->pts);
     }
     d.zeiten = uhr.stand();
     return d;

@@ -1,6 +1,6 @@
 #pragma once
-// The yardstick of the speed benchmarks: decoding a file once with the measurement's own opening
-// and decoder settings, and nothing else.
+// The yardstick of the speed benchmarks: decoding a file once through the measurement's own frame
+// source, and nothing else.
 #include <cstdint>
 #include <string>
 

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -364,20 +365,41 @@ TEST(Png, RiesigeAngabenImKopfFuehrenNichtZuRiesigemSpeicher) {
 }
 
 TEST(Png, FalschesFeldGibtDieMeldungFuerProgrammierer) {
-    const Bild faelle[] = {
-        {2, 2, 1, Bytes(4)},  // plain hoehe × breite
-        {2, 2, 2, Bytes(8)},  // gray with alpha
-        {2, 2, 5, Bytes(20)}, // five channels
-        {2, 2, 3, Bytes(11)}, // samples do not fill the shape
-        {2, 2, 3, Bytes(13)},
+    const std::string kanaele = " channels, expected 3 (RGB) or 4 (RGBA)";
+    const std::pair<Bild, std::string> faelle[] = {
+        {{2, 2, 1, Bytes(4)}, "png::kodiere: 1" + kanaele}, // plain hoehe × breite
+        {{2, 2, 2, Bytes(8)}, "png::kodiere: 2" + kanaele}, // gray with alpha
+        {{2, 2, 5, Bytes(20)}, "png::kodiere: 5" + kanaele},
+        // Samples that do not fill the shape.
+        {{2, 2, 3, Bytes(11)},
+         "png::kodiere: daten.size() is 11 for 2 x 2 x 3 (height x width x channels), expected 12"},
+        {{2, 2, 3, Bytes(13)},
+         "png::kodiere: daten.size() is 13 for 2 x 2 x 3 (height x width x channels), expected 12"},
+        {{SIZE_MAX, 2, 3, Bytes(1)},
+         "png::kodiere: daten.size() is 1 for " + std::to_string(SIZE_MAX) +
+             " x 2 x 3 (height x width x channels), expected more "
+             "than size_t holds"},
     };
-    for (const auto& bild : faelle) {
+    for (const auto& [bild, meldung] : faelle) {
         try {
             kodiere(bild);
             ADD_FAILURE() << "keine Ausnahme bei " << bild.kanaele << " Kanälen";
         } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), "Erwartet uint8-Array der Form (H, W, 3|4)");
+            EXPECT_EQ(e.what(), meldung);
         }
+    }
+    try {
+        kodiere(Bild{1, 1, 3, Bytes(3)}, 10);
+        ADD_FAILURE() << "keine Ausnahme bei Stufe 10";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "png::kodiere: zlib level 10, expected -1 (zlib's default) to 9");
+    }
+    try {
+        verkleinere(Bild{2, 2, 3, Bytes(11)});
+        ADD_FAILURE() << "keine Ausnahme beim Verkleinern";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "png::verkleinere: daten.size() is 11 for 2 x 2 x 3 (height x width "
+                               "x channels), expected 12");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "hilfen/clip.h"
 #include "rwt/sprache/sprache.h"
-#include "rwt/video/intern.h"
+#include "rwt/video/bildquelle.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -11,10 +11,13 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -105,37 +108,21 @@ struct Handcontainer {
     }
 };
 
-// Identity of each decoded frame with the previous one, from a plain decode of the whole file.
+// Identity of each decoded frame with the previous one, from comparing all bytes of its planes.
 std::vector<bool> identisch_nach_referenz(const std::string& p) {
-    AVFormatContext* roh = nullptr;
-    EXPECT_GE(avformat_open_input(&roh, p.c_str(), nullptr, nullptr), 0);
-    ff::FormatPtr c(roh);
-    avformat_find_stream_info(c.get(), nullptr);
-    AVStream* st = _erster_videostream(c.get());
-    ff::CodecPtr dek = _dekoder(st);
-    ff::PacketPtr pk(av_packet_alloc());
-    ff::FramePtr f(av_frame_alloc());
+    Bildquelle quelle(p);
     std::vector<bool> gleich;
     std::vector<std::uint8_t> vorher, jetzt;
-    auto hole = [&] {
-        while (avcodec_receive_frame(dek.get(), f.get()) >= 0) {
-            const auto fmt = static_cast<AVPixelFormat>(f->format);
-            jetzt.resize(
-                static_cast<std::size_t>(av_image_get_buffer_size(fmt, f->width, f->height, 1)));
-            av_image_copy_to_buffer(jetzt.data(), static_cast<int>(jetzt.size()), f->data,
-                                    f->linesize, fmt, f->width, f->height, 1);
-            gleich.push_back(!vorher.empty() && jetzt == vorher);
-            std::swap(jetzt, vorher);
-            av_frame_unref(f.get());
-        }
-    };
-    while (av_read_frame(c.get(), pk.get()) >= 0) {
-        if (pk->stream_index == st->index) avcodec_send_packet(dek.get(), pk.get());
-        av_packet_unref(pk.get());
-        hole();
+    while (quelle.naechstes()) {
+        const AVFrame* f = quelle.bild();
+        const auto fmt = static_cast<AVPixelFormat>(f->format);
+        jetzt.resize(
+            static_cast<std::size_t>(av_image_get_buffer_size(fmt, f->width, f->height, 1)));
+        av_image_copy_to_buffer(jetzt.data(), static_cast<int>(jetzt.size()), f->data, f->linesize,
+                                fmt, f->width, f->height, 1);
+        gleich.push_back(!vorher.empty() && jetzt == vorher);
+        std::swap(jetzt, vorher);
     }
-    avcodec_send_packet(dek.get(), nullptr);
-    hole();
     return gleich;
 }
 
@@ -861,3 +848,60 @@ TEST_F(VideoTest, FortschrittZuerstSofortHoechstensZehnmalJeSekundeUndAmEnde) {
     EXPECT_EQ(meldungen.back(), std::make_pair(std::int64_t{30}, std::int64_t{30}));
     EXPECT_LE(meldungen.size(), 2 + static_cast<std::size_t>(m.sekunden * 10));
 }
+
+#ifndef _WIN32
+// A file that arrives slower than it is read: a cancel from another thread ends the call while
+// the container library waits for data, and the caller sees the cancel, not a read error.
+TEST_F(VideoTest, AbbrechenBeendetEinWartendesOeffnen) {
+    using Aufruf = std::function<std::string(const std::string&, std::function<bool()>)>;
+    const std::pair<const char*, Aufruf> faelle[] = {
+        {"lies_info",
+         [](const std::string& p, std::function<bool()> abbrechen) {
+             lies_info(p, abbrechen);
+             return std::string("fertig");
+         }},
+        {"messe",
+         [](const std::string& p, std::function<bool()> abbrechen) {
+             messe(p, nullptr, abbrechen);
+             return std::string("fertig");
+         }},
+    };
+    const std::size_t offen = offene_dateien();
+    for (const auto& [name, aufruf] : faelle) {
+        SCOPED_TRACE(name);
+        // No format recognises zeros, so the probe keeps waiting for more of them.
+        testhilfe::Rinnsal rinnsal(pfad(std::string("wartend_") + name), "",
+                                   std::string(1 << 20, '\0'), 64);
+        const std::string ausgang = testhilfe::abbrechen_von_aussen(
+            rinnsal,
+            [&](std::function<bool()> abbrechen) { return aufruf(rinnsal.pfad(), abbrechen); },
+            std::chrono::milliseconds(200));
+        EXPECT_EQ(ausgang, "abgebrochen");
+    }
+    EXPECT_EQ(offene_dateien(), offen);
+}
+
+TEST_F(VideoTest, AbbrechenBeendetEinWartendesLesen) {
+    // The file up into the packet of frame 150 at once, then one byte every 10 ms: the
+    // measurement has begun and then waits inside the container library for the rest of a
+    // packet of 4608 bytes.
+    ClipOptionen roh;
+    roh.encoder = "rawvideo";
+    const std::string p = clip("wartend.nut", roh, 200);
+    const std::string bytes = lies_datei(p);
+    const auto vorweg = static_cast<std::size_t>(testhilfe::paketstellen(p).at(150) + 16);
+    testhilfe::Rinnsal rinnsal(pfad("wartend_lesen"), bytes.substr(0, vorweg),
+                               bytes.substr(vorweg));
+    std::atomic<std::int64_t> gemessen{0};
+    const std::string ausgang = testhilfe::abbrechen_von_aussen(
+        rinnsal,
+        [&](std::function<bool()> abbrechen) {
+            messe(
+                rinnsal.pfad(), [&](std::int64_t n, std::int64_t) { gemessen = n; }, abbrechen);
+            return std::string("fertig");
+        },
+        std::chrono::milliseconds(200), [&] { return gemessen > 0; });
+    EXPECT_EQ(ausgang, "abgebrochen");
+    EXPECT_GT(gemessen, 0);
+}
+#endif

@@ -14,8 +14,10 @@ extern "C" {
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace rwt;
@@ -352,3 +354,37 @@ TEST(Vorschau, AlsPngSkaliertMitFlaechenmittelUndBeachtetDenFarbbereich) {
             ASSERT_NEAR(wert, f.soll, 2) << "Luma " << f.luma << " Bereich " << f.bereich;
     }
 }
+
+#ifndef _WIN32
+TEST(Vorschau, AbbrechenBeimWartendenLesenGibtDieBisherigenBilder) {
+    // A stream without timestamps is read in one pass; from inside the packet of frame 50 on, the
+    // file arrives one byte every 10 ms, so the pass waits inside the container library.
+    const std::string pfad = pfad_fuer("vorschau-wartend.nut");
+    testhilfe::ClipOptionen o;
+    o.encoder = "rawvideo";
+    o.breite = 64;
+    o.hoehe = 36;
+    testhilfe::schreibe_clip(pfad, o, 200,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    std::string inhalt;
+    {
+        std::ifstream ein(pfad, std::ios::binary);
+        inhalt.assign(std::istreambuf_iterator<char>(ein), {});
+    }
+    const auto vorweg = static_cast<std::size_t>(testhilfe::paketstellen(pfad).at(50) + 16);
+    testhilfe::Rinnsal rinnsal(pfad_fuer("vorschau-wartend"), inhalt.substr(0, vorweg),
+                               inhalt.substr(vorweg));
+    const Messung m = ohne_zeitstempel(rinnsal.pfad(), 64, 36, 200);
+    Vorschaubilder bilder;
+    const std::string ausgang = testhilfe::abbrechen_von_aussen(
+        rinnsal,
+        [&](std::function<bool()> abbrechen) {
+            bilder = hole_vorschaubilder(m, {0, 199}, 320, std::nullopt, abbrechen);
+            return std::string("fertig");
+        },
+        std::chrono::milliseconds(200));
+    ASSERT_EQ(ausgang, "fertig");
+    ASSERT_EQ(bilder.size(), 1u);
+    EXPECT_EQ(nummer_im_bild(bilder.at(0), {320, 180}), 0);
+}
+#endif

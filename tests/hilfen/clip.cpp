@@ -11,9 +11,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,6 +171,21 @@ int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, i
     return nummer;
 }
 
+std::vector<std::int64_t> paketstellen(const std::string& pfad) {
+    AVFormatContext* roh = nullptr;
+    pruefe(avformat_open_input(&roh, pfad.c_str(), nullptr, nullptr), "open_input");
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> c(
+        roh, [](AVFormatContext* f) { avformat_close_input(&f); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> p(av_packet_alloc(),
+                                                     [](AVPacket* x) { av_packet_free(&x); });
+    std::vector<std::int64_t> stellen;
+    while (av_read_frame(c.get(), p.get()) >= 0) {
+        stellen.push_back(p->pos);
+        av_packet_unref(p.get());
+    }
+    return stellen;
+}
+
 std::string testordner() {
     // Never destroyed: the exit handler that removes the folder runs after the destructors of
     // statics constructed later than its registration, this one included.
@@ -182,5 +201,75 @@ std::string testordner() {
     }();
     return *ordner;
 }
+
+#ifndef _WIN32
+Rinnsal::Rinnsal(std::string pfad, std::string vorweg, std::string rest, std::size_t je_schritt)
+    : pfad_(std::move(pfad)) {
+    if (mkfifo(pfad_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + pfad_);
+    // Opened for reading too: the open does not wait for a reader, and a write after the reader
+    // has gone fails with EAGAIN instead of SIGPIPE.
+    ende_ = open(pfad_.c_str(), O_RDWR | O_NONBLOCK);
+    if (ende_ < 0) {
+        unlink(pfad_.c_str());
+        throw std::runtime_error("open " + pfad_);
+    }
+    schreiber_ =
+        std::thread([this, vorweg = std::move(vorweg), rest = std::move(rest), je_schritt] {
+            auto schreibe = [this](std::string_view daten) {
+                while (!daten.empty() && !aufhoeren_) {
+                    const ssize_t n = write(ende_, daten.data(), daten.size());
+                    if (n > 0)
+                        daten.remove_prefix(static_cast<std::size_t>(n));
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // pipe full
+                }
+            };
+            schreibe(vorweg);
+            for (std::size_t i = 0; i < rest.size() && !aufhoeren_; i += je_schritt) {
+                schreibe(std::string_view(rest).substr(i, je_schritt));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+}
+
+Rinnsal::~Rinnsal() {
+    schliesse();
+    unlink(pfad_.c_str());
+}
+
+void Rinnsal::schliesse() {
+    aufhoeren_ = true;
+    if (schreiber_.joinable()) schreiber_.join();
+    if (ende_ >= 0) close(ende_);
+    ende_ = -1;
+}
+
+std::string abbrechen_von_aussen(Rinnsal& rinnsal,
+                                 const std::function<std::string(std::function<bool()>)>& aufruf,
+                                 std::chrono::milliseconds nach,
+                                 const std::function<bool()>& bereit) {
+    std::atomic<bool> abbruch{false};
+    std::future<std::string> ausgang = std::async(std::launch::async, [&] {
+        try {
+            return aufruf([&abbruch] { return abbruch.load(); });
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    using Uhr = std::chrono::steady_clock;
+    const Uhr::time_point frist = Uhr::now() + std::chrono::seconds(5);
+    while (bereit && !bereit() && Uhr::now() < frist &&
+           ausgang.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    }
+    std::this_thread::sleep_for(nach);
+    abbruch = true;
+    if (ausgang.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        rinnsal.schliesse();
+        ausgang.get();
+        return "hängt";
+    }
+    return ausgang.get();
+}
+#endif
 
 } // namespace testhilfe

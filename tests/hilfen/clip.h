@@ -7,10 +7,14 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace testhilfe {
 
@@ -58,7 +62,43 @@ void male_nummer(AVFrame* bild, int nummer);
 // the middle of each stripe); channels = bytes per pixel, zeile = bytes per row.
 int lies_nummer(const std::uint8_t* pixel, int breite, int hoehe, int kanaele, int zeile);
 
+// The byte positions of the packets of a file's streams, in reading order.
+std::vector<std::int64_t> paketstellen(const std::string& pfad);
+
 // A folder for test files that exists for the lifetime of the test binary.
 std::string testordner();
+
+#ifndef _WIN32
+// A named pipe fed by a thread of its own: `vorweg` at once, then `rest` in pieces of `je_schritt`
+// bytes every 10 ms, so a reader keeps waiting for more. Its own read end keeps the writer from
+// blocking or failing without a reader; a reader sees the end of the data only once schliesse()
+// or the destructor has run.
+class Rinnsal {
+public:
+    Rinnsal(std::string pfad, std::string vorweg, std::string rest, std::size_t je_schritt = 1);
+    ~Rinnsal();
+    Rinnsal(const Rinnsal&) = delete;
+    Rinnsal& operator=(const Rinnsal&) = delete;
+
+    const std::string& pfad() const { return pfad_; }
+    // Stops the writer and closes its end: a waiting reader gets the end of the data.
+    void schliesse();
+
+private:
+    std::string pfad_;
+    int ende_ = -1;
+    std::atomic<bool> aufhoeren_{false};
+    std::thread schreiber_;
+};
+
+// Runs `aufruf` with a cancel flag on a thread of its own and sets the flag `nach` after
+// `bereit` first holds (after the start when no `bereit` is given). Returns what the call
+// returned, the what() of what it threw, or "hängt" when it had not ended 5 seconds after the
+// flag was set; the pipe is then closed so that it ends after all.
+std::string abbrechen_von_aussen(Rinnsal& rinnsal,
+                                 const std::function<std::string(std::function<bool()>)>& aufruf,
+                                 std::chrono::milliseconds nach,
+                                 const std::function<bool()>& bereit = nullptr);
+#endif
 
 } // namespace testhilfe

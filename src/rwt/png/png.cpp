@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,7 +16,6 @@ namespace rwt::png {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> SIGNATUR = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr const char* FORMFEHLER = "Erwartet uint8-Array der Form (H, W, 3|4)";
 // zlib counts bytes in 32-bit fields, so large buffers go through it in pieces.
 constexpr std::size_t ZLIB_STUECK = std::size_t{1} << 30;
 constexpr std::size_t PNG_GROESSTE_ZAHL = 0x7fffffff;
@@ -32,6 +32,25 @@ std::optional<std::size_t> produkt(std::size_t a, std::size_t b, std::size_t c) 
 bool daten_passen(const Bild& bild) {
     auto soll = produkt(bild.hoehe, bild.breite, bild.kanaele);
     return soll && *soll == bild.daten.size();
+}
+
+// Wrong input is a mistake of the calling code: the message names the function and the sizes.
+[[noreturn]] void falsche_form(std::string_view funktion, const Bild& bild) {
+    std::string text = "png::" + std::string(funktion) + ": ";
+    const auto soll = produkt(bild.hoehe, bild.breite, bild.kanaele);
+    if (!daten_passen(bild)) {
+        text += "daten.size() is " + std::to_string(bild.daten.size()) + " for " +
+                std::to_string(bild.hoehe) + " x " + std::to_string(bild.breite) + " x " +
+                std::to_string(bild.kanaele) + " (height x width x channels), expected " +
+                (soll ? std::to_string(*soll) : std::string("more than size_t holds"));
+    } else if (bild.kanaele != 3 && bild.kanaele != 4) {
+        text += std::to_string(bild.kanaele) + " channels, expected 3 (RGB) or 4 (RGBA)";
+    } else {
+        text += std::to_string(bild.hoehe) + " x " + std::to_string(bild.breite) +
+                " pixels (height x width), PNG allows at most " +
+                std::to_string(PNG_GROESSTE_ZAHL) + " per side";
+    }
+    throw std::invalid_argument(text);
 }
 
 void schreibe_u32(Bytes& aus, std::uint32_t wert) {
@@ -84,7 +103,8 @@ public:
                 z_.avail_out = static_cast<uInt>(frei);
                 rc = deflate(&z_, modus);
                 belegt_ += frei - z_.avail_out;
-                if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib deflate");
+                if (rc == Z_STREAM_ERROR)
+                    throw std::logic_error("png::kodiere: zlib's deflate found its state broken");
             } while (modus == Z_FINISH ? rc != Z_STREAM_END : z_.avail_in > 0);
         } while (!eingabe.empty());
     }
@@ -174,9 +194,10 @@ struct Kopf {
 Bytes kodiere(const Bild& bild, int stufe, bool filtern) {
     if ((bild.kanaele != 3 && bild.kanaele != 4) || !daten_passen(bild) ||
         bild.breite > PNG_GROESSTE_ZAHL || bild.hoehe > PNG_GROESSTE_ZAHL)
-        throw std::invalid_argument(FORMFEHLER);
+        falsche_form("kodiere", bild);
     if (stufe < Z_DEFAULT_COMPRESSION || stufe > Z_BEST_COMPRESSION)
-        throw std::invalid_argument("Ungültige zlib-Kompressionsstufe");
+        throw std::invalid_argument("png::kodiere: zlib level " + std::to_string(stufe) +
+                                    ", expected -1 (zlib's default) to 9");
 
     const std::size_t c = bild.kanaele;
     const std::size_t zeilenlaenge = bild.breite * c;
@@ -258,8 +279,7 @@ std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten) {
 }
 
 Bild verkleinere(const Bild& bild) {
-    if (!daten_passen(bild))
-        throw std::invalid_argument("Bilddaten passen nicht zu Höhe × Breite × Kanäle");
+    if (!daten_passen(bild)) falsche_form("verkleinere", bild);
     const std::size_t c = bild.kanaele;
     Bild klein{bild.hoehe / 2, bild.breite / 2, c, {}};
     klein.daten.resize(klein.hoehe * klein.breite * c);

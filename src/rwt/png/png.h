@@ -24,16 +24,17 @@ struct Bild {
 
 // PNG bytes of an RGB or RGBA picture: one IDAT chunk at zlib level `stufe` (0 to 9, or -1 for
 // zlib's default); with `filtern` every row uses the Sub filter, else no filter.
-// Throws std::invalid_argument "Erwartet uint8-Array der Form (H, W, 3|4)" on any other shape
-// (also when daten does not hold exactly hoehe × breite × kanaele samples or the picture is
-// empty), and std::invalid_argument on a level outside zlib's range.
+// Throws std::invalid_argument, naming the function and the sizes, on any other number of
+// channels, when daten does not hold exactly hoehe × breite × kanaele samples, on a side beyond
+// PNG's 2^31 - 1, and on a level outside zlib's range.
 Bytes kodiere(const Bild& bild, int stufe = 6, bool filtern = false);
 
 // The picture of an unfiltered, non-interlaced 8-bit RGB or RGBA PNG; nothing for any other bytes.
 std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten);
 
 // Half width and half height (an odd last row or column is dropped); each sample is the mean of
-// its 2×2 block, halves rounded up.
+// its 2×2 block, halves rounded up. Throws std::invalid_argument when daten does not hold
+// exactly hoehe × breite × kanaele samples.
 Bild verkleinere(const Bild& bild);
 
 } // namespace rwt::png

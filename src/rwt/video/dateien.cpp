@@ -82,18 +82,10 @@ std::string_view letzter_teil(std::string_view pfad) {
     return pfad;
 }
 
-// Both checks take the name already in lower case.
+// Takes the name already in lower case.
 bool hat_videoendung(std::string_view name_klein) {
     return std::any_of(VIDEO_ENDUNGEN.begin(), VIDEO_ENDUNGEN.end(),
                        [&](std::string_view endung) { return name_klein.ends_with(endung); });
-}
-
-bool ist_nicht_unterstuetzt(std::string_view name_klein) {
-    std::size_t punkt = name_klein.rfind('.');
-    if (punkt == std::string_view::npos) return false;
-    std::string_view endung = name_klein.substr(punkt);
-    return std::any_of(NICHT_UNTERSTUETZT.begin(), NICHT_UNTERSTUETZT.end(),
-                       [&](const auto& eintrag) { return eintrag.first == endung; });
 }
 
 std::string verbinde(const std::string& ordner, const std::string& name) {
@@ -116,7 +108,7 @@ public:
             Inhalt inhalt;
             if (!liste(ordner, inhalt)) continue;
             for (const auto& [schluessel, name] : inhalt.dateien)
-                if (hat_videoendung(schluessel) || ist_nicht_unterstuetzt(schluessel))
+                if (hat_videoendung(schluessel) || nicht_unterstuetztes_format(schluessel))
                     nimm(verbinde(ordner, name));
             // Pushed in reverse so that the first sub-folder is walked next.
             for (auto it = inhalt.ordner.rbegin(); it != inhalt.ordner.rend(); ++it)
@@ -183,6 +175,16 @@ std::string als_text(const fs::path& pfad) {
 #else
     return pfad.native();
 #endif
+}
+
+std::optional<std::string_view> nicht_unterstuetztes_format(std::string_view pfad) {
+    const std::string_view name = letzter_teil(pfad);
+    const std::size_t punkt = name.rfind('.');
+    if (punkt == std::string_view::npos) return std::nullopt;
+    const std::string endung = klein(name.substr(punkt));
+    for (const auto& [schluessel, format] : NICHT_UNTERSTUETZT)
+        if (endung == schluessel) return format;
+    return std::nullopt;
 }
 
 std::string anzeigename(std::string_view pfad) {

@@ -2,6 +2,7 @@
 // Finding the video files among the paths a user gives, their display names and identity keys.
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,9 @@ inline constexpr std::array<std::string_view, 9> VIDEO_ENDUNGEN = {
 // are collected from folders too, so that the user is told why instead of hearing nothing.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> NICHT_UNTERSTUETZT = {
     {{".wmv", "WMV"}, {".asf", "WMV/ASF"}}};
+
+// The format's name when the path ends, in any case, with one of NICHT_UNTERSTUETZT's endings.
+std::optional<std::string_view> nicht_unterstuetztes_format(std::string_view pfad);
 
 // The last component of the path (empty when it ends in a separator), in NFC.
 std::string anzeigename(std::string_view pfad);

@@ -1,12 +1,12 @@
 // Stream information: size, the chosen frame rate, expected frames, format and start timecode.
 #include "rwt/basis/utf8.h"
+#include "rwt/video/bildquelle.h"
 #include "rwt/video/dateien.h"
 #include "rwt/video/intern.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
-
 
 #include <charconv>
 #include <cmath>
@@ -167,8 +167,9 @@ VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* s
     return info;
 }
 
-VideoInfo lies_info(const std::string& pfad) {
-    ff::FormatPtr container = _oeffne(pfad);
+VideoInfo lies_info(const std::string& pfad, const Abbrechen& abbrechen) {
+    Unterbrechung unterbrechung(abbrechen);
+    ff::FormatPtr container = _oeffne(pfad, &unterbrechung);
     return _info(pfad, container.get(), _erster_videostream(container.get()));
 }
 

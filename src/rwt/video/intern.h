@@ -12,8 +12,12 @@
 
 namespace rwt::video {
 
-// Opens a container whose first video stream has a decoder; throws VideoFehler otherwise.
-ff::FormatPtr _oeffne(const std::string& pfad);
+class Unterbrechung;
+
+// Opens a container whose first video stream has a decoder; throws VideoFehler otherwise. With
+// `unterbrechung` (which must outlive the container), a cancel ends the waiting calls of the
+// container library and throws Abgebrochen.
+ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung = nullptr);
 // The first video stream in the container's order, or nullptr.
 AVStream* _erster_videostream(AVFormatContext* container);
 // An opened decoder for the stream with the library's automatic frame and slice threading.
@@ -124,6 +128,9 @@ private:
     std::int64_t vorher_ = -1;
     std::int64_t luecken_ = 0;
 };
+
+// Pixel format and size of a decoded frame for a message, e.g. "yuv420p, 64×48".
+std::string _bildart(const AVFrame* bild);
 
 // A readable name for an FFmpeg or operating-system error code (negative AVERROR).
 std::string _fehlerart(int fehler);

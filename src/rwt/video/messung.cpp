@@ -1,6 +1,7 @@
 // The measurement: decodes every frame of the first video stream once and reduces it to a few
 // numbers per frame.
 #include "rwt/sprache/sprache.h"
+#include "rwt/video/bildquelle.h"
 #include "rwt/video/intern.h"
 
 extern "C" {
@@ -11,7 +12,9 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+#include <new>
+#include <optional>
+#include <tuple>
 
 namespace rwt::video {
 
@@ -31,11 +34,6 @@ i128 ggt(i128 a, i128 b) {
 
 // Frame numbers stay this far inside the 64-bit range, so counting on by one never overflows.
 constexpr std::int64_t NUMMER_GRENZE = std::int64_t{1} << 62;
-
-[[noreturn]] void lesefehler(int rc) {
-    if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
-    throw std::runtime_error("Lesefehler im Container: " + _fehlerart(rc));
-}
 
 } // namespace
 
@@ -123,128 +121,144 @@ bool Messung::endet_vorzeitig() const {
     return fehlend > spielraum;
 }
 
-Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
-    using Uhr = std::chrono::steady_clock;
-    const Uhr::time_point start = Uhr::now();
+namespace {
 
-    Messung m;
-    {
-        ff::FormatPtr container = _oeffne(pfad);
-        AVStream* stream = _erster_videostream(container.get());
-        ff::CodecPtr dekoder = _dekoder(stream);
-        for (unsigned i = 0; i < container->nb_streams; ++i)
-            if (container->streams[i] != stream) container->streams[i]->discard = AVDISCARD_ALL;
+using Uhr = std::chrono::steady_clock;
 
-        m.info = _info(pfad, container.get(), stream);
-        std::tie(m.frames_erwartet, m.erwartet_genau) =
-            _erwartete_frames(container.get(), stream, m.info.fps);
-        const int schritt = _raster_schritt(m.info.hoehe);
-        const Bruch zeitbasis = stream->time_base.num > 0 && stream->time_base.den > 0
-                                    ? Bruch(stream->time_base.num, stream->time_base.den)
-                                    : Bruch(1, 90000);
+// The stream information and how many frames the file promises.
+void beschreibe(Messung& m, const std::string& pfad, const Bildquelle& quelle) {
+    m.info = _info(pfad, quelle.container(), quelle.stream());
+    std::tie(m.frames_erwartet, m.erwartet_genau) =
+        _erwartete_frames(quelle.container(), quelle.stream(), m.info.fps);
+}
 
-        ff::PacketPtr paket(av_packet_alloc());
-        ff::FramePtr bild(av_frame_alloc());
-        ff::FramePtr vorher(av_frame_alloc());
-        if (!paket || !bild || !vorher) throw std::bad_alloc();
-        // Two sets of grid memory: the current frame's and the previous frame's.
-        LumaPuffer puffer[2];
-        int aktuell = 0;
-        Raster vorher_raster;
-        double schwelle = 0.0;
-        Nummerierung nummern(zeitbasis, m.info.fps);
-        Uhr::time_point faellig{};
+// The stream's time base; a container that gives none gets the usual 1/90000.
+Bruch zeitbasis(const AVStream* stream) {
+    return stream->time_base.num > 0 && stream->time_base.den > 0
+               ? Bruch(stream->time_base.num, stream->time_base.den)
+               : Bruch(1, 90000);
+}
 
-        auto miss = [&](AVFrame* f) {
-            const Raster r = _luma(f, schritt, puffer[aktuell]);
-            if (m.aenderung.empty()) {
-#ifdef AV_FRAME_FLAG_INTERLACED
-                m.info.zeilensprung = f->flags & AV_FRAME_FLAG_INTERLACED;
-#else
-                m.info.zeilensprung = f->interlaced_frame;
-#endif
-                schwelle = _schwarzschwelle(m.info.vollbereich, r.tiefe);
-            }
+// The measurement of the frames in decoding order: what it keeps from one frame to the next.
+class Messlauf {
+public:
+    Messlauf(Messung& m, const AVStream* stream, const Fortschritt& fortschritt)
+        : m_(m), fortschritt_(fortschritt), schritt_(_raster_schritt(m.info.hoehe)),
+          vorher_(av_frame_alloc()), nummern_(zeitbasis(stream), m.info.fps) {
+        if (!vorher_) throw std::bad_alloc();
+    }
 
-            double aenderung = std::numeric_limits<double>::infinity();
-            double mittel = aenderung;
-            bool identisch = false;
-            if (!m.aenderung.empty() && r.gleiche_form(vorher_raster)) {
-                const double skala = std::ldexp(1.0, r.tiefe - 8);
-                const Unterschied u = _unterschied(r, vorher_raster);
-                aenderung = u.max_blockmittel / skala;
-                mittel = u.mittel / skala;
-                identisch = aenderung == 0.0 && _ebenen_gleich(f, vorher.get());
-            }
-            const auto [helle, alle] = _hell_gezaehlt(r, schwelle);
+    // Reduces one decoded frame to its numbers; its buffers are kept as the previous frame.
+    void miss(AVFrame* bild) {
+        const Raster r = _luma(bild, schritt_, puffer_[aktuell_]);
+        if (m_.aenderung.empty()) lerne_das_erste_bild(bild, r);
+        const Vergleich v = vergleiche_mit_dem_vorigen(bild, r);
+        const auto [helle, alle] = _hell_gezaehlt(r, schwelle_);
+        const bool hat_pts = bild->pts != AV_NOPTS_VALUE;
+        const std::int64_t nr =
+            nummern_.naechste(hat_pts ? std::optional(bild->pts) : std::nullopt);
 
-            const bool hat_pts = f->pts != AV_NOPTS_VALUE;
-            const std::int64_t nr =
-                nummern.naechste(hat_pts ? std::optional(f->pts) : std::nullopt);
-
-            m.aenderung.push_back(aenderung);
-            m.mittel.push_back(mittel);
-            m.identisch.push_back(identisch);
-            m.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
+        m_.aenderung.push_back(v.aenderung);
+        m_.mittel.push_back(v.mittel);
+        m_.identisch.push_back(v.identisch);
+        m_.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
 #ifdef AV_FRAME_FLAG_KEY
-            m.keyframe.push_back(f->flags & AV_FRAME_FLAG_KEY);
+        m_.keyframe.push_back(bild->flags & AV_FRAME_FLAG_KEY);
 #else
-            m.keyframe.push_back(f->key_frame != 0);
+        m_.keyframe.push_back(bild->key_frame != 0);
 #endif
-            m.frame_nr.push_back(nr);
-            m.pts.push_back(hat_pts ? f->pts : -1);
+        m_.frame_nr.push_back(nr);
+        m_.pts.push_back(hat_pts ? bild->pts : -1);
 
-            av_frame_unref(vorher.get());
-            av_frame_move_ref(vorher.get(), f);
-            vorher_raster = r;
-            aktuell ^= 1;
+        behalte_als_vorige(bild, r);
+        melde_fortschritt();
+    }
 
-            if (fortschritt) {
-                const Uhr::time_point jetzt = Uhr::now();
-                if (jetzt >= faellig) {
-                    fortschritt(static_cast<std::int64_t>(m.aenderung.size()),
-                                m.info.frames_geschaetzt);
-                    faellig = jetzt + std::chrono::milliseconds(100);
-                }
-            }
-        };
+    std::int64_t luecken() const {
+        return nummern_.luecken();
+    }
 
-        for (bool leeren = false; !leeren;) {
-            if (abbrechen && abbrechen()) throw Abgebrochen();
-            const int gelesen = av_read_frame(container.get(), paket.get());
-            if (gelesen == AVERROR_EOF)
-                leeren = true; // the empty packet drains the decoder
-            else if (gelesen < 0)
-                lesefehler(gelesen);
-            else if (paket->stream_index != stream->index) {
-                av_packet_unref(paket.get());
-                continue;
-            }
+private:
+    struct Vergleich {
+        double aenderung = std::numeric_limits<double>::infinity();
+        double mittel = std::numeric_limits<double>::infinity();
+        bool identisch = false;
+    };
 
-            int rc = avcodec_send_packet(dekoder.get(), leeren ? nullptr : paket.get());
-            av_packet_unref(paket.get());
-            bool fehler = rc < 0;
-            // Frames that are ready belong to earlier packets and are whole pictures, also after
-            // a failure; the decoder drops a failing packet, so this loop always ends.
-            for (;;) {
-                rc = avcodec_receive_frame(dekoder.get(), bild.get());
-                if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-                if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
-                if (rc < 0) {
-                    fehler = true;
-                    continue;
-                }
-                miss(bild.get());
-            }
-            if (fehler) ++m.dekodierfehler;
-        }
-        m.luecken = nummern.luecken();
-    } // the container and the decoder's threads end here, on every path
+    // Interlacing and the black threshold come from the first frame.
+    void lerne_das_erste_bild(const AVFrame* bild, const Raster& r) {
+#ifdef AV_FRAME_FLAG_INTERLACED
+        m_.info.zeilensprung = bild->flags & AV_FRAME_FLAG_INTERLACED;
+#else
+        m_.info.zeilensprung = bild->interlaced_frame;
+#endif
+        schwelle_ = _schwarzschwelle(m_.info.vollbereich, r.tiefe);
+    }
 
+    // Change in 8-bit levels; infinite for the first frame and after a change of form.
+    Vergleich vergleiche_mit_dem_vorigen(const AVFrame* bild, const Raster& r) const {
+        Vergleich v;
+        if (m_.aenderung.empty() || !r.gleiche_form(vorher_raster_)) return v;
+        const double skala = std::ldexp(1.0, r.tiefe - 8);
+        const Unterschied u = _unterschied(r, vorher_raster_);
+        v.aenderung = u.max_blockmittel / skala;
+        v.mittel = u.mittel / skala;
+        v.identisch = v.aenderung == 0.0 && _ebenen_gleich(bild, vorher_.get());
+        return v;
+    }
+
+    // Two sets of grid memory take turns: the current frame's and the previous frame's.
+    void behalte_als_vorige(AVFrame* bild, const Raster& r) {
+        av_frame_unref(vorher_.get());
+        av_frame_move_ref(vorher_.get(), bild);
+        vorher_raster_ = r;
+        aktuell_ ^= 1;
+    }
+
+    // The first frame at once, then at most ten times a second.
+    void melde_fortschritt() {
+        if (!fortschritt_) return;
+        const Uhr::time_point jetzt = Uhr::now();
+        if (jetzt < faellig_) return;
+        fortschritt_(static_cast<std::int64_t>(m_.aenderung.size()), m_.info.frames_geschaetzt);
+        faellig_ = jetzt + std::chrono::milliseconds(100);
+    }
+
+    Messung& m_;
+    const Fortschritt& fortschritt_;
+    const int schritt_;
+    LumaPuffer puffer_[2];
+    int aktuell_ = 0;
+    Raster vorher_raster_;
+    ff::FramePtr vorher_;
+    double schwelle_ = 0.0;
+    Nummerierung nummern_;
+    Uhr::time_point faellig_{};
+};
+
+// A video needs at least two decodable frames.
+void pruefe_bildzahl(const Messung& m) {
     if (m.aenderung.empty()) throw VideoFehler(sprache::t("Keine Bilder dekodierbar"));
     if (m.aenderung.size() == 1)
         throw VideoFehler(sprache::t("Nur ein einzelnes Bild – kein Video"));
-    const auto n = static_cast<std::int64_t>(m.aenderung.size());
+}
+
+} // namespace
+
+Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
+    const Uhr::time_point start = Uhr::now();
+    Messung m;
+    {
+        Bildquelle quelle(pfad, abbrechen);
+        beschreibe(m, pfad, quelle);
+        Messlauf lauf(m, quelle.stream(), fortschritt);
+        while (quelle.naechstes())
+            lauf.miss(quelle.bild());
+        m.dekodierfehler = quelle.fehlerhafte_pakete();
+        m.luecken = lauf.luecken();
+    } // the container and the decoder's threads end here, on every path
+    pruefe_bildzahl(m);
+    const auto n = static_cast<std::int64_t>(m.anzahl());
     if (fortschritt) fortschritt(n, n);
     m.sekunden = std::chrono::duration<double>(Uhr::now() - start).count();
     return m;

@@ -1,5 +1,6 @@
 // Opening a video file: every way it can fail becomes one VideoFehler with a message for editors.
 #include "rwt/sprache/sprache.h"
+#include "rwt/video/bildquelle.h"
 #include "rwt/video/dateien.h"
 #include "rwt/video/intern.h"
 
@@ -61,20 +62,19 @@ constexpr std::pair<int, std::string_view> ERRNO_ARTEN[] = {
     throw VideoFehler(t("Datei nicht gefunden"));
 }
 
+// The one message for a format this build cannot read, naming it when it is known.
+[[noreturn]] void nicht_unterstuetzt(const std::optional<std::string>& format) {
+    if (format)
+        throw VideoFehler(t("Videoformat {format} wird nicht unterstützt – bitte als H.264, "
+                            "ProRes oder DNxHR ausgeben",
+                            {{"format", *format}}));
+    throw VideoFehler(
+        t("Videoformat nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben"));
+}
+
 // A failure of the file system or the container library; the known unreadable endings are named.
 [[noreturn]] void oeffnen_gescheitert(const std::string& pfad, const std::string& art) {
-    std::string name = fs::path(pfad).filename().string();
-    std::size_t punkt = name.rfind('.');
-    if (punkt != std::string::npos) {
-        std::string endung = name.substr(punkt);
-        for (char& c : endung)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        for (const auto& [schluessel, format] : NICHT_UNTERSTUETZT)
-            if (endung == schluessel)
-                throw VideoFehler(t("Videoformat {format} wird nicht unterstützt – bitte als "
-                                    "H.264, ProRes oder DNxHR ausgeben",
-                                    {{"format", format}}));
-    }
+    if (auto format = nicht_unterstuetztes_format(pfad)) nicht_unterstuetzt(std::string(*format));
     unlesbar(art);
 }
 
@@ -124,7 +124,7 @@ constexpr std::uint64_t MOOV_HOECHSTENS = 16u << 20;
 } // namespace
 
 std::optional<std::string> _format_ohne_decoder(const std::string& pfad) {
-    std::ifstream datei(fs::path(pfad), std::ios::binary);
+    std::ifstream datei(als_pfad(pfad), std::ios::binary);
     if (!datei) return std::nullopt;
     datei.seekg(0, std::ios::end);
     std::streamoff ende = datei.tellg();
@@ -181,20 +181,27 @@ AVStream* _erster_videostream(AVFormatContext* container) {
     return nullptr;
 }
 
-ff::FormatPtr _oeffne(const std::string& pfad) {
+ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
+    const fs::path datei = als_pfad(pfad);
     std::error_code fehler;
-    std::uintmax_t groesse = fs::file_size(fs::path(pfad), fehler);
-    if (fehler == std::errc::no_such_file_or_directory) nicht_gefunden();
-    if (fehler) oeffnen_gescheitert(pfad, errno_art(fehler.value()));
-    if (groesse == 0) throw VideoFehler(t("Datei ist leer (0 Byte)"));
+    // A pipe has no size; the container library reads it as a stream.
+    if (!fs::is_fifo(fs::status(datei, fehler))) {
+        const std::uintmax_t groesse = fs::file_size(datei, fehler);
+        if (fehler == std::errc::no_such_file_or_directory) nicht_gefunden();
+        if (fehler) oeffnen_gescheitert(pfad, errno_art(fehler.value()));
+        if (groesse == 0) throw VideoFehler(t("Datei ist leer (0 Byte)"));
+    }
 
-    AVFormatContext* roh = nullptr;
+    AVFormatContext* roh = avformat_alloc_context();
+    if (!roh) throw std::bad_alloc();
+    if (unterbrechung) unterbrechung->setze(roh);
     int rc = avformat_open_input(&roh, pfad.c_str(), nullptr, nullptr);
     ff::FormatPtr container(roh); // open_input frees the context itself when it fails
     if (rc >= 0) rc = avformat_find_stream_info(container.get(), nullptr);
+    if (unterbrechung) unterbrechung->pruefe();
     if (rc < 0) {
         container.reset();
-        if (rc == AVERROR(ENOENT) || !fs::exists(fs::path(pfad), fehler)) nicht_gefunden();
+        if (rc == AVERROR(ENOENT) || !fs::exists(datei, fehler)) nicht_gefunden();
         oeffnen_gescheitert(pfad, _fehlerart(rc));
     }
 
@@ -202,21 +209,14 @@ ff::FormatPtr _oeffne(const std::string& pfad) {
     if (!stream) throw VideoFehler(t("Keine Videospur in der Datei"));
     if (!avcodec_find_decoder(stream->codecpar->codec_id)) {
         container.reset();
-        if (auto format = _format_ohne_decoder(pfad))
-            throw VideoFehler(t("Videoformat {format} wird nicht unterstützt – bitte als H.264, "
-                                "ProRes oder DNxHR ausgeben",
-                                {{"format", *format}}));
-        throw VideoFehler(
-            t("Videoformat nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben"));
+        nicht_unterstuetzt(_format_ohne_decoder(pfad));
     }
     return container;
 }
 
 ff::CodecPtr _dekoder(AVStream* stream) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        throw VideoFehler(
-            t("Videoformat nicht unterstützt – bitte als H.264, ProRes oder DNxHR ausgeben"));
+    if (!codec) nicht_unterstuetzt(std::nullopt);
     ff::CodecPtr dekoder(avcodec_alloc_context3(codec));
     if (!dekoder) throw std::bad_alloc();
     int rc = avcodec_parameters_to_context(dekoder.get(), stream->codecpar);

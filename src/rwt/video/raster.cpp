@@ -1,6 +1,7 @@
 // Per-frame kernels of the measurement: luma grid, block means, black test and plane identity.
 // They run once per decoded frame, so they are plain loops over contiguous rows without
 // allocation; this file is built with full vectorisation (see CMakeLists.txt).
+#include "rwt/sprache/sprache.h"
 #include "rwt/video/intern.h"
 
 extern "C" {
@@ -12,7 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace rwt::video {
@@ -181,6 +182,12 @@ int _raster_schritt(int hoehe) {
     return hoehe <= 1300 ? 1 : hoehe <= 2600 ? 2 : 4;
 }
 
+std::string _bildart(const AVFrame* bild) {
+    const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(bild->format));
+    return std::string(format ? format : "?") + ", " + std::to_string(bild->width) + "×" +
+           std::to_string(bild->height);
+}
+
 Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
     if (bild->format != puffer.format) {
         puffer.format = bild->format;
@@ -201,7 +208,9 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
         puffer.sws.reset(sws_getCachedContext(
             puffer.sws.release(), w, h, static_cast<AVPixelFormat>(bild->format), w, h,
             AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!puffer.sws) throw std::runtime_error("Bild lässt sich nicht in Graustufen wandeln");
+        if (!puffer.sws)
+            throw VideoFehler(sprache::t("Bild lässt sich nicht in Graustufen wandeln ({bild})",
+                                         {{"bild", _bildart(bild)}}));
         zeile = (w + 63) / 64 * 64;
         puffer.grau.resize(static_cast<std::size_t>(zeile) * h);
         std::uint8_t* ziel[4] = {puffer.grau.data(), nullptr, nullptr, nullptr};

@@ -63,7 +63,11 @@ struct Messung {
 using Fortschritt = std::function<void(std::int64_t position, std::int64_t gesamt)>;
 using Abbrechen = std::function<bool()>;
 
-VideoInfo lies_info(const std::string& pfad);
+// The stream information of a file; throws VideoFehler, or Abgebrochen when `abbrechen` says so
+// while opening waits for data.
+VideoInfo lies_info(const std::string& pfad, const Abbrechen& abbrechen = nullptr);
+// Measures every frame. `abbrechen` is asked before every packet and while a read waits;
+// throws VideoFehler or Abgebrochen.
 Messung messe(const std::string& pfad, const Fortschritt& fortschritt = nullptr,
               const Abbrechen& abbrechen = nullptr);
 

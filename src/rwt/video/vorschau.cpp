@@ -1,7 +1,9 @@
 // Preview pictures: the wanted frames are found again by their recorded timestamps, so the
 // measurement never has to keep pictures.
 #include "rwt/video/vorschau.h"
-#include "rwt/video/intern.h"
+
+#include "rwt/sprache/sprache.h"
+#include "rwt/video/bildquelle.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -19,57 +21,6 @@ namespace {
 // Larger previews are a caller's mistake; the bound keeps every conversion to int defined.
 constexpr double GROESSTE_SEITE = 1 << 16;
 
-// The frames of one stream, decoded from the container's current read position.
-class Bildfolge {
-public:
-    enum class Stand { bild, ende, fehler };
-
-    Bildfolge(AVFormatContext* container, AVStream* stream, AVCodecContext* dekoder)
-        : container_(container), stream_(stream), dekoder_(dekoder), paket_(av_packet_alloc()),
-          bild_(av_frame_alloc()) {
-        if (!paket_ || !bild_) throw std::bad_alloc();
-    }
-
-    // The next frame into bild(); at the end the decoder is drained.
-    Stand naechstes() {
-        for (;;) {
-            int rc = avcodec_receive_frame(dekoder_, bild_.get());
-            if (rc >= 0) return Stand::bild;
-            if (rc == AVERROR_EOF) return Stand::ende;
-            if (rc != AVERROR(EAGAIN) || geleert_) return Stand::fehler;
-            av_packet_unref(paket_.get());
-            rc = av_read_frame(container_, paket_.get());
-            if (rc == AVERROR_EOF) {
-                geleert_ = true;
-                if (avcodec_send_packet(dekoder_, nullptr) < 0) return Stand::fehler;
-                continue;
-            }
-            if (rc < 0) return Stand::fehler;
-            if (paket_->stream_index != stream_->index) continue;
-            if (avcodec_send_packet(dekoder_, paket_.get()) < 0) return Stand::fehler;
-        }
-    }
-
-    const AVFrame* bild() const { return bild_.get(); }
-
-    // Moves the read position back to the key frame at or before `ziel` (stream time base) and
-    // empties the decoder; false when the container cannot seek there.
-    bool springe(std::int64_t ziel) {
-        if (av_seek_frame(container_, stream_->index, ziel, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(dekoder_);
-        geleert_ = false;
-        return true;
-    }
-
-private:
-    AVFormatContext* container_;
-    AVStream* stream_;
-    AVCodecContext* dekoder_;
-    ff::PacketPtr paket_;
-    ff::FramePtr bild_;
-    bool geleert_ = false;
-};
-
 // Whether a key frame lies at one of the positions after `von` up to `bis`; a position the series
 // does not cover counts as one.
 bool keyframe_zwischen(const Messung& m, std::size_t von, std::size_t bis) {
@@ -82,72 +33,93 @@ enum class Treffer { bild, verpasst, keins };
 
 // Decodes on to the first frame whose timestamp is at least `ziel`; frames without a timestamp
 // are passed over. With `erstes_pruefen`, a first timestamped frame already beyond `ziel`, or a
-// stream that ends before any, means that decoding did not start early enough.
-Treffer dekodiere_bis(Bildfolge& folge, std::int64_t ziel, bool erstes_pruefen) {
-    Bildfolge::Stand stand;
-    while ((stand = folge.naechstes()) == Bildfolge::Stand::bild) {
-        const std::int64_t pts = folge.bild()->pts;
+// stream that ends before any, means that decoding did not start early enough. A packet that
+// fails on the way leaves the target without a picture.
+Treffer dekodiere_bis(Bildquelle& quelle, std::int64_t ziel, bool erstes_pruefen) {
+    const std::int64_t fehler_vorher = quelle.fehlerhafte_pakete();
+    while (quelle.naechstes()) {
+        if (quelle.fehlerhafte_pakete() != fehler_vorher) return Treffer::keins;
+        const std::int64_t pts = quelle.bild()->pts;
         if (pts == AV_NOPTS_VALUE) continue;
         if (pts >= ziel) return erstes_pruefen && pts > ziel ? Treffer::verpasst : Treffer::bild;
         erstes_pruefen = false;
     }
-    return erstes_pruefen && stand == Bildfolge::Stand::ende ? Treffer::verpasst : Treffer::keins;
+    return erstes_pruefen && quelle.fehlerhafte_pakete() == fehler_vorher ? Treffer::verpasst
+                                                                          : Treffer::keins;
 }
 
 // Seeks back from `ziel` and decodes to it. Containers without an index (MPEG-TS) seek by
 // searching timestamps and may land behind a key frame; the decoder then begins at the next key
 // frame, past the target, or at none before the end. The seek point then moves back in growing
 // steps, at the latest to before the stream's first frame.
-Treffer suche(Bildfolge& folge, std::int64_t ziel, std::int64_t anfang, std::int64_t sekunde) {
+Treffer suche(Bildquelle& quelle, std::int64_t ziel, std::int64_t anfang, std::int64_t sekunde) {
     std::int64_t zurueck = 0;
     for (;;) {
         std::int64_t punkt = 0;
         if (__builtin_sub_overflow(ziel, zurueck, &punkt)) punkt = INT64_MIN;
-        if (!folge.springe(punkt)) return Treffer::keins;
+        if (!quelle.springe(punkt)) return Treffer::keins;
         const bool am_anfang = punkt < anfang || punkt == INT64_MIN || zurueck == INT64_MAX;
-        const Treffer t = dekodiere_bis(folge, ziel, !am_anfang);
+        const Treffer t = dekodiere_bis(quelle, ziel, !am_anfang);
         if (t != Treffer::verpasst) return t;
         zurueck = zurueck == 0 ? sekunde : zurueck > INT64_MAX / 2 ? INT64_MAX : zurueck * 2;
     }
 }
 
-void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, AVStream* stream,
-                  Bildfolge& folge, Vorschaugroesse groesse, const Abbrechen& abbrechen,
-                  Vorschaubilder& bilder) {
+// Positions by their timestamps, each found by seeking, or by decoding on from the one before.
+void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bildquelle& quelle,
+                  Vorschaugroesse groesse, Vorschaubilder& bilder) {
     const std::int64_t anfang = *std::min_element(m.pts.begin(), m.pts.end());
     const std::int64_t sekunde =
-        std::max<std::int64_t>(1, av_rescale_q(1, {1, 1}, stream->time_base));
+        std::max<std::int64_t>(1, av_rescale_q(1, {1, 1}, quelle.stream()->time_base));
     // Decoding goes on from the previous picture instead of seeking when no key frame lies in
     // between: a seek would only land on the same key frame and decode the same frames again.
     std::optional<std::size_t> zuletzt;
     std::int64_t zuletzt_pts = 0;
     for (std::size_t p : gewollt) {
-        if (abbrechen && abbrechen()) return;
+        if (quelle.abgebrochen()) return;
         const std::int64_t ziel = m.pts[p];
         const bool weiter = zuletzt && ziel > zuletzt_pts && !keyframe_zwischen(m, *zuletzt, p);
         zuletzt.reset();
         const Treffer t =
-            weiter ? dekodiere_bis(folge, ziel, false) : suche(folge, ziel, anfang, sekunde);
+            weiter ? dekodiere_bis(quelle, ziel, false) : suche(quelle, ziel, anfang, sekunde);
         if (t != Treffer::bild) continue;
-        bilder[static_cast<std::int64_t>(p)] = _als_png(folge.bild(), groesse);
+        bilder[static_cast<std::int64_t>(p)] = _als_png(quelle.bild(), groesse);
         zuletzt = p;
-        zuletzt_pts = folge.bild()->pts;
+        zuletzt_pts = quelle.bild()->pts;
     }
 }
 
-void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildfolge& folge,
-                        Vorschaugroesse groesse, const Abbrechen& abbrechen,
-                        Vorschaubilder& bilder) {
+// Positions counted frame by frame from the start, for streams without timestamps.
+void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildquelle& quelle,
+                        Vorschaugroesse groesse, Vorschaubilder& bilder) {
     auto naechstes = gewollt.begin();
     for (std::size_t position = 0; naechstes != gewollt.end(); ++position) {
-        if (abbrechen && abbrechen()) return;
-        // A failure ends the pass: later frames could no longer be matched to their positions.
-        if (folge.naechstes() != Bildfolge::Stand::bild) return;
+        if (quelle.abgebrochen()) return;
+        // A failing packet ends the pass: later frames could no longer be matched to their
+        // positions.
+        if (!quelle.naechstes() || quelle.fehlerhafte_pakete() != 0) return;
         if (position == *naechstes) {
-            bilder[static_cast<std::int64_t>(position)] = _als_png(folge.bild(), groesse);
+            bilder[static_cast<std::int64_t>(position)] = _als_png(quelle.bild(), groesse);
             ++naechstes;
         }
     }
+}
+
+// The wanted positions inside the measurement, ascending and each once.
+std::vector<std::size_t> gewollte_positionen(const Messung& messung,
+                                             const std::vector<std::int64_t>& positionen) {
+    const auto anzahl = static_cast<std::int64_t>(std::min(messung.anzahl(), messung.pts.size()));
+    std::vector<std::size_t> gewollt;
+    for (std::int64_t p : positionen)
+        if (p >= 0 && p < anzahl) gewollt.push_back(static_cast<std::size_t>(p));
+    std::sort(gewollt.begin(), gewollt.end());
+    gewollt.erase(std::unique(gewollt.begin(), gewollt.end()), gewollt.end());
+    return gewollt;
+}
+
+[[noreturn]] void nicht_umrechenbar(const AVFrame* bild) {
+    throw VideoFehler(sprache::t("Bild lässt sich nicht nach RGB umrechnen ({bild})",
+                                 {{"bild", _bildart(bild)}}));
 }
 
 // The frame's own colour range and matrix, where it declares them, instead of the scaler's
@@ -192,7 +164,7 @@ png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
     ff::SwsPtr skalierer(sws_getContext(
         bild->width, bild->height, static_cast<AVPixelFormat>(bild->format), groesse.breite,
         groesse.hoehe, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
-    if (!skalierer) throw std::runtime_error("Bild lässt sich nicht nach RGB umrechnen");
+    if (!skalierer) nicht_umrechenbar(bild);
     farben_des_bildes(skalierer.get(), bild);
 
     const auto breite = static_cast<std::size_t>(groesse.breite);
@@ -204,7 +176,7 @@ png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
     const int ziel_zeile[4] = {static_cast<int>(zeile), 0, 0, 0};
     if (sws_scale(skalierer.get(), bild->data, bild->linesize, 0, bild->height, ziel, ziel_zeile) !=
         groesse.hoehe)
-        throw std::runtime_error("Bild lässt sich nicht nach RGB umrechnen");
+        nicht_umrechenbar(bild);
 
     png::Bild rgb{hoehe, breite, 3, png::Bytes(hoehe * breite * 3)};
     for (std::size_t y = 0; y < hoehe; ++y)
@@ -216,27 +188,23 @@ png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
 Vorschaubilder hole_vorschaubilder(const Messung& messung,
                                    const std::vector<std::int64_t>& positionen, int breite,
                                    std::optional<int> hoehe_max, const Abbrechen& abbrechen) {
-    const auto anzahl = static_cast<std::int64_t>(std::min(messung.anzahl(), messung.pts.size()));
-    std::vector<std::size_t> gewollt;
-    for (std::int64_t p : positionen)
-        if (p >= 0 && p < anzahl) gewollt.push_back(static_cast<std::size_t>(p));
-    std::sort(gewollt.begin(), gewollt.end());
-    gewollt.erase(std::unique(gewollt.begin(), gewollt.end()), gewollt.end());
+    const std::vector<std::size_t> gewollt = gewollte_positionen(messung, positionen);
     if (gewollt.empty()) return {};
-
     const Vorschaugroesse groesse = vorschau_groesse(messung.info, breite, hoehe_max);
-    ff::FormatPtr container = _oeffne(messung.info.pfad);
-    AVStream* stream = _erster_videostream(container.get());
-    ff::CodecPtr dekoder = _dekoder(stream);
-    Bildfolge folge(container.get(), stream, dekoder.get());
 
     Vorschaubilder bilder;
-    const bool ohne_zeit =
-        std::find(messung.pts.begin(), messung.pts.end(), std::int64_t{-1}) != messung.pts.end();
-    if (ohne_zeit)
-        in_einem_durchgang(gewollt, folge, groesse, abbrechen, bilder);
-    else
-        durch_suchen(messung, gewollt, stream, folge, groesse, abbrechen, bilder);
+    try {
+        // The previews ask the flag once per position or frame themselves.
+        Bildquelle quelle(messung.info.pfad, abbrechen, Bildquelle::Abfrage::nur_beim_warten);
+        const bool ohne_zeit = std::find(messung.pts.begin(), messung.pts.end(),
+                                         std::int64_t{-1}) != messung.pts.end();
+        if (ohne_zeit)
+            in_einem_durchgang(gewollt, quelle, groesse, bilder);
+        else
+            durch_suchen(messung, gewollt, quelle, groesse, bilder);
+    } catch (const Abgebrochen&) {
+        // A cancel while the container waited, like one between pictures: what is made stays.
+    }
     return bilder;
 }
 

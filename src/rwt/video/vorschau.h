@@ -31,8 +31,10 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite,
                                  std::optional<int> hoehe_max = std::nullopt);
 
 // Pictures of the wanted positions (any order, repeats allowed; positions outside the measurement
-// are dropped). Opens the file again; throws VideoFehler when that fails, and what
-// vorschau_groesse throws. Cancellation returns the pictures made so far.
+// are dropped). Opens the file again; throws VideoFehler when that fails, when the file cannot
+// be read on or a frame cannot be converted, and what vorschau_groesse throws. `abbrechen` is
+// asked once per position (once per frame for streams without timestamps) and while the
+// container waits; cancellation returns the pictures made so far.
 Vorschaubilder hole_vorschaubilder(const Messung& messung,
                                    const std::vector<std::int64_t>& positionen, int breite = 320,
                                    std::optional<int> hoehe_max = std::nullopt,
