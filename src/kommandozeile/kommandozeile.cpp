@@ -183,13 +183,8 @@ std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumen
 }
 
 std::string _mit_endung(std::string_view pfad, std::string_view endung) {
-    bool hat_endung = pfad.size() >= endung.size();
-    for (std::size_t i = 0; hat_endung && i < endung.size(); ++i) {
-        char c = pfad[pfad.size() - endung.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        hat_endung = c == endung[i];
-    }
-    return hat_endung ? std::string(pfad) : std::string(pfad) + std::string(endung);
+    if (klein_ascii(pfad).ends_with(endung)) return std::string(pfad);
+    return std::string(pfad) + std::string(endung);
 }
 
 int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {

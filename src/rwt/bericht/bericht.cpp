@@ -2,6 +2,7 @@
 #include "rwt/bericht/bericht.h"
 
 #include "rwt/basis/speichern.h"
+#include "rwt/basis/text.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
@@ -144,9 +145,7 @@ std::string _base64(std::span<const std::uint8_t> daten) {
 
 void speichere(const std::string& pfad, const Ergebnisse& ergebnisse,
                const erkennung::Einstellungen& einstellungen) {
-    std::string klein = pfad;
-    for (char& c : klein)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string klein = klein_ascii(pfad);
     const std::size_t punkt = klein.rfind('.');
     const std::string endung = punkt == std::string::npos ? klein : klein.substr(punkt + 1);
 

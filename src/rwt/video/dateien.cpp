@@ -1,5 +1,7 @@
 #include "rwt/video/dateien.h"
 
+#include "rwt/basis/text.h"
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -47,12 +49,7 @@ std::string nfc(std::string_view text) {
 
 // Unicode lower case (simple mappings) in NFC; bytes that are not valid UTF-8 are kept.
 std::string klein(std::string_view text) {
-    if (nur_ascii(text)) {
-        std::string ergebnis(text);
-        for (char& c : ergebnis)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return ergebnis;
-    }
+    if (nur_ascii(text)) return klein_ascii(text);
     const std::string zusammengesetzt = nfc(text);
     std::string ergebnis;
     ergebnis.reserve(zusammengesetzt.size());

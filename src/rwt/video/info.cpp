@@ -1,5 +1,8 @@
 // Stream information: size, the chosen frame rate, expected frames, format and start timecode.
+#include "rwt/basis/bildraten.h"
+#include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
+#include "rwt/basis/zahlen.h"
 #include "rwt/video/bildquelle.h"
 #include "rwt/video/dateien.h"
 #include "rwt/video/intern.h"
@@ -25,7 +28,7 @@ bool gesetzt(AVRational r) {
 // Nearest integer, halves to even; never below 0 and within the 64-bit range.
 std::int64_t gerundet(double wert) {
     if (!(wert > 0)) return 0;
-    double r = std::nearbyint(wert); // the default rounding mode rounds halves to even
+    double r = ganz_gerundet(wert);
     if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(r);
 }
@@ -34,30 +37,14 @@ double sekunden(std::int64_t dauer, AVRational basis) {
     return static_cast<double>(static_cast<__int128>(dauer) * basis.num) / basis.den;
 }
 
-bool gleich_ohne_gross(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
-
 const AVDictionaryEntry* erster_tag(const AVDictionary* tags, std::string_view schluessel,
                                     bool nicht_leer) {
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX)))
-        if (gleich_ohne_gross(e->key, schluessel) && (!nicht_leer || e->value[0] != '\0')) return e;
+        if (klein_ascii(e->key) == schluessel && (!nicht_leer || e->value[0] != '\0')) return e;
     return nullptr;
 }
 
-bool nur_ziffern(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 double zahl(std::string_view s) {
     double wert = 0;
@@ -70,7 +57,7 @@ double zahl(std::string_view s) {
 bool _ist_standardrate(Bruch rate) {
     if (rate.nenner == 0) return false;
     double r = rate.als_double();
-    for (double s : STANDARDRATEN)
+    for (double s : rwt::STANDARDRATEN)
         if (std::abs(r - s) / s < 0.001) return true;
     return false;
 }
@@ -92,11 +79,8 @@ Bruch _bildrate(AVStream* stream) {
 double _dauer_aus_tag(const AVDictionary* tags) {
     const AVDictionaryEntry* e = erster_tag(tags, "duration", false);
     if (!e) return 0.0;
-    std::string_view wert(e->value);
-    const char* leer = " \t\n\r\f\v";
-    std::size_t anfang = wert.find_first_not_of(leer);
-    if (anfang == std::string_view::npos) return 0.0;
-    wert = wert.substr(anfang, wert.find_last_not_of(leer) - anfang + 1);
+    std::string_view wert = getrimmt(e->value);
+    if (wert.empty()) return 0.0;
 
     std::size_t d1 = wert.find(':');
     std::size_t d2 = d1 == std::string_view::npos ? d1 : wert.find(':', d1 + 1);

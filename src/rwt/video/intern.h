@@ -26,13 +26,6 @@ ff::CodecPtr _dekoder(AVStream* stream);
 // Stream information of an open container's first video stream.
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);
 
-// Standard frame rates; the NTSC rates are the doubles nearest to n*1000/1001.
-// clang-format off
-inline constexpr double STANDARDRATEN[] = {
-    8, 10, 12, 12.5, 15, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48000.0 / 1001, 48, 50,
-    60000.0 / 1001, 60, 100, 120000.0 / 1001, 120, 240};
-// clang-format on
-
 // The frame rate of a stream: the first of its own candidate rates that is a standard rate, else
 // the first candidate, else 25. Always one of the stream's exact values.
 Bruch _bildrate(AVStream* stream);

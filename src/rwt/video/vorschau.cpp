@@ -2,6 +2,7 @@
 // measurement never has to keep pictures.
 #include "rwt/video/vorschau.h"
 
+#include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
 
@@ -142,7 +143,7 @@ void farben_des_bildes(SwsContext* skalierer, const AVFrame* bild) {
 } // namespace
 
 Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optional<int> hoehe_max) {
-    if (info.breite <= 0) throw std::invalid_argument("Vorschaugröße: Stream ohne Bildbreite");
+    if (info.breite <= 0) throw std::invalid_argument(sprache::t("Vorschaugröße: Stream ohne Bildbreite"));
     const Bruch& par = info.pixel_seitenverhaeltnis;
     const double pixel = par.null() || par.nenner == 0 ? 1.0 : par.als_double();
     const double seiten = info.breite * pixel / std::max(info.hoehe, 1);
@@ -153,8 +154,8 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optiona
         h = *hoehe_max;
     }
     auto gerade = [](double wert) {
-        const double r = std::nearbyint(wert / 2) * 2; // halves to even
-        if (!(r <= GROESSTE_SEITE)) throw std::invalid_argument("Vorschaugröße zu groß");
+        const double r = ganz_gerundet(wert / 2) * 2;
+        if (!(r <= GROESSTE_SEITE)) throw std::invalid_argument(sprache::t("Vorschaugröße zu groß"));
         return std::max(2, static_cast<int>(r));
     };
     return {gerade(w), gerade(h)};
