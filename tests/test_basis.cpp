@@ -17,9 +17,17 @@ TEST(Basis, GanzGerundetHalbeZurGeradenZahlAuchUnterAnderemRundungsmodus) {
     struct Fall {
         double wert, erwartet;
     };
-    const Fall faelle[] = {{0.5, 0.0},   {1.5, 2.0},   {2.5, 2.0},          {-2.5, -2.0},
-                           {-3.5, -4.0}, {2.4999, 2.0}, {2.5000001, 3.0},   {1e16 + 2, 1e16 + 2},
-                           {-0.4, -0.0}, {7.0, 7.0},     {4503599627370497.0, 4503599627370497.0}};
+    const Fall faelle[] = {{0.5, 0.0},
+                           {1.5, 2.0},
+                           {2.5, 2.0},
+                           {-2.5, -2.0},
+                           {-3.5, -4.0},
+                           {2.4999, 2.0},
+                           {2.5000001, 3.0},
+                           {1e16 + 2, 1e16 + 2},
+                           {-0.4, -0.0},
+                           {7.0, 7.0},
+                           {4503599627370497.0, 4503599627370497.0}};
     for (int modus : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         std::fesetround(modus);
         for (const Fall& f : faelle) {
@@ -61,12 +69,12 @@ TEST(Basis, UmbrechenFuelltZeilen) {
     };
     const Fall faelle[] = {
         {"eins zwei drei vier", 9, {"eins zwei", "drei vier"}},
-        {"eins  zwei", 10, {"eins  zwei"}},                  // blanks between words kept
+        {"eins  zwei", 10, {"eins  zwei"}},                       // blanks between words kept
         {"Drop-Frame-Timecode", 12, {"Drop-Frame-", "Timecode"}}, // after a hyphen
-        {"--sprache de", 8, {"--sprach", "e de"}},           // no letter before those hyphens
-        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},           // longer than a line
-        {"ab cdefghij", 5, {"ab cd", "efghi", "j"}},         // fills the rest first
-        {"Grüße über", 5, {"Grüße", "über"}},                 // counted in characters
+        {"--sprache de", 8, {"--sprach", "e de"}},                // no letter before those hyphens
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},                // longer than a line
+        {"ab cdefghij", 5, {"ab cd", "efghi", "j"}},              // fills the rest first
+        {"Grüße über", 5, {"Grüße", "über"}},                     // counted in characters
         {" \n ", 10, {}},
     };
     for (const Fall& f : faelle)

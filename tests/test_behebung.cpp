@@ -93,9 +93,9 @@ TEST_F(BehebungSprache, NummernStellenUndOrte) {
 
 TEST(Behebung, QuellratenAusDenStandardraten) {
     // Derived from the one table of standard rates: 12 to 60 fps, NTSC rounded as editors say it.
-    EXPECT_EQ(behebung::STANDARDRATEN, (std::vector<double>{12.0, 12.5, 15.0, 23.976, 24.0, 25.0,
-                                                            29.97, 30.0, 47.952, 48.0, 50.0,
-                                                            59.94, 60.0}));
+    EXPECT_EQ(behebung::STANDARDRATEN,
+              (std::vector<double>{12.0, 12.5, 15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 47.952, 48.0,
+                                   50.0, 59.94, 60.0}));
     const std::vector<std::pair<double, std::string>> texte{
         {23.976, "23.976"}, {29.97, "29.97"}, {47.952, "47.952"}, {59.94, "59.94"}};
     EXPECT_EQ(_RATEN_TEXT, texte);

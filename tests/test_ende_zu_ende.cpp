@@ -168,7 +168,8 @@ std::string clip(const std::string& name) {
 }
 
 bool ist_ursache(const std::string& z) {
-    return z.starts_with("        Ursache (vermutlich): ") || z.starts_with("        Probable cause: ");
+    return z.starts_with("        Ursache (vermutlich): ") ||
+           z.starts_with("        Probable cause: ");
 }
 
 // The lines of a listing without its cause lines (checked on their own by `ursachen`).
@@ -250,7 +251,8 @@ TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
     pruefe_stellen(liste, 1, stellen25(drehbuch("stellen.mp4").stellen()));
     // The footage is lossy: repeats are found by their small change, not only by identity.
     EXPECT_GE(verlustbehaftet(liste), 2) << lauf.aus;
-    EXPECT_EQ(ursachen(lauf.aus), std::vector<std::string>{"Ursache (vermutlich): Einzelne Wiederholung – Stellen 1–6"});
+    EXPECT_EQ(ursachen(lauf.aus), std::vector<std::string>{
+                                      "Ursache (vermutlich): Einzelne Wiederholung – Stellen 1–6"});
 
     Lauf englisch = rwt_starten({clip("stellen.mp4")}, "en");
     liste = zeilen(englisch.aus);
@@ -314,7 +316,10 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
                             ": alle ~25 Frames ein Freeze Frame (10 Stellen). Typisch für eine "
                             "Bildraten- oder Tempowandlung (ca. 24 → 25 fps).");
     pruefe_stellen(liste, 2, stellen25(wandlung.stellen(), "Doppelter Frame · Muster 1"));
-    EXPECT_EQ(ursachen(lauf.aus), std::vector<std::string>{"Ursache (vermutlich): Bildratenwandlung 23,976 oder 24 → 25 fps – Stellen 1–10"});
+    EXPECT_EQ(
+        ursachen(lauf.aus),
+        std::vector<std::string>{
+            "Ursache (vermutlich): Bildratenwandlung 23,976 oder 24 → 25 fps – Stellen 1–10"});
 
     // 25p doubled into 50p: every second frame repeats, one pattern over the whole file, and
     // the rate of distinct pictures is about 25.
@@ -332,7 +337,9 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
                                      "00:00:00:01     2 Frames  Difference "))
         << liste[3];
     EXPECT_GE(verlustbehaftet(liste), 40);
-    EXPECT_EQ(ursachen(verdoppelt.aus), std::vector<std::string>{"Probable cause: Doubled frames (25 → 50 fps) – Spots 1–100"});
+    EXPECT_EQ(
+        ursachen(verdoppelt.aus),
+        std::vector<std::string>{"Probable cause: Doubled frames (25 → 50 fps) – Spots 1–100"});
 }
 
 TEST(EndeZuEnde, DropFrameTimecodeAusDerDatei) {

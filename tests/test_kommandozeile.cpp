@@ -317,8 +317,8 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
     Lauf gut = rwt_starten({"--csv", "r", "--json", ablage.ordner + "/", ablage.video}, "de",
                            ablage.ordner);
     EXPECT_EQ(gut.code, 0);
-    EXPECT_EQ(gut.fehler, "Bericht gespeichert: r.csv\nBericht gespeichert: " + ablage.ordner +
-                              "/.json\n");
+    EXPECT_EQ(gut.fehler,
+              "Bericht gespeichert: r.csv\nBericht gespeichert: " + ablage.ordner + "/.json\n");
     // Reports alone do not make a command-line run: without paths the window is asked for.
     Lauf ohne = rwt_starten({"--html", ablage.ordner + "/nix/r"});
     EXPECT_EQ(ohne.code, 2);

@@ -1,7 +1,7 @@
 #include "hilfen/clip.h"
 #include "hilfen/umgebung.h"
-#include "rwt/sprache/englisch.h"
 #include "rwt/produkt/produkt.h"
+#include "rwt/sprache/englisch.h"
 #include "rwt/sprache/sprache.h"
 
 #include <gtest/gtest.h>
@@ -84,19 +84,20 @@ TEST_F(SpracheZuruecksetzen, DezimalUndDatumFolgenDerSprache) {
 
 TEST(Sprache, CodeLeser) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> faelle = {
-        {"de_AT.UTF-8", "de"}, {"fr_FR.UTF-8", "en"}, {"C", std::nullopt},
-        {"C.UTF-8", std::nullopt}, {"", std::nullopt}, {"POSIX", std::nullopt},
-        {"    \"de-DE\",", "de"}, {"  \"en-US\"", "en"}, {"DE", "de"}, {"\"\"de", std::nullopt},
-        {"d1", std::nullopt}, {"ä", std::nullopt}};
-    for (const auto& [text, erwartet] : faelle) EXPECT_EQ(_von_code(text), erwartet) << text;
+        {"de_AT.UTF-8", "de"},     {"fr_FR.UTF-8", "en"}, {"C", std::nullopt},
+        {"C.UTF-8", std::nullopt}, {"", std::nullopt},    {"POSIX", std::nullopt},
+        {"    \"de-DE\",", "de"},  {"  \"en-US\"", "en"}, {"DE", "de"},
+        {"\"\"de", std::nullopt},  {"d1", std::nullopt},  {"ä", std::nullopt}};
+    for (const auto& [text, erwartet] : faelle)
+        EXPECT_EQ(_von_code(text), erwartet) << text;
 }
 
 TEST(Sprache, SystemspracheAusDerUmgebungInDerReihenfolge) {
     Umgebung u;
     const std::vector<std::tuple<const char*, const char*, const char*, const char*, std::string>>
         faelle = {
-            {nullptr, nullptr, "C", "de", "de"},         // C gives nothing, LANGUAGE decides
-            {nullptr, nullptr, "POSIX", nullptr, "en"},  // nothing decides: English
+            {nullptr, nullptr, "C", "de", "de"},        // C gives nothing, LANGUAGE decides
+            {nullptr, nullptr, "POSIX", nullptr, "en"}, // nothing decides: English
             {"de_DE.UTF-8", nullptr, "en_US", nullptr, "de"},
             {"", "fr_FR", "de_DE", nullptr, "en"},
             {nullptr, nullptr, nullptr, nullptr, "en"},
@@ -119,10 +120,15 @@ TEST(Sprache, GespeicherteSpracheNurAusGueltigerDatei) {
     fs::remove_all(ordner);
     EXPECT_EQ(gespeichert(), std::nullopt); // missing
     const std::vector<std::pair<std::string, std::optional<std::string>>> faelle = {
-        {R"({"sprache": "en"})", "en"}, {R"({"sprache": "de", "x": 1})", "de"},
-        {R"({"sprache": "fr"})", std::nullopt}, {R"({"sprache": 1})", std::nullopt},
-        {R"(["en"])", std::nullopt}, {"{kaputt", std::nullopt}, {"", std::nullopt},
-        {"\xEF\xBB\xBF{\"sprache\": \"en\"}", "en"}, {"{\"sprache\": \"\xFF\"}", std::nullopt}};
+        {R"({"sprache": "en"})", "en"},
+        {R"({"sprache": "de", "x": 1})", "de"},
+        {R"({"sprache": "fr"})", std::nullopt},
+        {R"({"sprache": 1})", std::nullopt},
+        {R"(["en"])", std::nullopt},
+        {"{kaputt", std::nullopt},
+        {"", std::nullopt},
+        {"\xEF\xBB\xBF{\"sprache\": \"en\"}", "en"},
+        {"{\"sprache\": \"\xFF\"}", std::nullopt}};
     for (const auto& [inhalt, erwartet] : faelle) {
         schreibe(ordner / "einstellungen.json", inhalt);
         EXPECT_EQ(gespeichert(), erwartet) << inhalt;
@@ -143,7 +149,7 @@ TEST_F(SpracheZuruecksetzen, WaehleNimmtDieQuellenInIhrerReihenfolge) {
     EXPECT_EQ(waehle(std::nullopt), "en");
     u.setze("RWT_SPRACHE", "EN"); // not exactly a code: German, later sources not asked
     EXPECT_EQ(waehle(std::nullopt), "de");
-    u.setze("RWT_SPRACHE", "");   // empty counts as unset: the saved setting decides
+    u.setze("RWT_SPRACHE", ""); // empty counts as unset: the saved setting decides
     EXPECT_EQ(waehle(std::nullopt), "en");
     schreibe(ordner / "einstellungen.json", R"({"sprache": "fr"})");
     EXPECT_EQ(waehle(std::nullopt), "de"); // saved value ignored: system language

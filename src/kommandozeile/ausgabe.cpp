@@ -5,7 +5,6 @@
 #include "rwt/behebung/behebung.h"
 #include "rwt/sprache/sprache.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>

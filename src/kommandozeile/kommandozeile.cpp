@@ -98,7 +98,8 @@ void analysiere_alle(Lauf& lauf) {
         std::ostringstream listing;
         _ausgabe(listing, *e->stand(), o.ruhig, o.standbilder, o.beheben);
         std::istringstream zeilen(listing.str());
-        for (std::string text; std::getline(zeilen, text);) zeile(Strom::ausgabe, text);
+        for (std::string text; std::getline(zeilen, text);)
+            zeile(Strom::ausgabe, text);
         lauf.ergebnisse.push_back(std::move(e));
     }
 }
@@ -151,7 +152,8 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {
-            double anteil = std::min(1.0, static_cast<double>(position) / static_cast<double>(gesamt));
+            double anteil =
+                std::min(1.0, static_cast<double>(position) / static_cast<double>(gesamt));
             auto prozent = static_cast<long>(ganz_gerundet(anteil * 100.0));
             fortschritt = std::to_string(prozent) + "%";
             if (fortschritt.size() < 4) fortschritt.insert(0, 4 - fortschritt.size(), ' ');

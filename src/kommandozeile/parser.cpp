@@ -312,7 +312,8 @@ std::string Parser::aufruf() const {
 }
 
 std::string Parser::hilfe() const {
-    std::string text = aufruf() + "\n\n" + fuege(umbreche(beschreibung_, BREITE, false), "\n") + "\n\n";
+    std::string text =
+        aufruf() + "\n\n" + fuege(umbreche(beschreibung_, BREITE, false), "\n") + "\n\n";
     text += "positional arguments:\n" + hilfeeintrag(pfadname_, pfadhilfe_) + "\noptions:\n";
     for (const Option& o : optionen_) {
         std::vector<std::string> formen;

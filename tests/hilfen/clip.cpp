@@ -84,7 +84,8 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     if (o.zeilensprung) a.enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (a.fmt->oformat->flags & AVFMT_GLOBALHEADER) a.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
-    for (const auto& [k, v] : o.encoder_optionen) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : o.encoder_optionen)
+        av_dict_set(&opts, k.c_str(), v.c_str(), 0);
     int rc = avcodec_open2(a.enc, codec, &opts);
     av_dict_free(&opts);
     pruefe(rc, "avcodec_open2");
@@ -92,7 +93,8 @@ void schreibe_clip(const std::string& pfad, const ClipOptionen& o, int anzahl, c
     st->time_base = a.enc->time_base;
     st->avg_frame_rate = o.fps;
     st->sample_aspect_ratio = o.pixel_seitenverhaeltnis;
-    for (const auto& [k, v] : o.stream_tags) av_dict_set(&st->metadata, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : o.stream_tags)
+        av_dict_set(&st->metadata, k.c_str(), v.c_str(), 0);
     for (const auto& [k, v] : o.container_tags)
         av_dict_set(&a.fmt->metadata, k.c_str(), v.c_str(), 0);
     pruefe(avio_open(&a.fmt->pb, pfad.c_str(), AVIO_FLAG_WRITE), "avio_open");
@@ -131,8 +133,9 @@ void male_luma(AVFrame* bild, const std::function<int(int x, int y)>& wert) {
         const int h = chroma ? AV_CEIL_RSHIFT(bild->height, d->log2_chroma_h) : bild->height;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
-                zeile[x] = static_cast<std::uint16_t>(
-                    ist_alpha ? (1 << tiefe) - 1 : chroma ? 1 << (tiefe - 1) : wert(x, y));
+                zeile[x] = static_cast<std::uint16_t>(ist_alpha ? (1 << tiefe) - 1
+                                                      : chroma  ? 1 << (tiefe - 1)
+                                                                : wert(x, y));
             av_write_image_line2(zeile.data(), bild->data, bild->linesize, d, 0, y, c, w, 2);
         }
     }
@@ -190,8 +193,7 @@ std::string testordner() {
     // Never destroyed: the exit handler that removes the folder runs after the destructors of
     // statics constructed later than its registration, this one included.
     static const std::string* const ordner = [] {
-        std::string vorlage =
-            (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
+        std::string vorlage = (std::filesystem::temp_directory_path() / "rwt-test-XXXXXX").string();
         if (!mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
         std::atexit([] {
             std::error_code f;

@@ -23,15 +23,15 @@ struct ClipOptionen {
     int breite = 64;
     int hoehe = 48;
     AVRational fps{25, 1};
-    AVRational zeitbasis{0, 1};                     // set: Zeitplan gives ticks of this base
+    AVRational zeitbasis{0, 1}; // set: Zeitplan gives ticks of this base
     AVPixelFormat pixelformat = AV_PIX_FMT_YUV420P;
     int gop = 12;
     int b_frames = 0;
     AVColorRange farbbereich = AVCOL_RANGE_UNSPECIFIED;
     AVRational pixel_seitenverhaeltnis{0, 1};
-    bool zeilensprung = false;                      // mark frames interlaced, top field first
-    std::map<std::string, std::string> encoder_optionen;   // e.g. {"preset","ultrafast"}
-    std::map<std::string, std::string> stream_tags;        // e.g. {"timecode","01:00:00:00"}
+    bool zeilensprung = false;                           // mark frames interlaced, top field first
+    std::map<std::string, std::string> encoder_optionen; // e.g. {"preset","ultrafast"}
+    std::map<std::string, std::string> stream_tags;      // e.g. {"timecode","01:00:00:00"}
     std::map<std::string, std::string> container_tags;
 };
 

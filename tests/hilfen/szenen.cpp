@@ -38,7 +38,9 @@ double rauschen(int x, int y) {
 
 } // namespace
 
-void male_kamerafahrt(int bild_nr, AVFrame* bild) { male_kamerafahrt(bild_nr, bild, 1.0); }
+void male_kamerafahrt(int bild_nr, AVFrame* bild) {
+    male_kamerafahrt(bild_nr, bild, 1.0);
+}
 
 void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));

@@ -19,8 +19,8 @@ extern "C" {
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>

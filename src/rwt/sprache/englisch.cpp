@@ -5,16 +5,16 @@ namespace rwt::englisch {
 // The rows are kept per unit in texte/*.inc so that each unit's texts stand together.
 const std::vector<std::pair<std::string_view, std::string_view>>& TEXTE_ZEILEN() {
     static const std::vector<std::pair<std::string_view, std::string_view>> zeilen = {
-#include "texte/kommandozeile.inc"
-#include "texte/video.inc"
-#include "texte/erkennung.inc"
-#include "texte/timecode.inc"
 #include "texte/analyse.inc"
 #include "texte/ausgabe.inc"
 #include "texte/behebung.inc"
 #include "texte/bericht.inc"
-#include "texte/oberflaeche.inc"
+#include "texte/erkennung.inc"
+#include "texte/kommandozeile.inc"
 #include "texte/lizenzen.inc"
+#include "texte/oberflaeche.inc"
+#include "texte/timecode.inc"
+#include "texte/video.inc"
     };
     return zeilen;
 }

@@ -1,8 +1,8 @@
 #include "rwt/sprache/sprache.h"
 
-#include "rwt/sprache/englisch.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
+#include "rwt/sprache/englisch.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,7 +101,8 @@ std::optional<std::string> apple_sprachen() {
     for (;;) {
         timespec jetzt{};
         clock_gettime(CLOCK_MONOTONIC, &jetzt);
-        long vergangen = (jetzt.tv_sec - start.tv_sec) * 1000 + (jetzt.tv_nsec - start.tv_nsec) / 1000000;
+        long vergangen =
+            (jetzt.tv_sec - start.tv_sec) * 1000 + (jetzt.tv_nsec - start.tv_nsec) / 1000000;
         if (vergangen >= 5000) {
             zeit_um = true;
             break;
@@ -124,13 +125,21 @@ std::optional<std::string> apple_sprachen() {
 
 } // namespace
 
-void setze(std::string_view code) { ist_englisch = (code == "en"); }
+void setze(std::string_view code) {
+    ist_englisch = (code == "en");
+}
 
-bool gewaehlt() { return ist_gewaehlt; }
+bool gewaehlt() {
+    return ist_gewaehlt;
+}
 
-std::string aktuell() { return ist_englisch ? "en" : "de"; }
+std::string aktuell() {
+    return ist_englisch ? "en" : "de";
+}
 
-bool englisch() { return ist_englisch; }
+bool englisch() {
+    return ist_englisch;
+}
 
 std::string t(std::string_view text, Werte werte) {
     std::string_view form = uebersetzt(text);

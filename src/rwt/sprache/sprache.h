@@ -13,8 +13,8 @@
 namespace rwt::sprache {
 
 // Code → the language's own name, in menu order.
-inline constexpr std::pair<std::string_view, std::string_view> SPRACHEN[] = {
-    {"de", "Deutsch"}, {"en", "English"}};
+inline constexpr std::pair<std::string_view, std::string_view> SPRACHEN[] = {{"de", "Deutsch"},
+                                                                             {"en", "English"}};
 
 // A value for a placeholder, in its plain text form.
 struct Wert {
@@ -23,8 +23,8 @@ struct Wert {
     Wert(const char* s) : text(s) {}
     Wert(const std::string& s) : text(s) {}
     template <std::integral Z>
-        requires(!std::same_as<Z, bool> && !std::same_as<Z, char>)
-    Wert(Z z) : text(std::to_string(z)) {}
+    requires(!std::same_as<Z, bool> && !std::same_as<Z, char>) Wert(Z z)
+        : text(std::to_string(z)) {}
 };
 
 using Werte = std::initializer_list<std::pair<std::string_view, Wert>>;
@@ -41,7 +41,9 @@ std::string t(std::string_view text, const std::vector<std::pair<std::string_vie
 std::string tn(std::int64_t anzahl, std::string_view einzahl, std::string_view mehrzahl,
                Werte werte = {});
 // Marks a German text stored in data; it is translated when shown.
-constexpr std::string_view n_(std::string_view text) { return text; }
+constexpr std::string_view n_(std::string_view text) {
+    return text;
+}
 
 std::string dezimal(std::string_view text);
 std::string datum(std::optional<std::chrono::year_month_day> tag);

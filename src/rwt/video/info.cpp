@@ -45,7 +45,6 @@ const AVDictionaryEntry* erster_tag(const AVDictionary* tags, std::string_view s
     return nullptr;
 }
 
-
 double zahl(std::string_view s) {
     double wert = 0;
     std::from_chars(s.data(), s.data() + s.size(), wert);

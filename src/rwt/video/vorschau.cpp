@@ -143,7 +143,8 @@ void farben_des_bildes(SwsContext* skalierer, const AVFrame* bild) {
 } // namespace
 
 Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optional<int> hoehe_max) {
-    if (info.breite <= 0) throw std::invalid_argument(sprache::t("Vorschaugröße: Stream ohne Bildbreite"));
+    if (info.breite <= 0)
+        throw std::invalid_argument(sprache::t("Vorschaugröße: Stream ohne Bildbreite"));
     const Bruch& par = info.pixel_seitenverhaeltnis;
     const double pixel = par.null() || par.nenner == 0 ? 1.0 : par.als_double();
     const double seiten = info.breite * pixel / std::max(info.hoehe, 1);
@@ -155,7 +156,8 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optiona
     }
     auto gerade = [](double wert) {
         const double r = ganz_gerundet(wert / 2) * 2;
-        if (!(r <= GROESSTE_SEITE)) throw std::invalid_argument(sprache::t("Vorschaugröße zu groß"));
+        if (!(r <= GROESSTE_SEITE))
+            throw std::invalid_argument(sprache::t("Vorschaugröße zu groß"));
         return std::max(2, static_cast<int>(r));
     };
     return {gerade(w), gerade(h)};
