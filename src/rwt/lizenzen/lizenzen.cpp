@@ -1,5 +1,6 @@
 #include "rwt/lizenzen/lizenzen.h"
 
+#include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
 
@@ -161,7 +162,7 @@ std::vector<std::string> eintraege(const fs::path& ordner, bool ordner_gesucht) 
     std::error_code fehler;
     for (fs::directory_iterator it(ordner, fehler), ende; !fehler && it != ende;
          it.increment(fehler)) {
-        std::string name = it->path().filename().string();
+        std::string name = als_text(it->path().filename());
         if (name.empty() || name.front() == '.') continue;
         std::error_code art_fehler;
         const bool ist_ordner = it->is_directory(art_fehler);

@@ -1,6 +1,7 @@
 #include "rwt/produkt/produkt.h"
 
 #include "produkt_konfig.h"
+#include "rwt/basis/pfad.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,7 @@ std::string umgebung(const char* name) {
 }
 
 std::string anhaengen(const std::string& ordner, std::string_view teil) {
-    return (std::filesystem::path(ordner) / std::filesystem::path(std::string(teil))).string();
+    return als_text(als_pfad(ordner) / als_pfad(teil));
 }
 
 } // namespace

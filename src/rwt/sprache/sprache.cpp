@@ -1,5 +1,6 @@
 #include "rwt/sprache/sprache.h"
 
+#include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/englisch.h"
@@ -216,7 +217,7 @@ std::string systemsprache() {
 }
 
 std::optional<std::string> gespeichert() {
-    std::filesystem::path datei = std::filesystem::path(datenordner()) / "einstellungen.json";
+    std::filesystem::path datei = als_pfad(datenordner()) / "einstellungen.json";
     std::ifstream ein(datei, std::ios::binary);
     if (!ein) return std::nullopt;
     std::ostringstream inhalt;

@@ -157,23 +157,6 @@ private:
 
 } // namespace
 
-fs::path als_pfad(std::string_view text) {
-#ifdef _WIN32
-    return fs::path(std::u8string(text.begin(), text.end()));
-#else
-    return fs::path(text);
-#endif
-}
-
-std::string als_text(const fs::path& pfad) {
-#ifdef _WIN32
-    std::u8string text = pfad.u8string();
-    return std::string(text.begin(), text.end());
-#else
-    return pfad.native();
-#endif
-}
-
 std::optional<std::string_view> nicht_unterstuetztes_format(std::string_view pfad) {
     const std::string_view name = letzter_teil(pfad);
     const std::size_t punkt = name.rfind('.');

@@ -1,5 +1,7 @@
 #pragma once
 // Finding the video files among the paths a user gives, their display names and identity keys.
+#include "rwt/basis/pfad.h"
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -41,8 +43,7 @@ std::vector<std::string> sammle_videos(const std::vector<std::string>& pfade,
 // doubled separators resolved, links not followed, no separator at the end).
 std::string absoluter_pfad(std::string_view pfad);
 
-// Conversions between path texts (UTF-8) and file-system paths.
-std::filesystem::path als_pfad(std::string_view text);
-std::string als_text(const std::filesystem::path& pfad);
+using rwt::als_pfad;
+using rwt::als_text;
 
 } // namespace rwt::video
