@@ -551,11 +551,55 @@ TEST_F(BehebungSprache, AusdruckDerDatei) {
     EXPECT_FALSE(ae_ausdruck(mit_messung("/filme/c.mov", 40, auswertung(40, {}))).has_value());
 }
 
+namespace {
+
+const std::string NODE = "/usr/bin/node";
+
+// Runs the expression in node for the frames von … bis of a 25 fps composition; returns the exit
+// status and the output: one "frame=source frame" per frame, joined by blanks.
+std::pair<int, std::string> in_node(const std::string& ausdruck, std::int64_t von,
+                                    std::int64_t bis) {
+    std::string skript =
+        "var quelle = " +
+        [&] {
+            std::string js = "\"";
+            for (char c : ausdruck) {
+                if (c == '\n')
+                    js += "\\n";
+                else if (c == '"' || c == '\\')
+                    js += std::string("\\") + c;
+                else
+                    js += c;
+            }
+            return js + "\"";
+        }() +
+        R"(;
+var thisComp = {frameDuration: 1 / 25};
+function zeit(time) { return eval(quelle); }
+var aus = [];
+for (var f = )" +
+        std::to_string(von) + "; f <= " + std::to_string(bis) +
+        R"(; ++f) aus.push(f + "=" + (Math.round(zeit(f / 25) * 25 * 10000) / 10000));
+console.log(aus.join(" "));
+)";
+    std::string pfad = testhilfe::testordner() + "/ausdruck.js";
+    std::ofstream(pfad, std::ios::binary) << skript;
+    std::string befehl = NODE + " " + pfad + " 2>&1";
+    FILE* rohr = popen(befehl.c_str(), "r");
+    if (!rohr) return {-1, "popen failed"};
+    std::string ausgabe;
+    char puffer[4096];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+        ausgabe.append(puffer, n);
+    return {pclose(rohr), ausgabe};
+}
+
+} // namespace
+
 // The expression runs as JavaScript: each frame of the table shows its source time, every other
 // frame its own time.
 TEST(Ausdruck, LaeuftAlsJavaScript) {
-    const std::string node = "/usr/bin/node";
-    if (!std::filesystem::exists(node)) GTEST_SKIP() << "node is not installed";
+    if (!std::filesystem::exists(NODE)) GTEST_SKIP() << "node is not installed";
 
     // JavaScript also ends a comment line at U+2028; the name must not leak into the code.
     Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
@@ -564,39 +608,188 @@ TEST(Ausdruck, LaeuftAlsJavaScript) {
                                              for (std::size_t i = 12; i < nr.size(); ++i)
                                                  nr[i] += 2; // two frames missing after 11
                                          });
-    std::string ausdruck = *ae_ausdruck(e);
-
-    std::string skript = "var quelle = " + [&] {
-        std::string js = "\"";
-        for (char c : ausdruck) {
-            if (c == '\n')
-                js += "\\n";
-            else if (c == '"' || c == '\\')
-                js += std::string("\\") + c;
-            else
-                js += c;
-        }
-        return js + "\"";
-    }() + R"(;
-var thisComp = {frameDuration: 1 / 25};
-function zeit(time) { return eval(quelle); }
-var aus = [];
-for (var f = 9; f <= 25; ++f) aus.push(f + "=" + (Math.round(zeit(f / 25) * 25 * 10000) / 10000));
-console.log(aus.join(" "));
-)";
-    std::string pfad = testhilfe::testordner() + "/ausdruck.js";
-    std::ofstream(pfad, std::ios::binary) << skript;
-    std::string befehl = node + " " + pfad + " 2>&1";
-    FILE* rohr = popen(befehl.c_str(), "r");
-    ASSERT_NE(rohr, nullptr);
-    std::string ausgabe;
-    char puffer[4096];
-    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
-        ausgabe.append(puffer, n);
-    EXPECT_EQ(pclose(rohr), 0) << ausgabe;
+    auto [status, ausgabe] = in_node(*ae_ausdruck(e), 9, 25);
+    EXPECT_EQ(status, 0) << ausgabe;
     // Frame numbers: positions 0–11 are 0–11, then 14 onwards. Spot 10–11 steps towards
     // frame 14 (11 → 12.5); spot 14–16 (frames 16–18) towards frame 19; spot 20–21
     // (frames 22–23) comes before the cut and approaches frame 22 from frame 21.
     EXPECT_EQ(ausgabe, "9=9 10=10 11=12.5 12=12 13=13 14=14 15=15 16=16 17=18.3333 18=18.6667 "
                        "19=19 20=20 21=21 22=21.5 23=22 24=24 25=25\n");
+}
+
+namespace {
+
+// A file of n frames built from runs of one picture each: run j lasts laeufe[(j + versatz) % size]
+// frames (the last run may be cut short by the end of the file); a cut starts every run j > 0
+// with j % schnitt_alle == schnitt_phase (schnitt_alle 0: no cuts). Runs of two or more frames
+// are freeze spots; with `maske` the detection's repeat mask is set too.
+struct Erzeugt {
+    std::vector<int> laeufe;
+    std::size_t versatz;
+    std::int64_t n;
+    std::size_t schnitt_alle, schnitt_phase;
+    bool maske;
+};
+
+Auswertung erzeuge(const Erzeugt& e) {
+    std::vector<FreezeGruppe> gruppen;
+    std::vector<std::size_t> schnitte{0};
+    std::int64_t p = 0;
+    for (std::size_t j = 0; p < e.n; ++j) {
+        const std::int64_t laenge =
+            std::min<std::int64_t>(e.laeufe[(j + e.versatz) % e.laeufe.size()], e.n - p);
+        if (j > 0 && e.schnitt_alle > 0 && j % e.schnitt_alle == e.schnitt_phase)
+            schnitte.push_back(static_cast<std::size_t>(p));
+        if (laenge >= 2) gruppen.push_back(freeze(p, p + laenge - 1));
+        p += laenge;
+    }
+    Auswertung a = auswertung(static_cast<std::size_t>(e.n), gruppen, schnitte);
+    if (e.maske)
+        for (const FreezeGruppe& g : gruppen)
+            for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
+                a.wiederholt[static_cast<std::size_t>(k)] = true;
+    return a;
+}
+
+// The source frame each frame of the repaired file shows.
+std::vector<double> quellen(const Zwischenbilder& z, std::int64_t n) {
+    std::vector<double> q;
+    for (std::int64_t p = 0; p < n; ++p)
+        q.push_back(z.ziele.count(p) ? z.ziele.at(p) : static_cast<double>(p));
+    return q;
+}
+
+const std::vector<std::pair<const char*, std::vector<int>>> MUSTER{
+    {"25p doubled into 50p", {2}},
+    {"2:3 cadence", {2, 3}},
+    {"single spots", {1, 1, 1, 2, 1, 1, 1, 1, 1, 2, 1, 1, 2, 2, 1}},
+    {"24 into 25", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+};
+
+} // namespace
+
+// The backward rule starts from the picture before the spot; when that frame is itself a repeat,
+// the spot cannot be replaced (the repaired file would hold a new duplicate or run backwards).
+TEST(Zwischenbilder, RueckwaertsNurVonEinemEigenenBild) {
+    using Ziele = std::map<std::int64_t, double>;
+    struct Fall {
+        const char* name;
+        std::vector<FreezeGruppe> gruppen;
+        std::size_t n;
+        std::vector<std::size_t> schnitte;
+        Ziele ziele;
+        std::vector<FreezeGruppe> offen;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {"doubled before a cut",
+              {freeze(116, 117), freeze(118, 119)},
+              200,
+              {0, 120},
+              {{117, 117.5}},
+              {freeze(118, 119)}},
+             {"doubled at the file end",
+              {freeze(116, 117), freeze(118, 119)},
+              120,
+              {0},
+              {{117, 117.5}},
+              {freeze(118, 119)}},
+             {"2:3 before a cut",
+              {freeze(95, 96), freeze(97, 99)},
+              200,
+              {0, 100},
+              {{96, 96.5}},
+              {freeze(97, 99)}},
+             {"2:3 at the file end",
+              {freeze(95, 96), freeze(97, 99)},
+              100,
+              {0},
+              {{96, 96.5}},
+              {freeze(97, 99)}},
+             {"a picture of its own between",
+              {freeze(115, 116), freeze(118, 119)},
+              120,
+              {0},
+              {{116, 116.5}, {118, 117.5}, {119, 118.0}},
+              {}},
+         }) {
+        Zwischenbilder z = zwischenbilder(auswertung(f.n, f.gruppen, f.schnitte));
+        EXPECT_EQ(z.ziele, f.ziele) << f.name;
+        EXPECT_EQ(z.offen, f.offen) << f.name;
+    }
+
+    // The frame before the spot repeats inside a still, or the detection marked it as a repeat.
+    Auswertung nach_standbild = auswertung(120, {freeze(118, 119)});
+    nach_standbild.standbilder = {still(100, 117, erkennung::ART_STANDBILD)};
+    EXPECT_EQ(zwischenbilder(nach_standbild).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+    Auswertung markiert = auswertung(120, {freeze(118, 119)});
+    markiert.wiederholt[117] = true;
+    EXPECT_EQ(zwischenbilder(markiert).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+}
+
+// Over generated files with cuts and every phase at the file end, the repaired file never shows
+// a source time twice or goes back in time, and every spot is either replaced whole or listed.
+TEST(Zwischenbilder, QuellzeitenSteigenStrengInJederDatei) {
+    std::size_t faelle = 0, rueckwaerts = 0, offen = 0;
+    for (const auto& [name, laeufe] : MUSTER)
+        for (std::size_t versatz = 0; versatz < laeufe.size(); ++versatz)
+            for (std::int64_t n = 40; n < 48; ++n)
+                for (auto [alle, phase] : std::vector<std::pair<std::size_t, std::size_t>>{
+                         {0, 0}, {5, 0}, {5, 3}, {7, 1}, {7, 6}, {3, 2}})
+                    for (bool maske : {false, true}) {
+                        const Erzeugt e{laeufe, versatz, n, alle, phase, maske};
+                        Auswertung a = erzeuge(e);
+                        if (alle == 0 && maske) a.schnitte.reset();
+                        const Zwischenbilder z = zwischenbilder(a);
+                        const std::vector<double> q = quellen(z, n);
+                        std::ostringstream fall;
+                        fall << name << ", offset " << versatz << ", " << n << " frames, cuts "
+                             << alle << "/" << phase << (maske ? ", mask" : "");
+                        ++faelle;
+                        for (std::int64_t p = 1; p < n; ++p)
+                            ASSERT_LT(q[static_cast<std::size_t>(p - 1)],
+                                      q[static_cast<std::size_t>(p)])
+                                << fall.str() << ": frames " << p - 1 << " and " << p;
+                        std::size_t ersetzt = 0;
+                        for (const FreezeGruppe& g : a.gruppen) {
+                            const bool gelistet =
+                                std::find(z.offen.begin(), z.offen.end(), g) != z.offen.end();
+                            for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
+                                EXPECT_NE(z.ziele.count(k) == 1, gelistet)
+                                    << fall.str() << ": frame " << k;
+                            if (z.ziele.count(g.start)) ++rueckwaerts;
+                            if (!gelistet) ersetzt += static_cast<std::size_t>(g.ende - g.start);
+                            ersetzt += z.ziele.count(g.start);
+                        }
+                        EXPECT_EQ(z.ziele.size(), ersetzt) << fall.str();
+                        offen += z.offen.size();
+                    }
+    // The generated files exercise both rules and the spots left as they are.
+    EXPECT_EQ(faelle, 2u * 6u * 8u * (1u + 2u + 15u + 12u));
+    EXPECT_GT(rueckwaerts, 100u);
+    EXPECT_GT(offen, 100u);
+}
+
+// The same property where it matters: After Effects evaluating the pasted expression.
+TEST(Ausdruck, ErzeugteDateienLaufenInNodeStrengVorwaerts) {
+    if (!std::filesystem::exists(NODE)) GTEST_SKIP() << "node is not installed";
+    for (const auto& [name, laeufe] : MUSTER) {
+        const std::int64_t n = 61;
+        const analyse::Stand e =
+            mit_messung("/filme/muster.mov", n, erzeuge({laeufe, 1, n, 4, 1, true}));
+        const std::optional<std::string> ausdruck = ae_ausdruck(e);
+        ASSERT_TRUE(ausdruck.has_value()) << name;
+        auto [status, ausgabe] = in_node(*ausdruck, 0, n - 1);
+        ASSERT_EQ(status, 0) << ausgabe;
+        std::istringstream zeilen(ausgabe);
+        std::string paar;
+        double vorher = -1.0;
+        std::int64_t frames = 0;
+        while (zeilen >> paar) {
+            const double quelle = std::stod(paar.substr(paar.find('=') + 1));
+            EXPECT_LT(vorher, quelle) << name << ": " << paar << " in " << ausgabe;
+            vorher = quelle;
+            ++frames;
+        }
+        EXPECT_EQ(frames, n) << name;
+    }
 }
