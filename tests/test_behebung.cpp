@@ -228,6 +228,115 @@ TEST_F(BehebungSprache, BildratenwandlungVon25Auf30) {
               std::string::npos);
 }
 
+// Conversions between neighbouring rates lose less than one picture a second: the explanation
+// says how often one is missing instead of "rund 0 Bilder".
+TEST_F(BehebungSprache, SeltenFehlendeBilderMitAbstandInSekunden) {
+    struct Fall {
+        double fps, abstand;
+        std::string titel, deutsch, englisch;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {24.0, 1001.0, "Bildratenwandlung 23,976 → 24 fps", "etwa alle 42 Sekunden ein Bild",
+              "about one frame short every 42 seconds"},
+             {30.0, 1001.0, "Bildratenwandlung 29,97 → 30 fps", "etwa alle 33 Sekunden ein Bild",
+              "about one frame short every 33 seconds"},
+             {60.0, 1001.0, "Bildratenwandlung 59,94 → 60 fps", "etwa alle 17 Sekunden ein Bild",
+              "about one frame short every 17 seconds"},
+             {48.0, 1001.0, "Bildratenwandlung 47,952 → 48 fps", "etwa alle 21 Sekunden ein Bild",
+              "about one frame short every 21 seconds"},
+             // 0.9 pictures a second: under one, shown with a decimal.
+             {25.0, 25.0 / 0.9, "Bildratenwandlung 23,976 oder 24 → 25 fps",
+              "etwa alle 1,1 Sekunden ein Bild", "about one frame short every 1.1 seconds"},
+         }) {
+        sprache::setze("de");
+        Behebung b = _fuer_muster(muster(f.fps, f.abstand), f.fps, tc25, 1000);
+        EXPECT_EQ(b.titel, f.titel);
+        EXPECT_NE(b.ursache.find("Weil dem Material " + f.deutsch + " fehlt, wiederholt"),
+                  std::string::npos)
+            << b.ursache;
+        sprache::setze("en");
+        Behebung e = _fuer_muster(muster(f.fps, f.abstand), f.fps, tc25, 1000);
+        EXPECT_NE(e.ursache.find("Because the footage is " + f.englisch + ", the editing"),
+                  std::string::npos)
+            << e.ursache;
+        EXPECT_EQ(e.ursache.find("per second"), std::string::npos) << e.ursache;
+    }
+}
+
+// Taking the footage at the file's rate is offered only while the speed-up stays below 50 %;
+// below 5 % it comes first.
+TEST_F(BehebungSprache, InterpretierenNurUnterFuenfzigProzent) {
+    sprache::setze("de");
+    struct Fall {
+        double fps, quell_fps, abstand;
+        std::size_t schritte;
+        int interpretieren; // position among the Premiere steps, -1: left out
+    };
+    const double ntsc = 60000.0 / 1001.0;
+    for (const Fall& f : std::vector<Fall>{
+             {25.0, 24.0, 25.0, 5, 2},             // 4.2 %
+             {30.0, 25.0, 6.0, 5, 3},              // 20 %
+             {35.9, 24.0, 3.0, 5, 3},              // 49.6 %
+             {36.0, 24.0, 3.0, 4, -1},             // exactly 50 %
+             {ntsc, 24000.0 / 1001.0, 2.5, 4, -1}, // 2:3 cadence, 150 %
+             {60.0, 24.0, 2.5, 4, -1},             // 2:3 cadence, 150 %
+         }) {
+        Behebung b =
+            _fuer_muster(Muster{1, 29, 979, f.abstand, 39, f.quell_fps}, f.fps, tc25, 1000);
+        ASSERT_EQ(b.art, "bildrate") << f.fps;
+        ASSERT_EQ(b.premiere.size(), f.schritte) << f.fps;
+        int gefunden = -1;
+        for (std::size_t i = 0; i < b.premiere.size(); ++i)
+            if (beginnt_mit(b.premiere[i], "Am saubersten")) gefunden = static_cast<int>(i);
+        EXPECT_EQ(gefunden, f.interpretieren) << f.fps << " from " << f.quell_fps;
+        // Keeping the length is always offered, the new export always comes last.
+        EXPECT_EQ(std::count_if(b.premiere.begin(), b.premiere.end(),
+                                [](const std::string& s) {
+                                    return beginnt_mit(s, "Muss die Länge bleiben");
+                                }),
+                  1);
+        EXPECT_EQ(b.premiere.back(), _NEU_AUSGEBEN);
+    }
+}
+
+// A step joined after "or" continues the sentence: in English it starts in lower case, also
+// when its first letter takes several bytes; German keeps the capital of its leading noun.
+TEST_F(BehebungSprache, AngehaengterSchrittKlein) {
+    for (auto [text, klein] : std::vector<std::pair<std::string, std::string>>{
+             {"Select the clip", "select the clip"},
+             {"Übergang prüfen", "übergang prüfen"},
+             {"Éclair", "éclair"},
+             {"\u0130stanbul", "istanbul"}, // two bytes become one
+             {"\u1E9E", "ß"},               // capital sharp s
+             {"already lower", "already lower"},
+             {"→ Clip", "→ Clip"},
+             {"", ""},
+             {"\xFF"
+              "Abc",
+              "\xFF"
+              "Abc"}, // invalid start: unchanged
+         })
+        EXPECT_EQ(_klein_anfang(text), klein) << text;
+
+    sprache::setze("en");
+    const Behebung e = _fuer_stelle(std::nullopt, Seite::keine, {"x"});
+    EXPECT_EQ(e.premiere[1], "If it comes from the edit (Speed/Duration not 100 %, Time "
+                             "Remapping, Frame Hold): correct it, or select the clip in the "
+                             "sequence → Clip → Video Options → Time Interpolation → “Optical "
+                             "Flow”. Premiere then calculates in-between frames instead of "
+                             "repeating frames. With fast motion or occlusions, check for "
+                             "smearing; if so, try “Frame Blending”.");
+    // After a colon a joined step keeps its capital.
+    const Behebung tempo = _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000);
+    EXPECT_TRUE(beginnt_mit(tempo.premiere[3], "Intended (slow motion, filling a gap): Select "))
+        << tempo.premiere[3];
+    sprache::setze("de");
+    EXPECT_NE(_fuer_stelle(std::nullopt, Seite::keine, {"x"})
+                  .premiere[1]
+                  .find("korrigieren bzw. Clip in der Sequenz auswählen"),
+              std::string::npos);
+}
+
 TEST_F(BehebungSprache, VerdoppelteBilder) {
     sprache::setze("de");
     Behebung b = _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000);
