@@ -228,6 +228,115 @@ TEST_F(BehebungSprache, BildratenwandlungVon25Auf30) {
               std::string::npos);
 }
 
+// Conversions between neighbouring rates lose less than one picture a second: the explanation
+// says how often one is missing instead of "rund 0 Bilder".
+TEST_F(BehebungSprache, SeltenFehlendeBilderMitAbstandInSekunden) {
+    struct Fall {
+        double fps, abstand;
+        std::string titel, deutsch, englisch;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {24.0, 1001.0, "Bildratenwandlung 23,976 → 24 fps", "etwa alle 42 Sekunden ein Bild",
+              "about one frame short every 42 seconds"},
+             {30.0, 1001.0, "Bildratenwandlung 29,97 → 30 fps", "etwa alle 33 Sekunden ein Bild",
+              "about one frame short every 33 seconds"},
+             {60.0, 1001.0, "Bildratenwandlung 59,94 → 60 fps", "etwa alle 17 Sekunden ein Bild",
+              "about one frame short every 17 seconds"},
+             {48.0, 1001.0, "Bildratenwandlung 47,952 → 48 fps", "etwa alle 21 Sekunden ein Bild",
+              "about one frame short every 21 seconds"},
+             // 0.9 pictures a second: under one, shown with a decimal.
+             {25.0, 25.0 / 0.9, "Bildratenwandlung 23,976 oder 24 → 25 fps",
+              "etwa alle 1,1 Sekunden ein Bild", "about one frame short every 1.1 seconds"},
+         }) {
+        sprache::setze("de");
+        Behebung b = _fuer_muster(muster(f.fps, f.abstand), f.fps, tc25, 1000);
+        EXPECT_EQ(b.titel, f.titel);
+        EXPECT_NE(b.ursache.find("Weil dem Material " + f.deutsch + " fehlt, wiederholt"),
+                  std::string::npos)
+            << b.ursache;
+        sprache::setze("en");
+        Behebung e = _fuer_muster(muster(f.fps, f.abstand), f.fps, tc25, 1000);
+        EXPECT_NE(e.ursache.find("Because the footage is " + f.englisch + ", the editing"),
+                  std::string::npos)
+            << e.ursache;
+        EXPECT_EQ(e.ursache.find("per second"), std::string::npos) << e.ursache;
+    }
+}
+
+// Taking the footage at the file's rate is offered only while the speed-up stays below 50 %;
+// below 5 % it comes first.
+TEST_F(BehebungSprache, InterpretierenNurUnterFuenfzigProzent) {
+    sprache::setze("de");
+    struct Fall {
+        double fps, quell_fps, abstand;
+        std::size_t schritte;
+        int interpretieren; // position among the Premiere steps, -1: left out
+    };
+    const double ntsc = 60000.0 / 1001.0;
+    for (const Fall& f : std::vector<Fall>{
+             {25.0, 24.0, 25.0, 5, 2},             // 4.2 %
+             {30.0, 25.0, 6.0, 5, 3},              // 20 %
+             {35.9, 24.0, 3.0, 5, 3},              // 49.6 %
+             {36.0, 24.0, 3.0, 4, -1},             // exactly 50 %
+             {ntsc, 24000.0 / 1001.0, 2.5, 4, -1}, // 2:3 cadence, 150 %
+             {60.0, 24.0, 2.5, 4, -1},             // 2:3 cadence, 150 %
+         }) {
+        Behebung b =
+            _fuer_muster(Muster{1, 29, 979, f.abstand, 39, f.quell_fps}, f.fps, tc25, 1000);
+        ASSERT_EQ(b.art, "bildrate") << f.fps;
+        ASSERT_EQ(b.premiere.size(), f.schritte) << f.fps;
+        int gefunden = -1;
+        for (std::size_t i = 0; i < b.premiere.size(); ++i)
+            if (beginnt_mit(b.premiere[i], "Am saubersten")) gefunden = static_cast<int>(i);
+        EXPECT_EQ(gefunden, f.interpretieren) << f.fps << " from " << f.quell_fps;
+        // Keeping the length is always offered, the new export always comes last.
+        EXPECT_EQ(std::count_if(b.premiere.begin(), b.premiere.end(),
+                                [](const std::string& s) {
+                                    return beginnt_mit(s, "Muss die Länge bleiben");
+                                }),
+                  1);
+        EXPECT_EQ(b.premiere.back(), _NEU_AUSGEBEN);
+    }
+}
+
+// A step joined after "or" continues the sentence: in English it starts in lower case, also
+// when its first letter takes several bytes; German keeps the capital of its leading noun.
+TEST_F(BehebungSprache, AngehaengterSchrittKlein) {
+    for (auto [text, klein] : std::vector<std::pair<std::string, std::string>>{
+             {"Select the clip", "select the clip"},
+             {"Übergang prüfen", "übergang prüfen"},
+             {"Éclair", "éclair"},
+             {"\u0130stanbul", "istanbul"}, // two bytes become one
+             {"\u1E9E", "ß"},               // capital sharp s
+             {"already lower", "already lower"},
+             {"→ Clip", "→ Clip"},
+             {"", ""},
+             {"\xFF"
+              "Abc",
+              "\xFF"
+              "Abc"}, // invalid start: unchanged
+         })
+        EXPECT_EQ(_klein_anfang(text), klein) << text;
+
+    sprache::setze("en");
+    const Behebung e = _fuer_stelle(std::nullopt, Seite::keine, {"x"});
+    EXPECT_EQ(e.premiere[1], "If it comes from the edit (Speed/Duration not 100 %, Time "
+                             "Remapping, Frame Hold): correct it, or select the clip in the "
+                             "sequence → Clip → Video Options → Time Interpolation → “Optical "
+                             "Flow”. Premiere then calculates in-between frames instead of "
+                             "repeating frames. With fast motion or occlusions, check for "
+                             "smearing; if so, try “Frame Blending”.");
+    // After a colon a joined step keeps its capital.
+    const Behebung tempo = _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000);
+    EXPECT_TRUE(beginnt_mit(tempo.premiere[3], "Intended (slow motion, filling a gap): Select "))
+        << tempo.premiere[3];
+    sprache::setze("de");
+    EXPECT_NE(_fuer_stelle(std::nullopt, Seite::keine, {"x"})
+                  .premiere[1]
+                  .find("korrigieren bzw. Clip in der Sequenz auswählen"),
+              std::string::npos);
+}
+
 TEST_F(BehebungSprache, VerdoppelteBilder) {
     sprache::setze("de");
     Behebung b = _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000);
@@ -551,11 +660,55 @@ TEST_F(BehebungSprache, AusdruckDerDatei) {
     EXPECT_FALSE(ae_ausdruck(mit_messung("/filme/c.mov", 40, auswertung(40, {}))).has_value());
 }
 
+namespace {
+
+const std::string NODE = "/usr/bin/node";
+
+// Runs the expression in node for the frames von … bis of a 25 fps composition; returns the exit
+// status and the output: one "frame=source frame" per frame, joined by blanks.
+std::pair<int, std::string> in_node(const std::string& ausdruck, std::int64_t von,
+                                    std::int64_t bis) {
+    std::string skript =
+        "var quelle = " +
+        [&] {
+            std::string js = "\"";
+            for (char c : ausdruck) {
+                if (c == '\n')
+                    js += "\\n";
+                else if (c == '"' || c == '\\')
+                    js += std::string("\\") + c;
+                else
+                    js += c;
+            }
+            return js + "\"";
+        }() +
+        R"(;
+var thisComp = {frameDuration: 1 / 25};
+function zeit(time) { return eval(quelle); }
+var aus = [];
+for (var f = )" +
+        std::to_string(von) + "; f <= " + std::to_string(bis) +
+        R"(; ++f) aus.push(f + "=" + (Math.round(zeit(f / 25) * 25 * 10000) / 10000));
+console.log(aus.join(" "));
+)";
+    std::string pfad = testhilfe::testordner() + "/ausdruck.js";
+    std::ofstream(pfad, std::ios::binary) << skript;
+    std::string befehl = NODE + " " + pfad + " 2>&1";
+    FILE* rohr = popen(befehl.c_str(), "r");
+    if (!rohr) return {-1, "popen failed"};
+    std::string ausgabe;
+    char puffer[4096];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+        ausgabe.append(puffer, n);
+    return {pclose(rohr), ausgabe};
+}
+
+} // namespace
+
 // The expression runs as JavaScript: each frame of the table shows its source time, every other
 // frame its own time.
 TEST(Ausdruck, LaeuftAlsJavaScript) {
-    const std::string node = "/usr/bin/node";
-    if (!std::filesystem::exists(node)) GTEST_SKIP() << "node is not installed";
+    if (!std::filesystem::exists(NODE)) GTEST_SKIP() << "node is not installed";
 
     // JavaScript also ends a comment line at U+2028; the name must not leak into the code.
     Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
@@ -564,39 +717,188 @@ TEST(Ausdruck, LaeuftAlsJavaScript) {
                                              for (std::size_t i = 12; i < nr.size(); ++i)
                                                  nr[i] += 2; // two frames missing after 11
                                          });
-    std::string ausdruck = *ae_ausdruck(e);
-
-    std::string skript = "var quelle = " + [&] {
-        std::string js = "\"";
-        for (char c : ausdruck) {
-            if (c == '\n')
-                js += "\\n";
-            else if (c == '"' || c == '\\')
-                js += std::string("\\") + c;
-            else
-                js += c;
-        }
-        return js + "\"";
-    }() + R"(;
-var thisComp = {frameDuration: 1 / 25};
-function zeit(time) { return eval(quelle); }
-var aus = [];
-for (var f = 9; f <= 25; ++f) aus.push(f + "=" + (Math.round(zeit(f / 25) * 25 * 10000) / 10000));
-console.log(aus.join(" "));
-)";
-    std::string pfad = testhilfe::testordner() + "/ausdruck.js";
-    std::ofstream(pfad, std::ios::binary) << skript;
-    std::string befehl = node + " " + pfad + " 2>&1";
-    FILE* rohr = popen(befehl.c_str(), "r");
-    ASSERT_NE(rohr, nullptr);
-    std::string ausgabe;
-    char puffer[4096];
-    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
-        ausgabe.append(puffer, n);
-    EXPECT_EQ(pclose(rohr), 0) << ausgabe;
+    auto [status, ausgabe] = in_node(*ae_ausdruck(e), 9, 25);
+    EXPECT_EQ(status, 0) << ausgabe;
     // Frame numbers: positions 0–11 are 0–11, then 14 onwards. Spot 10–11 steps towards
     // frame 14 (11 → 12.5); spot 14–16 (frames 16–18) towards frame 19; spot 20–21
     // (frames 22–23) comes before the cut and approaches frame 22 from frame 21.
     EXPECT_EQ(ausgabe, "9=9 10=10 11=12.5 12=12 13=13 14=14 15=15 16=16 17=18.3333 18=18.6667 "
                        "19=19 20=20 21=21 22=21.5 23=22 24=24 25=25\n");
+}
+
+namespace {
+
+// A file of n frames built from runs of one picture each: run j lasts laeufe[(j + versatz) % size]
+// frames (the last run may be cut short by the end of the file); a cut starts every run j > 0
+// with j % schnitt_alle == schnitt_phase (schnitt_alle 0: no cuts). Runs of two or more frames
+// are freeze spots; with `maske` the detection's repeat mask is set too.
+struct Erzeugt {
+    std::vector<int> laeufe;
+    std::size_t versatz;
+    std::int64_t n;
+    std::size_t schnitt_alle, schnitt_phase;
+    bool maske;
+};
+
+Auswertung erzeuge(const Erzeugt& e) {
+    std::vector<FreezeGruppe> gruppen;
+    std::vector<std::size_t> schnitte{0};
+    std::int64_t p = 0;
+    for (std::size_t j = 0; p < e.n; ++j) {
+        const std::int64_t laenge =
+            std::min<std::int64_t>(e.laeufe[(j + e.versatz) % e.laeufe.size()], e.n - p);
+        if (j > 0 && e.schnitt_alle > 0 && j % e.schnitt_alle == e.schnitt_phase)
+            schnitte.push_back(static_cast<std::size_t>(p));
+        if (laenge >= 2) gruppen.push_back(freeze(p, p + laenge - 1));
+        p += laenge;
+    }
+    Auswertung a = auswertung(static_cast<std::size_t>(e.n), gruppen, schnitte);
+    if (e.maske)
+        for (const FreezeGruppe& g : gruppen)
+            for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
+                a.wiederholt[static_cast<std::size_t>(k)] = true;
+    return a;
+}
+
+// The source frame each frame of the repaired file shows.
+std::vector<double> quellen(const Zwischenbilder& z, std::int64_t n) {
+    std::vector<double> q;
+    for (std::int64_t p = 0; p < n; ++p)
+        q.push_back(z.ziele.count(p) ? z.ziele.at(p) : static_cast<double>(p));
+    return q;
+}
+
+const std::vector<std::pair<const char*, std::vector<int>>> MUSTER{
+    {"25p doubled into 50p", {2}},
+    {"2:3 cadence", {2, 3}},
+    {"single spots", {1, 1, 1, 2, 1, 1, 1, 1, 1, 2, 1, 1, 2, 2, 1}},
+    {"24 into 25", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+};
+
+} // namespace
+
+// The backward rule starts from the picture before the spot; when that frame is itself a repeat,
+// the spot cannot be replaced (the repaired file would hold a new duplicate or run backwards).
+TEST(Zwischenbilder, RueckwaertsNurVonEinemEigenenBild) {
+    using Ziele = std::map<std::int64_t, double>;
+    struct Fall {
+        const char* name;
+        std::vector<FreezeGruppe> gruppen;
+        std::size_t n;
+        std::vector<std::size_t> schnitte;
+        Ziele ziele;
+        std::vector<FreezeGruppe> offen;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {"doubled before a cut",
+              {freeze(116, 117), freeze(118, 119)},
+              200,
+              {0, 120},
+              {{117, 117.5}},
+              {freeze(118, 119)}},
+             {"doubled at the file end",
+              {freeze(116, 117), freeze(118, 119)},
+              120,
+              {0},
+              {{117, 117.5}},
+              {freeze(118, 119)}},
+             {"2:3 before a cut",
+              {freeze(95, 96), freeze(97, 99)},
+              200,
+              {0, 100},
+              {{96, 96.5}},
+              {freeze(97, 99)}},
+             {"2:3 at the file end",
+              {freeze(95, 96), freeze(97, 99)},
+              100,
+              {0},
+              {{96, 96.5}},
+              {freeze(97, 99)}},
+             {"a picture of its own between",
+              {freeze(115, 116), freeze(118, 119)},
+              120,
+              {0},
+              {{116, 116.5}, {118, 117.5}, {119, 118.0}},
+              {}},
+         }) {
+        Zwischenbilder z = zwischenbilder(auswertung(f.n, f.gruppen, f.schnitte));
+        EXPECT_EQ(z.ziele, f.ziele) << f.name;
+        EXPECT_EQ(z.offen, f.offen) << f.name;
+    }
+
+    // The frame before the spot repeats inside a still, or the detection marked it as a repeat.
+    Auswertung nach_standbild = auswertung(120, {freeze(118, 119)});
+    nach_standbild.standbilder = {still(100, 117, erkennung::ART_STANDBILD)};
+    EXPECT_EQ(zwischenbilder(nach_standbild).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+    Auswertung markiert = auswertung(120, {freeze(118, 119)});
+    markiert.wiederholt[117] = true;
+    EXPECT_EQ(zwischenbilder(markiert).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+}
+
+// Over generated files with cuts and every phase at the file end, the repaired file never shows
+// a source time twice or goes back in time, and every spot is either replaced whole or listed.
+TEST(Zwischenbilder, QuellzeitenSteigenStrengInJederDatei) {
+    std::size_t faelle = 0, rueckwaerts = 0, offen = 0;
+    for (const auto& [name, laeufe] : MUSTER)
+        for (std::size_t versatz = 0; versatz < laeufe.size(); ++versatz)
+            for (std::int64_t n = 40; n < 48; ++n)
+                for (auto [alle, phase] : std::vector<std::pair<std::size_t, std::size_t>>{
+                         {0, 0}, {5, 0}, {5, 3}, {7, 1}, {7, 6}, {3, 2}})
+                    for (bool maske : {false, true}) {
+                        const Erzeugt e{laeufe, versatz, n, alle, phase, maske};
+                        Auswertung a = erzeuge(e);
+                        if (alle == 0 && maske) a.schnitte.reset();
+                        const Zwischenbilder z = zwischenbilder(a);
+                        const std::vector<double> q = quellen(z, n);
+                        std::ostringstream fall;
+                        fall << name << ", offset " << versatz << ", " << n << " frames, cuts "
+                             << alle << "/" << phase << (maske ? ", mask" : "");
+                        ++faelle;
+                        for (std::int64_t p = 1; p < n; ++p)
+                            ASSERT_LT(q[static_cast<std::size_t>(p - 1)],
+                                      q[static_cast<std::size_t>(p)])
+                                << fall.str() << ": frames " << p - 1 << " and " << p;
+                        std::size_t ersetzt = 0;
+                        for (const FreezeGruppe& g : a.gruppen) {
+                            const bool gelistet =
+                                std::find(z.offen.begin(), z.offen.end(), g) != z.offen.end();
+                            for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
+                                EXPECT_NE(z.ziele.count(k) == 1, gelistet)
+                                    << fall.str() << ": frame " << k;
+                            if (z.ziele.count(g.start)) ++rueckwaerts;
+                            if (!gelistet) ersetzt += static_cast<std::size_t>(g.ende - g.start);
+                            ersetzt += z.ziele.count(g.start);
+                        }
+                        EXPECT_EQ(z.ziele.size(), ersetzt) << fall.str();
+                        offen += z.offen.size();
+                    }
+    // The generated files exercise both rules and the spots left as they are.
+    EXPECT_EQ(faelle, 2u * 6u * 8u * (1u + 2u + 15u + 12u));
+    EXPECT_GT(rueckwaerts, 100u);
+    EXPECT_GT(offen, 100u);
+}
+
+// The same property where it matters: After Effects evaluating the pasted expression.
+TEST(Ausdruck, ErzeugteDateienLaufenInNodeStrengVorwaerts) {
+    if (!std::filesystem::exists(NODE)) GTEST_SKIP() << "node is not installed";
+    for (const auto& [name, laeufe] : MUSTER) {
+        const std::int64_t n = 61;
+        const analyse::Stand e =
+            mit_messung("/filme/muster.mov", n, erzeuge({laeufe, 1, n, 4, 1, true}));
+        const std::optional<std::string> ausdruck = ae_ausdruck(e);
+        ASSERT_TRUE(ausdruck.has_value()) << name;
+        auto [status, ausgabe] = in_node(*ausdruck, 0, n - 1);
+        ASSERT_EQ(status, 0) << ausgabe;
+        std::istringstream zeilen(ausgabe);
+        std::string paar;
+        double vorher = -1.0;
+        std::int64_t frames = 0;
+        while (zeilen >> paar) {
+            const double quelle = std::stod(paar.substr(paar.find('=') + 1));
+            EXPECT_LT(vorher, quelle) << name << ": " << paar << " in " << ausgabe;
+            vorher = quelle;
+            ++frames;
+        }
+        EXPECT_EQ(frames, n) << name;
+    }
 }

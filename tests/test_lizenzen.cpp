@@ -99,7 +99,7 @@ TEST_F(LizenzenSprache, FfmpegHinweiseFolgenDerKonfiguration) {
     b = _ffmpeg("GPL version 2 or later", basis + " --enable-libx265 --enable-libxvid");
     EXPECT_EQ(b.hinweise.at(0), "Included with: dav1d, LAME, x264, x265, xvid, zlib.");
     EXPECT_EQ(b.hinweise.at(1),
-              "x264 and x265 and xvid are licensed under GPL-2.0-or-later (" + GPL2 + ").");
+              "x264, x265 and xvid are licensed under GPL-2.0-or-later (" + GPL2 + ").");
     rwt::sprache::setze("de");
 
     // Both opencore libraries share one display name; repeats go, case does not decide order.
@@ -133,6 +133,32 @@ TEST_F(LizenzenSprache, FfmpegHinweiseFolgenDerKonfiguration) {
                   "Anfrage an " +
                       std::string(rwt::SUPPORT) + " (mindestens drei Jahre).",
               }));
+}
+
+// The GPL names read as a list: commas between them and the conjunction only before the last.
+TEST_F(LizenzenSprache, GplBestandteileAlsAufzaehlung) {
+    struct Fall {
+        std::string konfiguration, deutsch, englisch;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {"--enable-libx264", "x264 steht unter", "x264 is licensed under"},
+             {"--enable-libx265 --enable-libx264", "x264 und x265 stehen unter",
+              "x264 and x265 are licensed under"},
+             {"--enable-libxvid --enable-libx264 --enable-libdav1d --enable-libx265",
+              "x264, x265 und xvid stehen unter", "x264, x265 and xvid are licensed under"},
+             {"--enable-libcdio --enable-librubberband --enable-libvidstab --enable-libx264 "
+              "--enable-libx265 --enable-libxvid --enable-libfrei0r",
+              "cdio, frei0r, rubberband, vidstab, x264, x265 und xvid stehen unter",
+              "cdio, frei0r, rubberband, vidstab, x264, x265 and xvid are licensed under"},
+         }) {
+        for (const auto& [sprache, erwartet] : {std::pair{"de", f.deutsch}, {"en", f.englisch}}) {
+            rwt::sprache::setze(sprache);
+            const Bestandteil b = _ffmpeg("GPL version 2 or later", f.konfiguration);
+            ASSERT_GE(b.hinweise.size(), 2u) << f.konfiguration;
+            EXPECT_EQ(b.hinweise[1], erwartet + " GPL-2.0-or-later (" + GPL2 + ").")
+                << f.konfiguration;
+        }
+    }
 }
 
 TEST_F(LizenzenSprache, BestandteileEntsprechenDemBau) {

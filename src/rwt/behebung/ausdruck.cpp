@@ -5,6 +5,7 @@
 #include "rwt/behebung/intern.h"
 #include "rwt/produkt/produkt.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace rwt::behebung {
@@ -40,6 +41,18 @@ std::string kommentar_name(std::string_view name) {
     }
     return ergebnis;
 }
+
+// Every position whose frame repeats its predecessor: as the detection marked it, or as a
+// repeated frame of a freeze spot or a still.
+std::vector<bool> wiederholungen(const Auswertung& auswertung) {
+    std::vector<bool> maske = auswertung.wiederholt;
+    for (const auto* liste : {&auswertung.gruppen, &auswertung.standbilder})
+        for (const FreezeGruppe& g : *liste)
+            for (std::int64_t p = std::max<std::int64_t>(g.start + 1, 0);
+                 p <= g.ende && static_cast<std::size_t>(p) < maske.size(); ++p)
+                maske[static_cast<std::size_t>(p)] = true;
+    return maske;
+}
 } // namespace
 
 Zwischenbilder zwischenbilder(const Auswertung& auswertung,
@@ -54,12 +67,16 @@ Zwischenbilder zwischenbilder(const Auswertung& auswertung,
         return static_cast<double>(nr(a)) + f * static_cast<double>(nr(b) - nr(a));
     };
 
+    const std::vector<bool> kopie = wiederholungen(auswertung);
     Zwischenbilder ergebnis;
     for (const FreezeGruppe& g : auswertung.gruppen) {
         const std::int64_t k = g.ende - g.start;
         const auto teile = static_cast<double>(k + 1);
         bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);
-        bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start);
+        // Approaching from a frame that itself repeats would give the repaired file a new
+        // duplicate or make it run backwards: the previous picture must be one of its own.
+        bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start) &&
+                           !kopie[static_cast<std::size_t>(g.start - 1)];
         if (vorwaerts) {
             // The held frame stays; its copies step towards the next picture.
             for (std::int64_t i = 1; i <= k; ++i)

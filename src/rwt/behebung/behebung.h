@@ -83,6 +83,10 @@ using TcFunktion = std::function<std::string(std::int64_t)>;
 std::string hinweis_timecode();
 std::vector<std::string> _ae_datei();
 
+// The text with its first character in lower case (any script, UTF-8); an empty text, or one
+// that does not begin with a valid character, stays as it is.
+std::string _klein_anfang(std::string_view text);
+
 // A rate for display: the NTSC rates as "29,97" / "23,976", any other through erkennung::zahl.
 std::string _fps_text(double rate);
 

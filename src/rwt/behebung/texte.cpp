@@ -6,6 +6,8 @@
 #include "rwt/basis/text.h"
 #include "rwt/basis/zahlen.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +52,12 @@ constexpr std::string_view BILDRATE_URSACHE = n_(
     "Weil dem Material pro Sekunde rund {anzahl} Bilder fehlen, wiederholt das Schnittprogramm "
     "regelmäßig ein Bild (Frame-Sampling, die Voreinstellung in Premiere Pro und After Effects). "
     "Hier etwa alle {abstand} Frames, im Bereich {bereich}.");
+// Less than one picture a second is missing: say how often one is.
+constexpr std::string_view BILDRATE_URSACHE_SELTEN = n_(
+    "Ein Clip mit {quelle} fps liegt in einer Sequenz mit {ziel} fps – oder wurde so ausgegeben. "
+    "Weil dem Material etwa alle {sekunden} Sekunden ein Bild fehlt, wiederholt das "
+    "Schnittprogramm regelmäßig ein Bild (Frame-Sampling, die Voreinstellung in Premiere Pro und "
+    "After Effects). Hier etwa alle {abstand} Frames, im Bereich {bereich}.");
 constexpr std::string_view BILDRATE_ODER = n_(" oder ");
 constexpr std::string_view BILDRATE_TEMPO =
     n_("Der Clip läuft dabei ca. {prozent} % schneller und wird entsprechend kürzer – Schnitt "
@@ -174,6 +182,14 @@ constexpr std::string_view EINZELN_PR3 = n_(
     "doppelten Frame mit der Rasierklinge (C) herausschneiden und mit Bearbeiten → Löschen und "
     "Lücke schließen (Ripple Delete) entfernen; die Einstellung wird dadurch kürzer.");
 
+// A step joined to the end of another that continues its sentence ("… correct it, or select
+// …"). English starts it in lower case; German keeps the capital, because the shared steps
+// begin with a noun ("Clip", "Ebene"), which German always capitalises.
+std::string fortgesetzt(std::string anfang, std::string schritt) {
+    if (sprache::englisch()) schritt = _klein_anfang(schritt);
+    return anfang + schritt;
+}
+
 // The After Effects steps of a cause followed by the five repair steps.
 std::vector<std::string> mit_ae_datei(std::vector<std::string> schritte) {
     for (std::string& schritt : _ae_datei())
@@ -202,9 +218,17 @@ Behebung bildrate(const Muster& mu, double fps, const std::vector<double>& kandi
     }
     double prozent = (fps / mu.quell_fps - 1.0) * 100.0;
     double anzahl = gerundet(fps - mu.quell_fps, 1);
-    const Platzhalter werte{{"quelle", quelle},       {"ziel", ziel},
-                            {"bereich", bereich},     {"abstand", zahl(gerundet(mu.abstand, 1))},
-                            {"anzahl", zahl(anzahl)}, {"prozent", zahl(gerundet(prozent, 1))}};
+    // Seconds per missing picture; a source rate at or above the file's own leaves only the
+    // spacing of the repeats to go by.
+    double sekunden = fps > mu.quell_fps ? 1.0 / (fps - mu.quell_fps) : mu.abstand / fps;
+    sekunden = sekunden >= 10.0 ? ganz_gerundet(sekunden) : gerundet(sekunden, 1);
+    const Platzhalter werte{{"quelle", quelle},
+                            {"ziel", ziel},
+                            {"bereich", bereich},
+                            {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"anzahl", zahl(anzahl)},
+                            {"sekunden", zahl(sekunden)},
+                            {"prozent", zahl(gerundet(prozent, 1))}};
 
     std::string tempo = t(BILDRATE_TEMPO, werte);
     bool pal = fps == 25.0 && std::all_of(kandidaten.begin(), kandidaten.end(),
@@ -212,14 +236,25 @@ Behebung bildrate(const Muster& mu, double fps, const std::vector<double>& kandi
     if (pal) tempo += t(BILDRATE_PAL);
     std::string interpretieren = t(BILDRATE_INTERPRETIEREN, werte) + tempo;
     std::string laenge = t(BILDRATE_LAENGE) + t(_OPTISCHER_FLUSS);
-    // A small speed-up is best taken as it is; a large one changes the edit too much.
+    // A small speed-up is best taken as it is; a large one changes the edit too much, and from
+    // half again as fast (a 2:3 cadence) taking it as it is no longer a remedy at all.
     bool klein = prozent <= 5.0;
+    std::vector<std::string> premiere{std::move(sprung), t(BILDRATE_PR2, werte)};
+    if (prozent >= 50.0) {
+        premiere.push_back(std::move(laenge));
+    } else {
+        premiere.push_back(klein ? interpretieren : laenge);
+        premiere.push_back(klein ? laenge : interpretieren);
+    }
+    premiere.push_back(t(_NEU_AUSGEBEN));
+    std::string_view ursache = anzahl == 1.0  ? BILDRATE_URSACHE_EIN
+                               : anzahl < 1.0 ? BILDRATE_URSACHE_SELTEN
+                                              : BILDRATE_URSACHE;
 
     return {"bildrate",
             t(BILDRATE_TITEL, werte),
-            t(anzahl == 1.0 ? BILDRATE_URSACHE_EIN : BILDRATE_URSACHE, werte),
-            {std::move(sprung), t(BILDRATE_PR2, werte), klein ? interpretieren : laenge,
-             klein ? laenge : interpretieren, t(_NEU_AUSGEBEN)},
+            t(ursache, werte),
+            std::move(premiere),
             mit_ae_datei({t(BILDRATE_AE1, werte), t(BILDRATE_AE2) + t(_PIXEL_BEWEGUNG)}),
             {},
             {}};
@@ -269,6 +304,18 @@ const std::vector<std::pair<double, std::string>> _RATEN_TEXT = [] {
             texte.emplace_back(gerundet(rate, 3), ohne_nachnullen(fest(rate, 3)));
     return texte;
 }();
+
+std::string _klein_anfang(std::string_view text) {
+    utf8proc_int32_t zeichen = 0;
+    const utf8proc_ssize_t laenge =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                         static_cast<utf8proc_ssize_t>(text.size()), &zeichen);
+    if (laenge <= 0) return std::string(text); // empty or invalid UTF-8 at the start: leave it
+    utf8proc_uint8_t klein[4];
+    const utf8proc_ssize_t neu = utf8proc_encode_char(utf8proc_tolower(zeichen), klein);
+    return std::string(reinterpret_cast<const char*>(klein), static_cast<std::size_t>(neu)) +
+           std::string(text.substr(static_cast<std::size_t>(laenge)));
+}
 
 std::string _fps_text(double rate) {
     for (const auto& [schluessel, text] : _RATEN_TEXT)
@@ -360,7 +407,7 @@ Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
     return {"einzeln",
             t(EINZELN_TITEL),
             t(EINZELN_URSACHE),
-            {t(EINZELN_PR1, ort), t(EINZELN_PR2) + t(_OPTISCHER_FLUSS), t(EINZELN_PR3),
+            {t(EINZELN_PR1, ort), fortgesetzt(t(EINZELN_PR2), t(_OPTISCHER_FLUSS)), t(EINZELN_PR3),
              t(_NEU_AUSGEBEN)},
             _ae_datei(),
             {},

@@ -228,9 +228,11 @@ Bestandteil _ffmpeg(std::string_view lizenz_text, std::string_view konfiguration
         hinweise.push_back(
             t("Mitgeliefert mit: {liste}.", {{"liste", verbunden(bibliotheken, ", ")}}));
     if (!gpl.empty()) {
-        std::string liste = gpl.front();
-        for (std::size_t i = 1; i < gpl.size(); ++i)
-            liste = t("{a} und {b}", {{"a", liste}, {"b", gpl[i]}});
+        // Commas between the names, the conjunction only before the last.
+        std::string liste = gpl.back();
+        if (gpl.size() > 1)
+            liste = t("{a} und {b}",
+                      {{"a", verbunden({gpl.begin(), gpl.end() - 1}, ", ")}, {"b", gpl.back()}});
         hinweise.push_back(sprache::tn(static_cast<std::int64_t>(gpl.size()),
                                        "{liste} steht unter GPL-2.0-or-later",
                                        "{liste} stehen unter GPL-2.0-or-later",
