@@ -203,5 +203,29 @@ TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
     auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
     std::ostringstream aus;
     _ausgabe(aus, *e->stand(), true, true, true);
-    EXPECT_EQ(aus.str(), "FREEZE a.mov  –  1 Stelle, 1 wiederholter Frame\n");
+    EXPECT_EQ(aus.str(), "FREEZE  a.mov  –  1 Stelle, 1 wiederholter Frame\n");
+}
+
+TEST_F(AusgabeSprache, StatuswortSiebenZeichenUndEinLeerzeichen) {
+    // The name starts after eight characters whatever the status and the language.
+    auto sauber = ergebnis({});
+    auto freeze = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
+    analyse::DateiErgebnis kaputt("/filme/a.mov", nullptr, "kaputt");
+    struct Fall {
+        const char* sprache;
+        const analyse::DateiErgebnis* e;
+        const char* erwartet;
+    };
+    for (const Fall& f : std::vector<Fall>{{"de", sauber.get(), "OK      a.mov  –  "},
+                                           {"en", sauber.get(), "OK      a.mov  –  "},
+                                           {"de", freeze.get(), "FREEZE  a.mov  –  "},
+                                           {"en", freeze.get(), "FREEZE  a.mov  –  "},
+                                           {"de", &kaputt, "FEHLER  a.mov  –  "},
+                                           {"en", &kaputt, "ERROR   a.mov  –  "}}) {
+        sprache::setze(f.sprache);
+        std::ostringstream aus;
+        _ausgabe(aus, *f.e->stand(), true, false);
+        EXPECT_TRUE(aus.str().starts_with(f.erwartet)) << f.sprache << ": " << aus.str();
+        EXPECT_EQ(aus.str().find("a.mov"), 8u) << aus.str();
+    }
 }

@@ -1,5 +1,6 @@
 // The small shared helpers: decimal rounding, ASCII case and blanks, UTF-8 counts, line filling.
 #include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,27 @@ TEST(Basis, Utf8ZeichenUndBytes) {
     EXPECT_EQ(zeichenzahl("\xe2\x9c"), 2u);  // a cut-off sequence too
     EXPECT_EQ(bytes_fuer("Grüße", 3), 4u);
     EXPECT_EQ(bytes_fuer("ab", 5), 2u);
+}
+
+TEST(Basis, OhneSteuerzeichenZeigtAllesSichtbarAufEinerZeile) {
+    const std::string ersatz = "\uFFFD";
+    struct Fall {
+        std::string roh, erwartet;
+    };
+    const Fall faelle[] = {
+        {"clip.mp4", "clip.mp4"},
+        {"\u00dcber \u2013 \U0001F600.mov", "\u00dcber \u2013 \U0001F600.mov"}, // stays as it is
+        {"a\nOK      b.mp4", "a" + ersatz + "OK      b.mp4"},                   // no second line
+        {"\x1b]0;titel\x07\x1b[2J.mp4", ersatz + "]0;titel" + ersatz + ersatz + "[2J.mp4"},
+        {std::string("a\0b\tc\rd", 7), "a" + ersatz + "b" + ersatz + "c" + ersatz + "d"},
+        {"a\x7f.mp4", "a" + ersatz + ".mp4"},                     // DEL
+        {"a\u0085b\u009b2J", "a" + ersatz + "b" + ersatz + "2J"}, // C1 (NEL, CSI)
+        {"a\u00a0b", "a\u00a0b"},                                 // just above C1
+        {"a\u2028b\u2029c", "a" + ersatz + "b" + ersatz + "c"},
+        {"a\xff\xc3.mp4", "a" + ersatz + ersatz + ".mp4"}, // invalid UTF-8
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(ohne_steuerzeichen(f.roh), f.erwartet) << f.roh;
 }
 
 TEST(Basis, UmbrechenFuelltZeilen) {

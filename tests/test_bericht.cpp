@@ -733,19 +733,18 @@ TEST(BerichteDerKommandozeile, NichtSchreibbarGibtZweiUndDieAnderenEntstehen) {
     fs::create_directory(ordner + "/block.csv");
     // /sys exists as a folder but takes no new files, not even from root.
     const std::string gesperrt = fs::is_directory("/sys") ? "/sys/r" : ordner + "/block.csv/r";
-    testhilfe::Lauf lauf = testhilfe::rwt_starten(
-        {"-q", "--html", gesperrt, "--csv", ordner + "/block.csv", "--json", ordner + "/r", clip},
-        "en");
+    // (A report path that names a folder is refused before the analysis; see the command line's
+    // tests.)
+    testhilfe::Lauf lauf =
+        testhilfe::rwt_starten({"-q", "--html", gesperrt, "--json", ordner + "/r", clip}, "en");
     EXPECT_EQ(lauf.code, 2);
     const std::string gesperrt_zeile = "Report not saved: " + gesperrt + ".html (";
     ASSERT_TRUE(lauf.fehler.starts_with(gesperrt_zeile)) << lauf.fehler;
     const std::size_t zeilenende = lauf.fehler.find(")\n");
     ASSERT_NE(zeilenende, std::string::npos);
     EXPECT_GT(zeilenende, gesperrt_zeile.size()); // the system's text for the failure
-    EXPECT_EQ(lauf.fehler.substr(zeilenende + 2),
-              "Report not saved: " + ordner +
-                  "/block.csv (Is a directory)\nReport saved: " + ordner + "/r.json\n");
-    EXPECT_EQ(lauf.aus, "FREEZE ruckel.mkv  –  2 spots, 3 repeated frames\n");
+    EXPECT_EQ(lauf.fehler.substr(zeilenende + 2), "Report saved: " + ordner + "/r.json\n");
+    EXPECT_EQ(lauf.aus, "FREEZE  ruckel.mkv  –  2 spots, 3 repeated frames\n");
     EXPECT_NO_THROW(Json::parse(testhilfe::lies_datei(ordner + "/r.json")));
     EXPECT_EQ(inhalt(ordner), (std::vector<std::string>{"block.csv", "r.json", "ruckel.mkv"}));
 }
