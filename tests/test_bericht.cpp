@@ -2,6 +2,7 @@
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -301,6 +302,22 @@ TEST_F(BerichtSprache, FeindlicheDateinamenInAllenFormaten) {
     EXPECT_NE(html.find("<pre class=\"ausdruck\">// Ruckelwacht " + std::string(VERSION) +
                         " - =SUMME(1;2),&quot;x&quot; &lt;b&gt;&amp;&#x27;.mov\n"),
               std::string::npos);
+}
+
+TEST_F(BerichtSprache, UngueltigesUtf8WirdInAllenFormatenZuErsatzzeichen) {
+    // A measured file and an unreadable one whose names hold bytes that are not UTF-8.
+    const Ergebnisse liste{gemessen("/filme/\xff\xc3(.mov", 60, {stelle(20, 21)}),
+                           unlesbar("/filme/b\xe2\x80.mov", "x")};
+    sprache::setze("de");
+    const std::pair<const char*, std::string> formate[] = {
+        {"csv", als_csv(liste, {})}, {"json", als_json(liste, {})}, {"html", als_html(liste, {})}};
+    for (const auto& [format, text] : formate) {
+        EXPECT_EQ(rwt::gueltiges_utf8(text), text) << format;
+        for (const char* ersetzt : {"\uFFFD\uFFFD(.mov", "b\uFFFD.mov"}) {
+            EXPECT_NE(text.find("/filme/" + std::string(ersetzt)), std::string::npos)
+                << format << ": " << ersetzt;
+        }
+    }
 }
 
 TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
