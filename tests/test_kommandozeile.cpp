@@ -1,6 +1,8 @@
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
+#include "hilfen/umgebung.h"
 #include "kommandozeile/kommandozeile.h"
+#include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
@@ -414,6 +416,60 @@ TEST(RwtProgramm, DateinamenSteuernDasTerminalNicht) {
     EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/\uFFFD[31mfehlt\uFFFD.mp4"),
               std::string::npos)
         << lauf.fehler;
+}
+
+TEST(Konsole, TextImZeichensatzDesTerminals) {
+    struct Fall {
+        const char* satz;
+        std::string text, erwartet;
+    };
+    const Fall faelle[] = {
+        {"ISO-8859-1", "Gr\u00fc\u00dfe \u2013 5 \u20ac \u2026",
+         "Gr\xfc\xdf"
+         "e ? 5 ? ?"},
+        {"ISO-8859-15", "Gr\u00fc\u00dfe \u2013 5 \u20ac \u2026",
+         "Gr\xfc\xdf"
+         "e ? 5 \xa4 ?"},
+        {"CP1252", "\u00dc \u2013 \u20ac \u2026", "\xdc \x96 \x80 \x85"},
+        // What the set cannot show becomes "?", bytes that are not UTF-8 too.
+        {"ISO-8859-1", "\u00dcber\U0001F600\xff.mp4",
+         "\xdc"
+         "ber??.mp4"},
+        {"ASCII", "OK      \u00e9.mp4  \u2013  Keine Freeze Frames",
+         "OK      ?.mp4  ?  Keine Freeze Frames"},
+        // A set the system does not know leaves the text as UTF-8.
+        {"KEIN-ZEICHENSATZ", "\u00e4\xff", "\u00e4\uFFFD"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(_in_zeichensatz(f.text, f.satz), f.erwartet) << f.satz << ": " << f.text;
+}
+
+TEST(RwtProgramm, TerminalMitAnderemZeichensatzBekommtDiesen) {
+    // A Latin-1 locale made for this test only; without the tool to make one there is nothing
+    // to check.
+    const std::string orte = testhilfe::testordner() + "/orte";
+    fs::create_directories(orte);
+    const std::string machen =
+        "localedef -i de_DE -f ISO-8859-1 '" + orte + "/de_DE.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(machen.c_str()) != 0 || !fs::exists(orte + "/de_DE.ISO-8859-1/LC_CTYPE"))
+        GTEST_SKIP() << "no Latin-1 locale can be made here";
+    Ablage ablage("zeichensatz");
+    const std::string video = ablage.ordner + "/Gr\u00fc\u00dfe.mp4";
+    fs::rename(ablage.video, video);
+    testhilfe::Umgebung umgebung;
+    umgebung.setze("LOCPATH", orte).setze("LC_ALL", "de_DE.ISO-8859-1");
+    Lauf lauf = testhilfe::rwt_am_terminal({"-q", video, ablage.ordner + "/fehlt.mp4"});
+    EXPECT_EQ(lauf.code, 2);
+    // The error stream is the terminal: Latin-1, "?" for what it lacks (the ellipsis). The
+    // listing goes to a file and stays UTF-8.
+    EXPECT_NE(lauf.fehler.find("Gr\xfc\xdf"
+                               "e.mp4 ? 100%"),
+              std::string::npos)
+        << lauf.fehler;
+    EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/fehlt.mp4"),
+              std::string::npos);
+    EXPECT_EQ(lauf.fehler.find("\u2026"), std::string::npos);
+    EXPECT_EQ(lauf.aus, "OK      Gr\u00fc\u00dfe.mp4  \u2013  Keine Freeze Frames\n");
 }
 
 TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {

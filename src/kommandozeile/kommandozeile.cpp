@@ -19,7 +19,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -104,10 +103,7 @@ void analysiere_alle(Lauf& lauf) {
     for (const std::string& pfad : lauf.dateien) {
         video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
-        if (melden) {
-            std::fputs(("\r" + std::string(80, ' ') + "\r").c_str(), stderr);
-            std::fflush(stderr);
-        }
+        if (melden) schreibe(Strom::fehler, "\r" + std::string(80, ' ') + "\r");
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (o.html)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
@@ -181,8 +177,7 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
             fortschritt = std::to_string(position) + " Frames";
         }
         std::string text = "\r  " + kurz + " \u2026 " + fortschritt + "   ";
-        std::fputs(text.c_str(), stderr);
-        std::fflush(stderr);
+        schreibe(Strom::fehler, text);
     };
 }
 
