@@ -53,31 +53,36 @@ bool ist_trenner(char c) {
 #endif
 }
 
-// The report paths in the order HTML, CSV, JSON; false (after saying so) when the folder of one
-// does not exist, or when the path names a folder rather than a file (it ends with a separator,
-// which would give a hidden file named only by the extension, or an existing folder has that
-// name), so that the run ends before any file is looked at.
+// The folder to name when no report can be written at `pfad` (`getippt` with its extension):
+// the path itself when it names a folder rather than a file (it ends with a separator, which
+// would give a hidden file named only by the extension, or an existing folder has that name),
+// else its folder when that does not exist; nothing when the path will do.
+std::optional<std::string> kein_berichtsordner(const std::string& getippt,
+                                               const std::string& pfad) {
+    if (!getippt.empty() && ist_trenner(getippt.back())) return video::absoluter_pfad(getippt);
+    std::error_code fehler;
+    if (std::filesystem::is_directory(video::als_pfad(pfad), fehler))
+        return video::absoluter_pfad(pfad);
+    const std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
+    if (!std::filesystem::is_directory(ordner, fehler)) return video::als_text(ordner);
+    return std::nullopt;
+}
+
+// The report paths in the order HTML, CSV, JSON; false (after saying so) when one cannot be
+// written there, so that the run ends before any file is looked at.
 bool pruefe_berichte(Lauf& lauf) {
     const Optionen& o = lauf.optionen;
     const std::pair<const std::optional<std::string>*, std::string_view> berichte[] = {
         {&o.html, ".html"}, {&o.csv, ".csv"}, {&o.json, ".json"}};
     for (const auto& [angabe, endung] : berichte) {
         if (!*angabe) continue;
-        const std::string& getippt = **angabe;
-        std::string pfad = _mit_endung(getippt, endung);
-        std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
-        std::error_code fehler;
-        if (!getippt.empty() && ist_trenner(getippt.back()))
-            ordner = video::als_pfad(video::absoluter_pfad(getippt));
-        else if (std::filesystem::is_directory(video::als_pfad(pfad), fehler))
-            ordner = video::als_pfad(video::absoluter_pfad(pfad));
-        else if (std::filesystem::is_directory(ordner, fehler)) {
-            lauf.berichte.push_back(std::move(pfad));
-            continue;
+        std::string pfad = _mit_endung(**angabe, endung);
+        if (const std::optional<std::string> ordner = kein_berichtsordner(**angabe, pfad)) {
+            zeile(Strom::fehler, t("Ordner für den Bericht gibt es nicht: {ordner}",
+                                   {{"ordner", ohne_steuerzeichen(*ordner)}}));
+            return false;
         }
-        zeile(Strom::fehler, t("Ordner für den Bericht gibt es nicht: {ordner}",
-                               {{"ordner", ohne_steuerzeichen(video::als_text(ordner))}}));
-        return false;
+        lauf.berichte.push_back(std::move(pfad));
     }
     return true;
 }
