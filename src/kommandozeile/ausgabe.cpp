@@ -62,7 +62,8 @@ void ausdruck(std::ostream& aus, std::string_view text) {
         std::size_t ende = text.find('\n');
         std::string_view zeile = text.substr(0, ende);
         if (zeile.find_first_not_of(" \t\r\v\f") != std::string_view::npos) aus << "            ";
-        aus << zeile;
+        // Its comment line holds the file name.
+        aus << ohne_steuerzeichen(zeile);
         if (ende == std::string_view::npos) break;
         aus << '\n';
         text.remove_prefix(ende + 1);
