@@ -42,14 +42,15 @@ erkennung::FreezeGruppe spot(std::int64_t start, std::int64_t ende, erkennung::A
 
 // A 25 fps file of 40 frames with a cut at position 30.
 std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::FreezeGruppe> gruppen,
-                                                 std::vector<erkennung::FreezeGruppe> stills = {}) {
+                                                 std::vector<erkennung::FreezeGruppe> stills = {},
+                                                 std::string pfad = "/filme/a.mov") {
     video::Messung m;
     m.info.fps = Bruch(25);
     m.aenderung.assign(40, 10.0);
     m.frame_nr.resize(40);
     std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
     auto e = std::make_unique<analyse::DateiErgebnis>(
-        "/filme/a.mov", std::make_shared<const video::Messung>(std::move(m)));
+        std::move(pfad), std::make_shared<const video::Messung>(std::move(m)));
     erkennung::Auswertung a;
     a.gruppen = std::move(gruppen);
     a.standbilder = std::move(stills);
@@ -203,5 +204,44 @@ TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
     auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
     std::ostringstream aus;
     _ausgabe(aus, *e->stand(), true, true, true);
-    EXPECT_EQ(aus.str(), "FREEZE a.mov  –  1 Stelle, 1 wiederholter Frame\n");
+    EXPECT_EQ(aus.str(), "FREEZE  a.mov  –  1 Stelle, 1 wiederholter Frame\n");
+}
+
+TEST_F(AusgabeSprache, StatuswortSiebenZeichenUndEinLeerzeichen) {
+    // The name starts after eight characters whatever the status and the language.
+    auto sauber = ergebnis({});
+    auto freeze = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
+    analyse::DateiErgebnis kaputt("/filme/a.mov", nullptr, "kaputt");
+    struct Fall {
+        const char* sprache;
+        const analyse::DateiErgebnis* e;
+        const char* erwartet;
+    };
+    for (const Fall& f : std::vector<Fall>{{"de", sauber.get(), "OK      a.mov  –  "},
+                                           {"en", sauber.get(), "OK      a.mov  –  "},
+                                           {"de", freeze.get(), "FREEZE  a.mov  –  "},
+                                           {"en", freeze.get(), "FREEZE  a.mov  –  "},
+                                           {"de", &kaputt, "FEHLER  a.mov  –  "},
+                                           {"en", &kaputt, "ERROR   a.mov  –  "}}) {
+        sprache::setze(f.sprache);
+        std::ostringstream aus;
+        _ausgabe(aus, *f.e->stand(), true, false);
+        EXPECT_TRUE(aus.str().starts_with(f.erwartet)) << f.sprache << ": " << aus.str();
+        EXPECT_EQ(aus.str().find("a.mov"), 8u) << aus.str();
+    }
+}
+
+TEST_F(AusgabeSprache, NameMitSteuerzeichenErreichtDasTerminalNieRoh) {
+    // The name appears in the status line and in the expression's comment line; neither lets a
+    // control character through, and the status line stays one line.
+    sprache::setze("de");
+    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {},
+                      "/filme/\x1b]0;x\x07\x1b[2J\nOK      b\u0085.mov");
+    const std::string text = listing(*e, false, true);
+    ASSERT_NE(text.find("After-Effects-Ausdruck"), std::string::npos);
+    for (std::string_view steuer : {"\x1b", "\x07", "\u0085"})
+        EXPECT_EQ(text.find(steuer), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("FREEZE  \uFFFD]0;x\uFFFD\uFFFD[2J\uFFFDOK      b\uFFFD.mov  –  "))
+        << text;
+    EXPECT_EQ(zeilen(text)[1].find("OK"), std::string::npos);
 }

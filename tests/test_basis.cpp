@@ -1,11 +1,18 @@
 // The small shared helpers: decimal rounding, ASCII case and blanks, UTF-8 counts, line filling.
+#include "hilfen/clip.h"
+#include "hilfen/programm.h"
+#include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +68,27 @@ TEST(Basis, Utf8ZeichenUndBytes) {
     EXPECT_EQ(bytes_fuer("ab", 5), 2u);
 }
 
+TEST(Basis, OhneSteuerzeichenZeigtAllesSichtbarAufEinerZeile) {
+    const std::string ersatz = "\uFFFD";
+    struct Fall {
+        std::string roh, erwartet;
+    };
+    const Fall faelle[] = {
+        {"clip.mp4", "clip.mp4"},
+        {"\u00dcber \u2013 \U0001F600.mov", "\u00dcber \u2013 \U0001F600.mov"}, // stays as it is
+        {"a\nOK      b.mp4", "a" + ersatz + "OK      b.mp4"},                   // no second line
+        {"\x1b]0;titel\x07\x1b[2J.mp4", ersatz + "]0;titel" + ersatz + ersatz + "[2J.mp4"},
+        {std::string("a\0b\tc\rd", 7), "a" + ersatz + "b" + ersatz + "c" + ersatz + "d"},
+        {"a\x7f.mp4", "a" + ersatz + ".mp4"},                     // DEL
+        {"a\u0085b\u009b2J", "a" + ersatz + "b" + ersatz + "2J"}, // C1 (NEL, CSI)
+        {"a\u00a0b", "a\u00a0b"},                                 // just above C1
+        {"a\u2028b\u2029c", "a" + ersatz + "b" + ersatz + "c"},
+        {"a\xff\xc3.mp4", "a" + ersatz + ersatz + ".mp4"}, // invalid UTF-8
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(ohne_steuerzeichen(f.roh), f.erwartet) << f.roh;
+}
+
 TEST(Basis, UmbrechenFuelltZeilen) {
     struct Fall {
         const char* text;
@@ -85,5 +113,56 @@ TEST(Basis, UmbrechenFuelltZeilen) {
     EXPECT_EQ(umbreche("die Open-Source-Software", 22, false),
               (std::vector<std::string>{"die", "Open-Source-Software"}));
 }
+
+#ifndef _WIN32
+TEST(Basis, AtomarSchreibenFolgtLinksUndBehaeltRechte) {
+    namespace fs = std::filesystem;
+    using fs::perms;
+    const fs::path ordner = testhilfe::testordner() + "/basis-speichern";
+    fs::remove_all(ordner);
+    fs::create_directories(ordner / "hier");
+    fs::create_directories(ordner / "dort");
+    const auto schreibe = [](const fs::path& pfad, perms rechte) {
+        std::ofstream(pfad) << "alt";
+        fs::permissions(pfad, rechte);
+    };
+    schreibe(ordner / "dort/ziel.csv", perms::owner_read | perms::owner_write | perms::group_read);
+    schreibe(ordner / "hier/eigen.csv", perms::owner_read | perms::owner_write);
+    fs::create_symlink("../dort/ziel.csv", ordner / "hier/link.csv");        // relative
+    fs::create_symlink(ordner / "hier/link.csv", ordner / "hier/kette.csv"); // a link to a link
+    fs::create_symlink(ordner / "dort/neu.csv", ordner / "hier/offen.csv");  // dangling
+
+    struct Fall {
+        const char* angabe; // the path written, inside `ordner`
+        const char* datei;  // the file that must hold the text
+        perms rechte;       // its permission bits afterwards
+    };
+    const perms ziel_rechte = perms::owner_read | perms::owner_write | perms::group_read;
+    const Fall faelle[] = {
+        {"hier/link.csv", "dort/ziel.csv", ziel_rechte},
+        {"hier/kette.csv", "dort/ziel.csv", ziel_rechte},
+        {"hier/eigen.csv", "hier/eigen.csv", perms::owner_read | perms::owner_write},
+    };
+    for (const Fall& f : faelle) {
+        rwt::schreibe_atomar(ordner / f.angabe, f.angabe);
+        EXPECT_EQ(testhilfe::lies_datei((ordner / f.datei).string()), f.angabe);
+        EXPECT_EQ(fs::status(ordner / f.datei).permissions() & perms::all, f.rechte) << f.angabe;
+    }
+    // A dangling link creates its target, with the bits of any new file.
+    rwt::schreibe_atomar(ordner / "hier/offen.csv", "neu");
+    EXPECT_EQ(testhilfe::lies_datei((ordner / "dort/neu.csv").string()), "neu");
+    // The links stay links, and no temporary file is left in either folder.
+    for (const char* link : {"hier/link.csv", "hier/kette.csv", "hier/offen.csv"})
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(ordner / link))) << link;
+    std::vector<std::string> namen;
+    for (const char* teil : {"hier", "dort"})
+        for (const auto& eintrag : fs::directory_iterator(ordner / teil))
+            namen.push_back(std::string(teil) + "/" + eintrag.path().filename().string());
+    std::sort(namen.begin(), namen.end());
+    EXPECT_EQ(namen,
+              (std::vector<std::string>{"dort/neu.csv", "dort/ziel.csv", "hier/eigen.csv",
+                                        "hier/kette.csv", "hier/link.csv", "hier/offen.csv"}));
+}
+#endif
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -301,6 +302,22 @@ TEST_F(BerichtSprache, FeindlicheDateinamenInAllenFormaten) {
     EXPECT_NE(html.find("<pre class=\"ausdruck\">// Ruckelwacht " + std::string(VERSION) +
                         " - =SUMME(1;2),&quot;x&quot; &lt;b&gt;&amp;&#x27;.mov\n"),
               std::string::npos);
+}
+
+TEST_F(BerichtSprache, UngueltigesUtf8WirdInAllenFormatenZuErsatzzeichen) {
+    // A measured file and an unreadable one whose names hold bytes that are not UTF-8.
+    const Ergebnisse liste{gemessen("/filme/\xff\xc3(.mov", 60, {stelle(20, 21)}),
+                           unlesbar("/filme/b\xe2\x80.mov", "x")};
+    sprache::setze("de");
+    const std::pair<const char*, std::string> formate[] = {
+        {"csv", als_csv(liste, {})}, {"json", als_json(liste, {})}, {"html", als_html(liste, {})}};
+    for (const auto& [format, text] : formate) {
+        EXPECT_EQ(rwt::gueltiges_utf8(text), text) << format;
+        for (const char* ersetzt : {"\uFFFD\uFFFD(.mov", "b\uFFFD.mov"}) {
+            EXPECT_NE(text.find("/filme/" + std::string(ersetzt)), std::string::npos)
+                << format << ": " << ersetzt;
+        }
+    }
 }
 
 TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
@@ -733,19 +750,18 @@ TEST(BerichteDerKommandozeile, NichtSchreibbarGibtZweiUndDieAnderenEntstehen) {
     fs::create_directory(ordner + "/block.csv");
     // /sys exists as a folder but takes no new files, not even from root.
     const std::string gesperrt = fs::is_directory("/sys") ? "/sys/r" : ordner + "/block.csv/r";
-    testhilfe::Lauf lauf = testhilfe::rwt_starten(
-        {"-q", "--html", gesperrt, "--csv", ordner + "/block.csv", "--json", ordner + "/r", clip},
-        "en");
+    // (A report path that names a folder is refused before the analysis; see the command line's
+    // tests.)
+    testhilfe::Lauf lauf =
+        testhilfe::rwt_starten({"-q", "--html", gesperrt, "--json", ordner + "/r", clip}, "en");
     EXPECT_EQ(lauf.code, 2);
     const std::string gesperrt_zeile = "Report not saved: " + gesperrt + ".html (";
     ASSERT_TRUE(lauf.fehler.starts_with(gesperrt_zeile)) << lauf.fehler;
     const std::size_t zeilenende = lauf.fehler.find(")\n");
     ASSERT_NE(zeilenende, std::string::npos);
     EXPECT_GT(zeilenende, gesperrt_zeile.size()); // the system's text for the failure
-    EXPECT_EQ(lauf.fehler.substr(zeilenende + 2),
-              "Report not saved: " + ordner +
-                  "/block.csv (Is a directory)\nReport saved: " + ordner + "/r.json\n");
-    EXPECT_EQ(lauf.aus, "FREEZE ruckel.mkv  –  2 spots, 3 repeated frames\n");
+    EXPECT_EQ(lauf.fehler.substr(zeilenende + 2), "Report saved: " + ordner + "/r.json\n");
+    EXPECT_EQ(lauf.aus, "FREEZE  ruckel.mkv  –  2 spots, 3 repeated frames\n");
     EXPECT_NO_THROW(Json::parse(testhilfe::lies_datei(ordner + "/r.json")));
     EXPECT_EQ(inhalt(ordner), (std::vector<std::string>{"block.csv", "r.json", "ruckel.mkv"}));
 }

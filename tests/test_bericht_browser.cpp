@@ -41,6 +41,13 @@ addEventListener('load', () => {
     hintergrund: getComputedStyle(document.body).backgroundColor,
     seitenbreite: document.documentElement.scrollWidth,
     fensterbreite: innerWidth,
+    marken: [...document.querySelectorAll('.marke')].map(m => {
+      const r = m.getBoundingClientRect(), k = m.closest('.karte').getBoundingClientRect();
+      return {innen: r.left >= k.left && r.right <= k.right, hoehe: r.height,
+              druck: getComputedStyle(m).printColorAdjust}; }),
+    diagramm_druck: [...document.querySelectorAll('svg.diagramm')].map(
+      s => getComputedStyle(s).printColorAdjust),
+    uebersicht_laeuft_ueber: (k => k.scrollWidth > k.clientWidth)(document.querySelector('.karte')),
   };
   const pre = document.createElement('pre');
   pre.id = 'pruefung';
@@ -123,4 +130,34 @@ TEST(BerichtImBrowser, LaedtZeigtDiagrammeUndBilderUndOeffnetVorDemDrucken) {
     EXPECT_EQ(dunkel["hintergrund"], "rgb(21, 24, 29)");
     EXPECT_LE(dunkel["seitenbreite"].get<int>(), dunkel["fensterbreite"].get<int>());
     EXPECT_EQ(dunkel["bilder"], (nlohmann::json{160, 160, 160}));
+}
+
+TEST(BerichtImBrowser, MarkenBrechenUmUndDruckenIhreFarbe) {
+    if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "Chromium is not installed";
+    std::string fehler;
+    for (int i = 0; i < 12; ++i)
+        fehler += "Die Datei lässt sich nicht lesen ";
+    fehler += "/ein/sehr/langer/pfad/" + std::string(150, 'x') + ".mp4";
+    const std::string seite =
+        bericht::als_html({testhilfe::gemessen("/filme/a.mov", 100, {stelle(20, 21)}),
+                           testhilfe::gemessen("/filme/b.mov", 40, {}),
+                           testhilfe::unlesbar("/filme/kaputt.mp4", fehler)},
+                          {"normal", false});
+    const nlohmann::json seite_schmal = im_browser(seite, "marken", {"--window-size=600,900"});
+    ASSERT_FALSE(seite_schmal.is_null());
+    EXPECT_EQ(seite_schmal["fehler"], nlohmann::json::array());
+    // Every badge stays inside its card (the long one wraps instead of being cut off), the
+    // summary needs no scrolling, and badges and charts keep their colours when printed.
+    const auto& marken = seite_schmal["marken"];
+    ASSERT_EQ(marken.size(), 6u); // three in the summary, one per file card
+    double kurz = marken[0]["hoehe"].get<double>();
+    for (const auto& marke : marken) {
+        EXPECT_TRUE(marke["innen"].get<bool>()) << marke;
+        EXPECT_EQ(marke["druck"], "exact") << marke;
+    }
+    EXPECT_GT(marken[2]["hoehe"].get<double>(), 3 * kurz) << marken;
+    EXPECT_GT(marken[5]["hoehe"].get<double>(), 3 * kurz) << marken;
+    EXPECT_FALSE(seite_schmal["uebersicht_laeuft_ueber"].get<bool>());
+    EXPECT_EQ(seite_schmal["diagramm_druck"], (nlohmann::json{"exact", "exact"}));
+    EXPECT_LE(seite_schmal["seitenbreite"].get<int>(), seite_schmal["fensterbreite"].get<int>());
 }

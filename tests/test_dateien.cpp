@@ -163,10 +163,39 @@ TEST_F(Baum, JedeDateiNurEinmalAnIhrerErstenStelle) {
     // A folder given with a separator at the end is joined without doubling it.
     EXPECT_EQ(relativ(dateien), (std::vector<std::string>{"b.mp4", "a.mp4"}));
     EXPECT_TRUE(fehlend.empty());
-    // Composed and decomposed forms of one name count as one file.
+    // Composed and decomposed forms of one name are two files here (the file system keeps both);
+    // where the file system normalises names they are one file, and the system says so.
     datei("nf/Cafe\u0301.mp4");
     datei("nf/Caf\u00e9.mp4");
-    EXPECT_EQ(sammle_videos({wurzel + "/nf"}).size(), 1u);
+    EXPECT_EQ(sammle_videos({wurzel + "/nf"}).size(), 2u);
+}
+
+TEST_F(Baum, DasSystemSagtObZweiPfadeEineDateiSind) {
+    const std::string a = datei("a.mp4");
+    datei("anderswo/a.mp4"); // a different file of the same name
+    link(wurzel + "/anderswo/tief", "linkdir");
+    ordner("anderswo/tief");
+    link(a, "verweis.mp4");
+    fs::create_hard_link(a, wurzel + "/hart.mp4");
+    const std::string ueber = datei("\u00dcber.mp4");    // composed
+    const std::string ueber_z = datei("U\u0308ber.mp4"); // decomposed: another file
+    struct Fall {
+        std::vector<std::string> pfade;
+        std::vector<std::string> erwartet; // relative to the root
+    };
+    const std::vector<Fall> faelle = {
+        // ".." after a link goes up from the link's target, to a different a.mp4.
+        {{a, wurzel + "/linkdir/../a.mp4"}, {"a.mp4", "linkdir/../a.mp4"}},
+        {{ueber, ueber_z}, {"\u00dcber.mp4", "U\u0308ber.mp4"}},
+        // Spellings of one file, a link to it and a hard link are that one file.
+        {{a, wurzel + "/./a.mp4", wurzel + "//a.mp4", wurzel + "/anderswo/../a.mp4"}, {"a.mp4"}},
+        {{wurzel + "/verweis.mp4", a, wurzel + "/hart.mp4"}, {"verweis.mp4"}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(relativ(sammle_videos(f.pfade)), f.erwartet) << f.pfade.back();
+    EXPECT_NE(pfad_schluessel(a), pfad_schluessel(wurzel + "/linkdir/../a.mp4"));
+    EXPECT_EQ(pfad_schluessel(a), pfad_schluessel(wurzel + "/hart.mp4"));
+    EXPECT_NE(pfad_schluessel(ueber), pfad_schluessel(ueber_z));
 }
 
 TEST_F(Baum, FehlendeUndSonderbareAngaben) {

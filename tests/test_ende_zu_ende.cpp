@@ -247,7 +247,7 @@ TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
     EXPECT_EQ(lauf.fehler, "");
     auto liste = zeilen(lauf.aus);
     ASSERT_FALSE(liste.empty());
-    EXPECT_EQ(liste[0], "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
+    EXPECT_EQ(liste[0], "FREEZE  stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
     pruefe_stellen(liste, 1, stellen25(drehbuch("stellen.mp4").stellen()));
     // The footage is lossy: repeats are found by their small change, not only by identity.
     EXPECT_GE(verlustbehaftet(liste), 2) << lauf.aus;
@@ -257,7 +257,7 @@ TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
     Lauf englisch = rwt_starten({clip("stellen.mp4")}, "en");
     liste = zeilen(englisch.aus);
     ASSERT_EQ(liste.size(), 7u);
-    EXPECT_EQ(liste[0], "FREEZE stellen.mp4  –  6 spots, 8 repeated frames");
+    EXPECT_EQ(liste[0], "FREEZE  stellen.mp4  –  6 spots, 8 repeated frames");
     EXPECT_TRUE(liste[1].starts_with("          1  Duplicate frame            00:00:01:04 – "
                                      "00:00:01:05     2 Frames  Difference "))
         << liste[1];
@@ -269,18 +269,18 @@ TEST(EndeZuEnde, JedeEingefuegteWiederholungMitIhremTimecode) {
 TEST(EndeZuEnde, SaubereAufnahmeOhneStellen) {
     Lauf lauf = rwt_starten({clip("sauber.mp4")});
     EXPECT_EQ(lauf.code, 0);
-    EXPECT_EQ(lauf.aus, "OK     sauber.mp4  –  Keine Freeze Frames\n");
+    EXPECT_EQ(lauf.aus, "OK      sauber.mp4  –  Keine Freeze Frames\n");
     EXPECT_EQ(lauf.fehler, "");
     // Even the most sensitive level finds nothing in steady motion.
     EXPECT_EQ(rwt_starten({"-s", "-e", "hoch", clip("sauber.mp4")}).aus,
-              "OK     sauber.mp4  –  Keine Freeze Frames\n");
+              "OK      sauber.mp4  –  Keine Freeze Frames\n");
 }
 
 TEST(EndeZuEnde, HalteFotoUndSchwarzblendeSindStandbilder) {
     Lauf lauf = rwt_starten({clip("standbilder.mp4")});
     EXPECT_EQ(lauf.code, 0);
     EXPECT_EQ(lauf.aus,
-              "OK     standbilder.mp4  –  Keine Freeze Frames\n"
+              "OK      standbilder.mp4  –  Keine Freeze Frames\n"
               "        Hinweis: 3 Standbilder (Fotos, Grafiken, Schwarzblenden) ausgeblendet – "
               "meist gewollt, zählen nicht als Freeze.\n");
 
@@ -289,7 +289,7 @@ TEST(EndeZuEnde, HalteFotoUndSchwarzblendeSindStandbilder) {
     EXPECT_EQ(gezeigt.code, 0);
     auto liste = zeilen(gezeigt.aus);
     ASSERT_FALSE(liste.empty());
-    EXPECT_EQ(liste[0], "OK     standbilder.mp4  –  Keine Freeze Frames");
+    EXPECT_EQ(liste[0], "OK      standbilder.mp4  –  Keine Freeze Frames");
     const auto stills = drehbuch("standbilder.mp4").standbilder();
     ASSERT_EQ(stills.size(), 3u);
     std::vector<std::string> erwartet;
@@ -310,7 +310,7 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
     EXPECT_EQ(lauf.code, 1);
     auto liste = zeilen(lauf.aus);
     ASSERT_EQ(liste.size(), 12u) << lauf.aus;
-    EXPECT_EQ(liste[0], "FREEZE 24-in-25.mp4  –  10 Stellen, 10 wiederholte Frames");
+    EXPECT_EQ(liste[0], "FREEZE  24-in-25.mp4  –  10 Stellen, 10 wiederholte Frames");
     EXPECT_EQ(liste[1], "        Hinweis: Regelmäßiges Muster " + tc25(erste.start) + "–" +
                             tc25(letzte.start + 1) +
                             ": alle ~25 Frames ein Freeze Frame (10 Stellen). Typisch für eine "
@@ -324,7 +324,7 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
     // 25p doubled into 50p: every second frame repeats, one pattern over the whole file, and
     // the rate of distinct pictures is about 25.
     Lauf ruhig = rwt_starten({"-q", clip("25p-in-50p.mp4")});
-    EXPECT_EQ(ruhig.aus, "FREEZE 25p-in-50p.mp4  –  100 Stellen, 100 wiederholte Frames\n");
+    EXPECT_EQ(ruhig.aus, "FREEZE  25p-in-50p.mp4  –  100 Stellen, 100 wiederholte Frames\n");
     Lauf verdoppelt = rwt_starten({"--sprache", "en", clip("25p-in-50p.mp4")});
     liste = zeilen(verdoppelt.aus);
     ASSERT_EQ(liste.size(), 103u);
@@ -375,13 +375,13 @@ TEST(EndeZuEnde, SchlechteEingabenImGemischtenAufruf) {
     ASSERT_EQ(liste.size(), 12u) << lauf.aus;
     // The missing path is named before the first file is analysed.
     EXPECT_EQ(liste[0], "Nicht gefunden: " + fehlt);
-    EXPECT_TRUE(liste[1].starts_with("FEHLER leer.mp4  –  Fehler: Datei ist leer")) << liste[1];
-    EXPECT_EQ(liste[2], "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
-    EXPECT_TRUE(liste[9].starts_with("OK     abgeschnitten.mkv  –  Keine Freeze Frames · Datei "
+    EXPECT_TRUE(liste[1].starts_with("FEHLER  leer.mp4  –  Fehler: Datei ist leer")) << liste[1];
+    EXPECT_EQ(liste[2], "FREEZE  stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
+    EXPECT_TRUE(liste[9].starts_with("OK      abgeschnitten.mkv  –  Keine Freeze Frames · Datei "
                                      "endet vorzeitig"))
         << liste[9];
     EXPECT_TRUE(liste[10].starts_with("        Hinweis: Datei endet vorzeitig: nur ")) << liste[10];
-    EXPECT_TRUE(liste[11].starts_with("FEHLER notiz.mov  –  Fehler: ")) << liste[11];
+    EXPECT_TRUE(liste[11].starts_with("FEHLER  notiz.mov  –  Fehler: ")) << liste[11];
 
     // Quiet: one line per file; the error stream holds only the missing path, no progress.
     Lauf ruhig = rwt_starten({"-q", leer, fehlt, gut, kaputt, text}, "en");
@@ -389,11 +389,11 @@ TEST(EndeZuEnde, SchlechteEingabenImGemischtenAufruf) {
     EXPECT_EQ(ruhig.fehler, "Not found: " + fehlt + "\n");
     liste = zeilen(ruhig.aus);
     ASSERT_EQ(liste.size(), 4u) << ruhig.aus;
-    EXPECT_TRUE(liste[0].starts_with("ERROR  leer.mp4  –  Error: "));
-    EXPECT_EQ(liste[1], "FREEZE stellen.mp4  –  6 spots, 8 repeated frames");
-    EXPECT_TRUE(liste[2].starts_with("OK     abgeschnitten.mkv  –  No freeze frames · File ends "
+    EXPECT_TRUE(liste[0].starts_with("ERROR   leer.mp4  –  Error: "));
+    EXPECT_EQ(liste[1], "FREEZE  stellen.mp4  –  6 spots, 8 repeated frames");
+    EXPECT_TRUE(liste[2].starts_with("OK      abgeschnitten.mkv  –  No freeze frames · File ends "
                                      "early"));
-    EXPECT_TRUE(liste[3].starts_with("ERROR  notiz.mov  –  Error: "));
+    EXPECT_TRUE(liste[3].starts_with("ERROR   notiz.mov  –  Error: "));
 }
 
 TEST(EndeZuEnde, ExitCodeNachDenErgebnissen) {
@@ -414,9 +414,9 @@ TEST(EndeZuEnde, FortschrittNurAmTerminal) {
     fs::copy_file(clip("sauber.mp4"), lang, fs::copy_options::overwrite_existing);
     Lauf lauf = testhilfe::rwt_am_terminal({"-q", lang, clip("stellen.mp4")});
     EXPECT_EQ(lauf.code, 1);
-    EXPECT_EQ(lauf.aus, "OK     " + std::string(70, 'x') +
+    EXPECT_EQ(lauf.aus, "OK      " + std::string(70, 'x') +
                             ".mp4  –  Keine Freeze Frames\n"
-                            "FREEZE stellen.mp4  –  6 Stellen, 8 wiederholte Frames\n");
+                            "FREEZE  stellen.mp4  –  6 Stellen, 8 wiederholte Frames\n");
     const std::string loeschen = "\r" + std::string(80, ' ') + "\r";
     // Each file: progress reports ending at 100 %, then the line is erased.
     const std::regex muster("(\\r  " + std::string(60, 'x') + " … [ 0-9]{2}[0-9]%   )*\\r  " +

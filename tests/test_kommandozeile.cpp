@@ -1,6 +1,8 @@
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
+#include "hilfen/umgebung.h"
 #include "kommandozeile/kommandozeile.h"
+#include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
@@ -270,7 +272,7 @@ TEST(RwtProgramm, HilfeVersionUndAufruffehlerAufDenRichtigenStroemen) {
     Lauf psn = rwt_starten({"-psn_0_12345", ablage.video});
     EXPECT_EQ(psn.code, 0);
     EXPECT_EQ(psn.fehler, "");
-    EXPECT_EQ(psn.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
+    EXPECT_EQ(psn.aus, "OK      clip.mp4  –  Keine Freeze Frames\n");
 }
 
 TEST(RwtProgramm, NurDieVorabsucheWaehltDieSprache) {
@@ -314,7 +316,7 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
               "The folder for the report does not exist: " + ablage.ordner + "/c\n");
 
     // A report in the current folder, or one whose name is only the extension, passes.
-    Lauf gut = rwt_starten({"--csv", "r", "--json", ablage.ordner + "/", ablage.video}, "de",
+    Lauf gut = rwt_starten({"--csv", "r", "--json", ablage.ordner + "/.json", ablage.video}, "de",
                            ablage.ordner);
     EXPECT_EQ(gut.code, 0);
     EXPECT_EQ(gut.fehler,
@@ -325,6 +327,38 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
     EXPECT_EQ(ohne.fehler, "Diese Ausgabe von Ruckelwacht hat noch keine Oberfläche.\n");
 }
 
+TEST(RwtProgramm, BerichtspfadDerEinenOrdnerNenntWirdAbgelehnt) {
+    Ablage ablage("berichtsordner");
+    fs::create_directories(ablage.ordner + "/sub");
+    fs::create_directories(ablage.ordner + "/ordner.html");
+    struct Fall {
+        Liste bericht;
+        std::string ordner; // the folder named in the message
+    };
+    const Fall faelle[] = {
+        {{"--csv", "sub/"}, "/sub"},
+        {{"--json", "sub//"}, "/sub"},
+        {{"--html", "fehlt/"}, "/fehlt"},
+        {{"--html", "ordner.html"}, "/ordner.html"},
+        {{"--html", "ordner"}, "/ordner.html"}, // the folder is named once the ending is added
+    };
+    for (const Fall& f : faelle) {
+        Liste argumente = f.bericht;
+        argumente.push_back(ablage.video);
+        Lauf lauf = rwt_starten(argumente, "de", ablage.ordner);
+        EXPECT_EQ(lauf.code, 2) << f.bericht[1];
+        EXPECT_EQ(lauf.aus, "") << f.bericht[1];
+        EXPECT_EQ(lauf.fehler,
+                  "Ordner für den Bericht gibt es nicht: " + ablage.ordner + f.ordner + "\n");
+    }
+    EXPECT_EQ(fs::directory_iterator(ablage.ordner + "/sub"), fs::directory_iterator());
+    // A folder's name without a separator is a file beside it, with the ending added.
+    Lauf daneben = rwt_starten({"--csv", "sub", "-q", ablage.video}, "de", ablage.ordner);
+    EXPECT_EQ(daneben.code, 0);
+    EXPECT_EQ(daneben.fehler, "Bericht gespeichert: sub.csv\n");
+    EXPECT_TRUE(fs::is_regular_file(ablage.ordner + "/sub.csv"));
+}
+
 TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     Ablage ablage("fehlend");
     std::ofstream{ablage.ordner + "/notiz.txt"};
@@ -333,9 +367,11 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     // The clean clip in the folder is analysed; the missing paths still make the exit code 2.
     Lauf teils = rwt_starten({fehlt, ablage.ordner, ablage.ordner + "/nix"});
     EXPECT_EQ(teils.code, 2);
+    // The line break in the missing name is shown as U+FFFD: one message, one line.
+    const std::string fehlt_gezeigt = ablage.ordner + "/fehlt \"x\"\uFFFDneu.mp4";
     EXPECT_EQ(teils.fehler,
-              "Nicht gefunden: " + fehlt + "\nNicht gefunden: " + ablage.ordner + "/nix\n");
-    EXPECT_EQ(teils.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
+              "Nicht gefunden: " + fehlt_gezeigt + "\nNicht gefunden: " + ablage.ordner + "/nix\n");
+    EXPECT_EQ(teils.aus, "OK      clip.mp4  –  Keine Freeze Frames\n");
 
     std::string ohne_video = ablage.ordner + "/ohne";
     fs::create_directories(ohne_video + "/.versteckt");
@@ -347,12 +383,93 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     Lauf gefunden = rwt_starten({"-q", ablage.ordner, "--", "-e"}, "de", ablage.ordner);
     EXPECT_EQ(gefunden.code, 2);
     EXPECT_EQ(gefunden.fehler, "Nicht gefunden: -e\n");
-    EXPECT_EQ(gefunden.aus, "OK     clip.mp4  –  Keine Freeze Frames\n");
+    EXPECT_EQ(gefunden.aus, "OK      clip.mp4  –  Keine Freeze Frames\n");
     // A file named directly is analysed whatever its ending; this one is no video.
     Lauf notiz = rwt_starten({ablage.ordner + "/notiz.txt"});
     EXPECT_EQ(notiz.code, 2);
     EXPECT_EQ(notiz.fehler, "");
-    EXPECT_TRUE(notiz.aus.starts_with("FEHLER notiz.txt  –  Fehler: ")) << notiz.aus;
+    EXPECT_TRUE(notiz.aus.starts_with("FEHLER  notiz.txt  –  Fehler: ")) << notiz.aus;
+}
+
+TEST(RwtProgramm, DateinamenSteuernDasTerminalNicht) {
+    Ablage ablage("steuerzeichen");
+    const Liste namen = {"a\nOK      falsch.mp4", "\x1b]0;titel\x07\x1b[2J.mp4",
+                         "c\xff\xc2\x85\xe2\x80\xa8.mp4", "d\t\r\x7f.mp4"};
+    for (const std::string& name : namen)
+        fs::copy_file(ablage.video, ablage.ordner + "/" + name);
+    const std::string fehlt = ablage.ordner + "/\x1b[31mfehlt\n.mp4";
+    Lauf lauf = testhilfe::rwt_am_terminal({"-q", ablage.ordner, fehlt});
+    EXPECT_EQ(lauf.code, 2);
+    // One line per file (the four and clip.mp4), each a status line; nothing of the names
+    // reaches the terminal as a control character, in the listing, the progress line or the
+    // message about the missing path.
+    EXPECT_EQ(std::count(lauf.aus.begin(), lauf.aus.end(), '\n'), 5) << lauf.aus;
+    std::istringstream zeilen(lauf.aus);
+    for (std::string zeile; std::getline(zeilen, zeile);)
+        EXPECT_TRUE(zeile.starts_with("OK      ")) << zeile;
+    EXPECT_NE(lauf.aus.find("\nOK      a\uFFFDOK      falsch.mp4  –  "), std::string::npos);
+    for (const std::string* text : {&lauf.aus, &lauf.fehler}) {
+        for (std::string_view steuer : {"\x1b", "\x07", "\t", "\x7f", "\xc2\x85", "\xe2\x80\xa8"})
+            EXPECT_EQ(text->find(steuer), std::string::npos) << *text;
+    }
+    EXPECT_NE(lauf.aus.find("\uFFFD]0;titel\uFFFD\uFFFD[2J.mp4"), std::string::npos);
+    EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/\uFFFD[31mfehlt\uFFFD.mp4"),
+              std::string::npos)
+        << lauf.fehler;
+}
+
+TEST(Konsole, TextImZeichensatzDesTerminals) {
+    struct Fall {
+        const char* satz;
+        std::string text, erwartet;
+    };
+    const Fall faelle[] = {
+        {"ISO-8859-1", "Gr\u00fc\u00dfe \u2013 5 \u20ac \u2026",
+         "Gr\xfc\xdf"
+         "e ? 5 ? ?"},
+        {"ISO-8859-15", "Gr\u00fc\u00dfe \u2013 5 \u20ac \u2026",
+         "Gr\xfc\xdf"
+         "e ? 5 \xa4 ?"},
+        {"CP1252", "\u00dc \u2013 \u20ac \u2026", "\xdc \x96 \x80 \x85"},
+        // What the set cannot show becomes "?", bytes that are not UTF-8 too.
+        {"ISO-8859-1", "\u00dcber\U0001F600\xff.mp4",
+         "\xdc"
+         "ber??.mp4"},
+        {"ASCII", "OK      \u00e9.mp4  \u2013  Keine Freeze Frames",
+         "OK      ?.mp4  ?  Keine Freeze Frames"},
+        // A set the system does not know leaves the text as UTF-8.
+        {"KEIN-ZEICHENSATZ", "\u00e4\xff", "\u00e4\uFFFD"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(_in_zeichensatz(f.text, f.satz), f.erwartet) << f.satz << ": " << f.text;
+}
+
+TEST(RwtProgramm, TerminalMitAnderemZeichensatzBekommtDiesen) {
+    // A Latin-1 locale made for this test only; without the tool to make one there is nothing
+    // to check.
+    const std::string orte = testhilfe::testordner() + "/orte";
+    fs::create_directories(orte);
+    const std::string machen =
+        "localedef -i de_DE -f ISO-8859-1 '" + orte + "/de_DE.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(machen.c_str()) != 0 || !fs::exists(orte + "/de_DE.ISO-8859-1/LC_CTYPE"))
+        GTEST_SKIP() << "no Latin-1 locale can be made here";
+    Ablage ablage("zeichensatz");
+    const std::string video = ablage.ordner + "/Gr\u00fc\u00dfe.mp4";
+    fs::rename(ablage.video, video);
+    testhilfe::Umgebung umgebung;
+    umgebung.setze("LOCPATH", orte).setze("LC_ALL", "de_DE.ISO-8859-1");
+    Lauf lauf = testhilfe::rwt_am_terminal({"-q", video, ablage.ordner + "/fehlt.mp4"});
+    EXPECT_EQ(lauf.code, 2);
+    // The error stream is the terminal: Latin-1, "?" for what it lacks (the ellipsis). The
+    // listing goes to a file and stays UTF-8.
+    EXPECT_NE(lauf.fehler.find("Gr\xfc\xdf"
+                               "e.mp4 ? 100%"),
+              std::string::npos)
+        << lauf.fehler;
+    EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/fehlt.mp4"),
+              std::string::npos);
+    EXPECT_EQ(lauf.fehler.find("\u2026"), std::string::npos);
+    EXPECT_EQ(lauf.aus, "OK      Gr\u00fc\u00dfe.mp4  \u2013  Keine Freeze Frames\n");
 }
 
 TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {

@@ -2,6 +2,7 @@
 
 #include "rwt/analyse/anzeige.h"
 #include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/sprache/sprache.h"
 
@@ -29,19 +30,24 @@ std::string rechts(const std::string& text, std::size_t breite) {
     return laenge < breite ? std::string(breite - laenge, ' ') + text : text;
 }
 
-// Seven characters wide, so that the names line up.
+// Seven characters wide and a blank, so that the names line up after eight characters.
 std::string statuswort(analyse::Status status) {
+    std::string wort;
     switch (status) {
     case analyse::Status::ok:
-        return "OK     ";
+        wort = "OK";
+        break;
     case analyse::Status::freeze:
-        return "FREEZE ";
+        wort = "FREEZE";
+        break;
     case analyse::Status::fehler:
-        return t("FEHLER ");
+        wort = t("FEHLER");
+        break;
     case analyse::Status::offen:
+        wort = analyse::schluessel(status);
         break;
     }
-    return links(std::string(analyse::schluessel(status)), 7);
+    return links(std::move(wort), 7) + ' ';
 }
 
 void schritte(std::ostream& aus, std::string_view programm, const std::vector<std::string>& liste) {
@@ -56,7 +62,8 @@ void ausdruck(std::ostream& aus, std::string_view text) {
         std::size_t ende = text.find('\n');
         std::string_view zeile = text.substr(0, ende);
         if (zeile.find_first_not_of(" \t\r\v\f") != std::string_view::npos) aus << "            ";
-        aus << zeile;
+        // Its comment line holds the file name.
+        aus << ohne_steuerzeichen(zeile);
         if (ende == std::string_view::npos) break;
         aus << '\n';
         text.remove_prefix(ende + 1);
@@ -67,10 +74,13 @@ void ausdruck(std::ostream& aus, std::string_view text) {
 
 void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool standbilder,
               bool beheben) {
-    aus << statuswort(e.status()) << e.name() << "  –  " << e.ergebnistext() << '\n';
+    // Names and error texts come from outside: on the terminal they stay on this one line.
+    aus << ohne_steuerzeichen(statuswort(e.status()) + e.name() + "  –  " + e.ergebnistext())
+        << '\n';
     if (ruhig || !e.messung()) return;
     for (const std::string& hinweis : e.hinweise(standbilder))
-        aus << "        " << t("Hinweis: {hinweis}", {{"hinweis", hinweis}}) << '\n';
+        aus << "        " << ohne_steuerzeichen(t("Hinweis: {hinweis}", {{"hinweis", hinweis}}))
+            << '\n';
     const std::vector<erkennung::FreezeGruppe> stellen = e.stellen(standbilder);
     std::int64_t nummer = 0;
     for (const erkennung::FreezeGruppe& g : stellen) {

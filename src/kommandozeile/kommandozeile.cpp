@@ -5,6 +5,7 @@
 #include "kommandozeile/parser.h"
 #include "rwt/analyse/analyse.h"
 #include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/lizenzen/lizenzen.h"
@@ -18,7 +19,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -45,8 +45,31 @@ int zeige_lizenzen() {
     return 0;
 }
 
-// The report paths in the order HTML, CSV, JSON; false (after saying so) when the folder of one
-// does not exist, so that the run ends before any file is looked at.
+bool ist_trenner(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// The folder to name when no report can be written at `pfad` (`getippt` with its extension):
+// the path itself when it names a folder rather than a file (it ends with a separator, which
+// would give a hidden file named only by the extension, or an existing folder has that name),
+// else its folder when that does not exist; nothing when the path will do.
+std::optional<std::string> kein_berichtsordner(const std::string& getippt,
+                                               const std::string& pfad) {
+    if (!getippt.empty() && ist_trenner(getippt.back())) return video::absoluter_pfad(getippt);
+    std::error_code fehler;
+    if (std::filesystem::is_directory(video::als_pfad(pfad), fehler))
+        return video::absoluter_pfad(pfad);
+    const std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
+    if (!std::filesystem::is_directory(ordner, fehler)) return video::als_text(ordner);
+    return std::nullopt;
+}
+
+// The report paths in the order HTML, CSV, JSON; false (after saying so) when one cannot be
+// written there, so that the run ends before any file is looked at.
 bool pruefe_berichte(Lauf& lauf) {
     const Optionen& o = lauf.optionen;
     const std::pair<const std::optional<std::string>*, std::string_view> berichte[] = {
@@ -54,11 +77,9 @@ bool pruefe_berichte(Lauf& lauf) {
     for (const auto& [angabe, endung] : berichte) {
         if (!*angabe) continue;
         std::string pfad = _mit_endung(**angabe, endung);
-        std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
-        std::error_code fehler;
-        if (!std::filesystem::is_directory(ordner, fehler)) {
+        if (const std::optional<std::string> ordner = kein_berichtsordner(**angabe, pfad)) {
             zeile(Strom::fehler, t("Ordner für den Bericht gibt es nicht: {ordner}",
-                                   {{"ordner", video::als_text(ordner)}}));
+                                   {{"ordner", ohne_steuerzeichen(*ordner)}}));
             return false;
         }
         lauf.berichte.push_back(std::move(pfad));
@@ -71,7 +92,7 @@ bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
     lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend);
     for (const std::string& pfad : fehlend)
-        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", pfad}}));
+        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
     lauf.pfad_fehlt = !fehlend.empty();
     if (lauf.dateien.empty()) {
         zeile(Strom::fehler, t("Keine Videodateien gefunden."));
@@ -87,10 +108,7 @@ void analysiere_alle(Lauf& lauf) {
     for (const std::string& pfad : lauf.dateien) {
         video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
-        if (melden) {
-            std::fputs(("\r" + std::string(80, ' ') + "\r").c_str(), stderr);
-            std::fflush(stderr);
-        }
+        if (melden) schreibe(Strom::fehler, "\r" + std::string(80, ' ') + "\r");
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (o.html)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
@@ -113,14 +131,16 @@ bool schreibe_berichte(const Lauf& lauf) {
     for (const std::string& pfad : lauf.berichte) {
         try {
             bericht::speichere(pfad, lauf.ergebnisse, einstellungen);
-            zeile(Strom::fehler, t("Bericht gespeichert: {pfad}", {{"pfad", pfad}}));
+            zeile(Strom::fehler,
+                  t("Bericht gespeichert: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
         } catch (const std::exception& fehler) {
             // The system's text for an I/O failure, else the failure's own message.
             const auto* system = dynamic_cast<const std::system_error*>(&fehler);
             std::string text = system ? system->code().message() : std::string();
             if (text.empty()) text = fehler.what();
-            zeile(Strom::fehler, t("Bericht nicht gespeichert: {pfad} ({fehler})",
-                                   {{"pfad", pfad}, {"fehler", text}}));
+            zeile(Strom::fehler,
+                  t("Bericht nicht gespeichert: {pfad} ({fehler})",
+                    {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", ohne_steuerzeichen(text)}}));
             alle = false;
         }
     }
@@ -148,7 +168,8 @@ int ohne_fenster(const std::vector<std::string>&, const std::optional<std::strin
 
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
-    std::string kurz = name.substr(0, bytes_fuer(name, 60));
+    const std::string sichtbar = ohne_steuerzeichen(name);
+    std::string kurz = sichtbar.substr(0, bytes_fuer(sichtbar, 60));
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {
@@ -161,8 +182,7 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
             fortschritt = std::to_string(position) + " Frames";
         }
         std::string text = "\r  " + kurz + " \u2026 " + fortschritt + "   ";
-        std::fputs(text.c_str(), stderr);
-        std::fflush(stderr);
+        schreibe(Strom::fehler, text);
     };
 }
 
@@ -196,7 +216,20 @@ int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne
 
     auto geparst = _parser().parse(argumente);
     if (const Ende* ende = std::get_if<Ende>(&geparst)) {
-        zeile(ende->fehlerstrom ? Strom::fehler : Strom::ausgabe, ende->text);
+        // A usage error quotes the argument, which may be a file name: its line breaks stay,
+        // nothing else in it reaches the terminal as a control character.
+        std::string text;
+        for (std::size_t anfang = 0;;) {
+            const std::size_t ende_zeile = ende->text.find('\n', anfang);
+            text += ohne_steuerzeichen(std::string_view(ende->text)
+                                           .substr(anfang, ende_zeile == std::string::npos
+                                                               ? std::string::npos
+                                                               : ende_zeile - anfang));
+            if (ende_zeile == std::string::npos) break;
+            text += '\n';
+            anfang = ende_zeile + 1;
+        }
+        zeile(ende->fehlerstrom ? Strom::fehler : Strom::ausgabe, text);
         return ende->code;
     }
     Lauf lauf{std::get<Optionen>(std::move(geparst))};

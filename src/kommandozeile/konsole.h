@@ -1,12 +1,15 @@
 #pragma once
 // The console streams of the command line: UTF-8 text, one line at a time.
+#include <string>
 #include <string_view>
 
 namespace rwt::kommandozeile {
 
 enum class Strom { ausgabe, fehler };
 
-// Prepares standard output and the error stream for UTF-8 text; a failure is ignored.
+// Prepares standard output and the error stream: UTF-8 for pipes, files and UTF-8 terminals; a
+// terminal whose locale names another character set gets its text in that set. A failure is
+// ignored.
 void richte_konsole_ein();
 
 // Whether the stream is a terminal (not a pipe or a file).
@@ -15,5 +18,12 @@ bool ist_terminal(Strom strom);
 // Writes the text and a line break and flushes, so that a pipe or a file gets every line at once.
 // Bytes that are not valid UTF-8 (file names may hold any) are written as U+FFFD.
 void zeile(Strom strom, std::string_view text);
+
+// The same without the line break (the progress line).
+void schreibe(Strom strom, std::string_view text);
+
+// UTF-8 text in the named character set; a character the set cannot show becomes "?". A set the
+// system does not know leaves the text as UTF-8.
+std::string _in_zeichensatz(std::string_view text, const std::string& satz);
 
 } // namespace rwt::kommandozeile

@@ -2,7 +2,9 @@
 // The few file calls that differ between POSIX and Windows, over a plain file descriptor. Each
 // returns a negative value (or -1) and leaves the reason in errno when it fails.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace rwt::dateisystem {
 
@@ -14,5 +16,14 @@ long long schreibe_teil(int fd, const char* daten, std::size_t anzahl);
 int auf_platte(int fd);
 // Closes the descriptor; 0 or -1.
 int schliesse(int fd);
+
+// What the system knows a file by: two paths name the same file exactly when these are equal.
+struct Kennung {
+    std::uint64_t geraet = 0; // device, or volume serial number
+    std::uint64_t nummer = 0; // inode, or file index
+    bool operator==(const Kennung&) const = default;
+};
+// The identity of the file a path names (links followed); nothing when it cannot be asked.
+std::optional<Kennung> kennung(const std::filesystem::path& pfad);
 
 } // namespace rwt::dateisystem

@@ -2,6 +2,7 @@
 #include "rwt/basis/dateisystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rwt::dateisystem {
@@ -20,6 +21,13 @@ int auf_platte(int fd) {
 
 int schliesse(int fd) {
     return ::close(fd);
+}
+
+std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
+    struct stat info {};
+    if (::stat(pfad.c_str(), &info) != 0) return std::nullopt;
+    return Kennung{static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace rwt::dateisystem

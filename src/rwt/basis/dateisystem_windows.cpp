@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 namespace rwt::dateisystem {
 
@@ -21,6 +22,20 @@ int auf_platte(int fd) {
 
 int schliesse(int fd) {
     return ::_close(fd);
+}
+
+std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
+    // Opened for no access at all: enough to ask, and folders open too.
+    HANDLE datei =
+        ::CreateFileW(pfad.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (datei == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool gelesen = ::GetFileInformationByHandle(datei, &info) != 0;
+    ::CloseHandle(datei);
+    if (!gelesen) return std::nullopt;
+    return Kennung{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 } // namespace rwt::dateisystem

@@ -67,18 +67,42 @@ std::pair<std::filesystem::path, int> neue_datei(const std::filesystem::path& or
     }
 }
 
+// The file a path names: a symbolic link is followed (link by link, so that a dangling link
+// names the file it would create), so that writing replaces the target and leaves the link.
+std::filesystem::path endziel(std::filesystem::path pfad) {
+    for (int schritt = 0;; ++schritt) {
+        std::error_code fehler;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(pfad, fehler)))
+            return pfad;
+        if (schritt >= 40)
+            throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+        std::filesystem::path weiter = std::filesystem::read_symlink(pfad, fehler);
+        if (fehler) throw std::system_error(fehler);
+        pfad = weiter.is_absolute() ? weiter : pfad.parent_path() / weiter;
+    }
+}
+
 } // namespace
 
-void schreibe_atomar(const std::filesystem::path& ziel, std::string_view inhalt) {
+void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhalt) {
+    const std::filesystem::path ziel = endziel(angabe);
     const std::filesystem::path ordner =
         ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
+    // A replaced file keeps its permission bits; a new one gets the usual ones of a new file.
+    std::error_code keine_datei;
+    const std::filesystem::file_status vorher = std::filesystem::status(ziel, keine_datei);
     auto [vorlaeufig, fd] = neue_datei(ordner);
     try {
         Datei datei(fd);
         datei.schreibe(inhalt);
         datei.schliesse();
-        // Replaces the target in one step, so a reader never sees half a file.
         std::error_code fehler;
+        if (std::filesystem::is_regular_file(vorher)) {
+            std::filesystem::permissions(vorlaeufig, vorher.permissions(),
+                                         std::filesystem::perm_options::replace, fehler);
+            if (fehler) throw std::system_error(fehler);
+        }
+        // Replaces the target in one step, so a reader never sees half a file.
         std::filesystem::rename(vorlaeufig, ziel, fehler);
         if (fehler) throw std::system_error(fehler);
     } catch (...) {

@@ -2,8 +2,13 @@
 
 namespace rwt {
 
+namespace {
+
+constexpr std::string_view ERSATZ = "\xEF\xBF\xBD";
+
+} // namespace
+
 std::string gueltiges_utf8(std::string_view roh) {
-    static constexpr std::string_view ERSATZ = "\xEF\xBF\xBD";
     std::string aus;
     aus.reserve(roh.size());
     std::size_t i = 0;
@@ -41,6 +46,27 @@ std::string gueltiges_utf8(std::string_view roh) {
         else
             aus += ERSATZ;
         i = j;
+    }
+    return aus;
+}
+
+std::string ohne_steuerzeichen(std::string_view roh) {
+    const std::string text = gueltiges_utf8(roh);
+    std::string aus;
+    aus.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t laenge = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::string_view zeichen = std::string_view(text).substr(i, laenge);
+        const auto zweites = laenge > 1 ? static_cast<unsigned char>(zeichen[1]) : 0u;
+        const bool steuer = b < 0x20 || b == 0x7F ||                    // C0 and DEL
+                            (b == 0xC2 && zweites <= 0x9F) ||           // C1: U+0080–U+009F
+                            zeichen == "\u2028" || zeichen == "\u2029"; // line/paragraph separator
+        if (steuer)
+            aus += ERSATZ;
+        else
+            aus += zeichen;
+        i += laenge;
     }
     return aus;
 }

@@ -3,6 +3,7 @@
 
 #include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
@@ -91,7 +92,9 @@ png::Bytes _bericht_vorschau(std::span<const std::uint8_t> daten) {
     return png::kodiere(halb, 6, true);
 }
 
-std::string _maskiere(std::string_view text) {
+std::string _maskiere(std::string_view roh) {
+    // Bytes that are not UTF-8 (file names may hold any) are shown as U+FFFD.
+    const std::string text = gueltiges_utf8(roh);
     std::string ergebnis;
     ergebnis.reserve(text.size());
     for (char c : text) {

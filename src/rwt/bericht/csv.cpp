@@ -2,6 +2,7 @@
 #include "rwt/bericht/bericht.h"
 
 #include "rwt/analyse/anzeige.h"
+#include "rwt/basis/utf8.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/sprache/sprache.h"
 
@@ -36,7 +37,9 @@ class CsvText {
 public:
     CsvText() : trenner_(sprache::englisch() ? ',' : ';') { text_ = "\ufeff"; }
 
-    void feld(std::string_view wert) {
+    // File names may hold bytes that are not UTF-8; the field shows them as U+FFFD.
+    void feld(std::string_view roh) {
+        const std::string wert = gueltiges_utf8(roh);
         if (!erstes_) text_ += trenner_;
         erstes_ = false;
         if (wert.find_first_of(std::string{trenner_, '"', '\r', '\n'}) == std::string_view::npos) {

@@ -34,12 +34,12 @@ th, td { text-align:left; padding:6px 8px; border-bottom:1px solid var(--linie);
 th { font-size:12px; text-transform:uppercase; letter-spacing:.04em; color:var(--leise); font-weight:600; }
 td.zahl, th.zahl { text-align:right; font-variant-numeric:tabular-nums; }
 .tc { font-family:ui-monospace, "SF Mono", Menlo, Consolas, monospace; white-space:nowrap; }
-.marke { display:inline-block; padding:1px 8px; border-radius:999px; font-size:13px; font-weight:600; white-space:nowrap; }
+.marke { display:inline-block; padding:1px 8px; border-radius:12px; font-size:13px; font-weight:600; overflow-wrap:anywhere; -webkit-print-color-adjust:exact; print-color-adjust:exact; }
 .marke.ok { color:var(--ok); border:1px solid var(--ok); }
 .marke.freeze { color:white; background:var(--freeze); }
 .marke.fehler { color:var(--fehler); border:1px solid var(--fehler); }
 .hinweis { border-left:3px solid var(--akzent); padding:4px 10px; margin:8px 0; }
-svg.diagramm { width:100%; height:170px; display:block; margin:10px 0 4px; }
+svg.diagramm { width:100%; height:170px; display:block; margin:10px 0 4px; -webkit-print-color-adjust:exact; print-color-adjust:exact; }
 svg .linie { fill:none; stroke:var(--akzent); stroke-width:1; }
 svg .schwelle { fill:none; stroke:var(--leise); stroke-width:1; stroke-dasharray:4 3; }
 svg .freeze { fill:var(--freeze); opacity:.28; }

@@ -30,8 +30,9 @@ std::string anzeigename(std::string_view pfad);
 // True when the last component is not hidden and ends, in lower case, with a video ending.
 bool ist_videodatei(std::string_view pfad);
 
-// The key by which two paths count as the same file: absolute, normalised by text, NFC
-// (and case-folded on Windows). Links are not resolved.
+// The key by which two paths count as the same file: for a path that exists, the system's
+// identity of the file it names (device and inode or their like, links followed); otherwise the
+// path made absolute, normalised by text, in NFC (and case-folded on Windows).
 std::string pfad_schluessel(std::string_view pfad);
 
 // The video files of the given files and folders (folders searched recursively, hidden entries
