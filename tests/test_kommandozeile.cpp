@@ -335,6 +335,7 @@ TEST(RwtProgramm, BerichtspfadDerEinenOrdnerNenntWirdAbgelehnt) {
         Liste bericht;
         std::string ordner; // the folder named in the message
     };
+    const std::string kein_name = "Der Bericht braucht einen Dateinamen, keinen Ordner: ";
     const Fall faelle[] = {
         {{"--csv", "sub/"}, "/sub"},
         {{"--json", "sub//"}, "/sub"},
@@ -348,8 +349,7 @@ TEST(RwtProgramm, BerichtspfadDerEinenOrdnerNenntWirdAbgelehnt) {
         Lauf lauf = rwt_starten(argumente, "de", ablage.ordner);
         EXPECT_EQ(lauf.code, 2) << f.bericht[1];
         EXPECT_EQ(lauf.aus, "") << f.bericht[1];
-        EXPECT_EQ(lauf.fehler,
-                  "Ordner für den Bericht gibt es nicht: " + ablage.ordner + f.ordner + "\n");
+        EXPECT_EQ(lauf.fehler, kein_name + ablage.ordner + f.ordner + "\n");
     }
     EXPECT_EQ(fs::directory_iterator(ablage.ordner + "/sub"), fs::directory_iterator());
     // A folder's name without a separator is a file beside it, with the ending added.

@@ -53,18 +53,23 @@ bool ist_trenner(char c) {
 #endif
 }
 
-// The folder to name when no report can be written at `pfad` (`getippt` with its extension):
-// the path itself when it names a folder rather than a file (it ends with a separator, which
-// would give a hidden file named only by the extension, or an existing folder has that name),
-// else its folder when that does not exist; nothing when the path will do.
-std::optional<std::string> kein_berichtsordner(const std::string& getippt,
+// Why no report can be written at `pfad` (`getippt` with its extension), or nothing when the
+// path will do: it names a folder rather than a file (it ends with a separator, which would give
+// a hidden file named only by the extension, or an existing folder has that name), or its folder
+// does not exist.
+std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
                                                const std::string& pfad) {
-    if (!getippt.empty() && ist_trenner(getippt.back())) return video::absoluter_pfad(getippt);
+    auto kein_dateiname = [](const std::string& ordner) {
+        return t("Der Bericht braucht einen Dateinamen, keinen Ordner: {pfad}",
+                 {{"pfad", ohne_steuerzeichen(video::absoluter_pfad(ordner))}});
+    };
+    if (!getippt.empty() && ist_trenner(getippt.back())) return kein_dateiname(getippt);
     std::error_code fehler;
-    if (std::filesystem::is_directory(video::als_pfad(pfad), fehler))
-        return video::absoluter_pfad(pfad);
+    if (std::filesystem::is_directory(video::als_pfad(pfad), fehler)) return kein_dateiname(pfad);
     const std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
-    if (!std::filesystem::is_directory(ordner, fehler)) return video::als_text(ordner);
+    if (!std::filesystem::is_directory(ordner, fehler))
+        return t("Ordner für den Bericht gibt es nicht: {ordner}",
+                 {{"ordner", ohne_steuerzeichen(video::als_text(ordner))}});
     return std::nullopt;
 }
 
@@ -77,9 +82,8 @@ bool pruefe_berichte(Lauf& lauf) {
     for (const auto& [angabe, endung] : berichte) {
         if (!*angabe) continue;
         std::string pfad = _mit_endung(**angabe, endung);
-        if (const std::optional<std::string> ordner = kein_berichtsordner(**angabe, pfad)) {
-            zeile(Strom::fehler, t("Ordner für den Bericht gibt es nicht: {ordner}",
-                                   {{"ordner", ohne_steuerzeichen(*ordner)}}));
+        if (const std::optional<std::string> meldung = berichtsziel_fehler(**angabe, pfad)) {
+            zeile(Strom::fehler, *meldung);
             return false;
         }
         lauf.berichte.push_back(std::move(pfad));
