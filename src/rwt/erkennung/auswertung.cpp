@@ -339,11 +339,11 @@ Befund befund(const std::vector<bool>& wiederholt, std::span<const double> s,
 bool ergaenze_muster(const Befund& b, std::span<const double> s, const std::vector<double>& pegel,
                      const Empfindlichkeit& e, std::vector<bool>& wiederholt,
                      std::vector<double>& schwelle) {
-    const std::vector<bool> delle = _dellen(s);
     const auto n = static_cast<std::int64_t>(s.size());
     auto passt = [&](std::int64_t k) {
         const double p = pegel[z(k)];
-        return !wiederholt[z(k)] && delle[z(k)] && p >= e.bewegung_min && s[z(k)] <= e.faktor * p;
+        return !wiederholt[z(k)] && p >= e.bewegung_min && s[z(k)] <= e.faktor * p &&
+               ist_delle(s, z(k));
     };
     std::vector<std::int64_t> neu;
     for (std::size_t m = 0; m < b.muster.size(); ++m) {
