@@ -50,6 +50,11 @@ public:
             bilder_.push_back(bilder_.back());
         return *this;
     }
+    // A hard cut to another part of the texture, where the pan goes on.
+    Drehbuch& schnitt() {
+        bild_ += 100'000;
+        return *this;
+    }
     // A cut to a photo (a far-away part of the texture) that stands for n frames.
     Drehbuch& foto(int n) {
         standbilder_.push_back({frames(), n});
@@ -87,17 +92,30 @@ public:
     // of pictures of one second.
     void schreibe(const std::string& pfad, AVRational fps = {25, 1},
                   std::map<std::string, std::string> tags = {}) const {
+        schreibe_als(pfad, Aufnahme{}, fps, std::move(tags));
+    }
+    // How the footage is shot and delivered.
+    struct Aufnahme {
+        int breite = 256, hoehe = 144;
+        int crf = 21;
+        int gop = 0;     // 0 = one second
+        int tempo = 1;   // the pan moves this many times as far per picture
+        double korn = 0; // film grain, ± luma levels
+    };
+    void schreibe_als(const std::string& pfad, const Aufnahme& a, AVRational fps = {25, 1},
+                      std::map<std::string, std::string> tags = {}) const {
         testhilfe::ClipOptionen o;
         o.encoder = "libx264";
-        o.breite = 256;
-        o.hoehe = 144;
+        o.breite = a.breite;
+        o.hoehe = a.hoehe;
         o.fps = fps;
-        o.gop = (fps.num + fps.den - 1) / fps.den;
+        o.gop = a.gop > 0 ? a.gop : (fps.num + fps.den - 1) / fps.den;
         o.b_frames = 2;
-        o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "21"}};
+        o.encoder_optionen = {{"preset", "veryfast"}, {"crf", std::to_string(a.crf)}};
         o.stream_tags = std::move(tags);
-        testhilfe::schreibe_clip(pfad, o, frames(), [this](int i, AVFrame* bild) {
-            testhilfe::male_kamerafahrt(bilder_[i].quelle, bild, bilder_[i].helligkeit);
+        testhilfe::schreibe_clip(pfad, o, frames(), [this, &a](int i, AVFrame* bild) {
+            testhilfe::male_kamerafahrt(a.tempo * bilder_[i].quelle, bild, bilder_[i].helligkeit,
+                                        a.korn);
         });
     }
 
@@ -141,6 +159,19 @@ Drehbuch drehbuch(const std::string& name) {
             .fahrt(30);
     if (name == "24-in-25.mp4") return Drehbuch().gewandelt(250, 24, 25, 12);
     if (name == "25p-in-50p.mp4") return Drehbuch().gewandelt(200, 25, 50);
+    if (name.starts_with("25p-in-50p-crf")) return Drehbuch().gewandelt(200, 25, 50);
+    if (name.starts_with("2-3-crf")) return Drehbuch().gewandelt(250, 24, 60);
+    if (name == "schnittkanten.mp4") // repeats at the end and the start of a shot, and at the end
+        return Drehbuch()
+            .fahrt(60)
+            .wiederhole(1)
+            .schnitt()
+            .fahrt(1)
+            .wiederhole(1)
+            .fahrt(58)
+            .wiederhole(1);
+    if (name == "halt-vor-schnitt.mp4")
+        return Drehbuch().fahrt(60).wiederhole(3).schnitt().fahrt(60);
     if (name == "ntsc.mov")
         return Drehbuch().fahrt(1).wiederhole(1).fahrt(40).wiederhole(1).fahrt(20);
     throw std::invalid_argument(name);
@@ -159,6 +190,10 @@ std::string clip(const std::string& name) {
     const std::string pfad = ordner + "/" + name;
     if (name == "25p-in-50p.mp4")
         drehbuch(name).schreibe(pfad, {50, 1});
+    else if (name.find("-crf") != std::string::npos) // web delivery: a fast pan with grain
+        drehbuch(name).schreibe_als(
+            pfad, {320, 240, std::stoi(name.substr(name.find("-crf") + 4)), 50, 3, 3.0},
+            name.starts_with("2-3") ? AVRational{60000, 1001} : AVRational{50, 1});
     else if (name == "ntsc.mov") // 29.97 fps; the QuickTime timecode track holds the start
         drehbuch(name).schreibe(pfad, {30000, 1001}, {{"timecode", "00:59:59;29"}});
     else
@@ -340,6 +375,64 @@ TEST(EndeZuEnde, BildratenwandlungAlsRegelmaessigesMuster) {
     EXPECT_EQ(
         ursachen(verdoppelt.aus),
         std::vector<std::string>{"Probable cause: Doubled frames (25 → 50 fps) – Spots 1–100"});
+}
+
+TEST(EndeZuEnde, StarkKomprimierteWandlungBleibtEinMuster) {
+    // At web-delivery compression some repeats of a conversion measure just above the absolute
+    // ceiling; on the pattern's phase they still count, and the pattern stays whole.
+    struct Fall {
+        std::string name;
+        int stellen, wiederholungen;
+        std::string quelle;
+    };
+    for (const Fall& f : {Fall{"25p-in-50p-crf23.mp4", 100, 100, "25 → 50"},
+                          Fall{"25p-in-50p-crf26.mp4", 100, 100, "25 → 50"},
+                          Fall{"25p-in-50p-crf28.mp4", 100, 100, "25 → 50"},
+                          Fall{"2-3-crf26.mp4", 100, 150, "23,98 → 59,94"}}) {
+        for (const char* stufe : {"normal", "hoch"}) {
+            Lauf lauf = rwt_starten({"-e", stufe, clip(f.name)});
+            auto liste = zeilen(lauf.aus);
+            ASSERT_GE(liste.size(), 2u) << lauf.aus;
+            EXPECT_EQ(liste[0], "FREEZE " + f.name + "  –  " + std::to_string(f.stellen) +
+                                    " Stellen, " + std::to_string(f.wiederholungen) +
+                                    " wiederholte Frames")
+                << stufe;
+            const auto muster = std::count_if(liste.begin(), liste.end(), [](const auto& z) {
+                return z.find("Regelmäßiges Muster") != std::string::npos;
+            });
+            EXPECT_EQ(muster, 1) << f.name << " " << stufe << "\n" << lauf.aus;
+            EXPECT_NE(liste[1].find("(" + std::to_string(f.stellen) + " Stellen). Typisch"),
+                      std::string::npos)
+                << liste[1];
+            EXPECT_TRUE(liste[1].ends_with("(ca. " + f.quelle + " fps).")) << liste[1];
+        }
+    }
+}
+
+TEST(EndeZuEnde, WiederholungAnDerSchnittkante) {
+    // A repeat as the last frame of a shot, as the second frame of the next, and as the last
+    // frame of the file: each a spot, judged by the motion of its own shot.
+    const Drehbuch kanten = drehbuch("schnittkanten.mp4");
+    ASSERT_EQ(kanten.stellen().size(), 3u);
+    // Three repeats before a cut stay a hold: a still, not a spot.
+    const Stelle halt = drehbuch("halt-vor-schnitt.mp4").standbilder().at(0);
+    for (const char* stufe : {"gering", "normal", "hoch"}) {
+        Lauf lauf = rwt_starten({"-e", stufe, clip("schnittkanten.mp4")});
+        auto liste = zeilen(lauf.aus);
+        ASSERT_FALSE(liste.empty());
+        EXPECT_EQ(liste[0], "FREEZE schnittkanten.mp4  –  3 Stellen, 3 wiederholte Frames")
+            << stufe;
+        pruefe_stellen(liste, 1, stellen25(kanten.stellen()));
+
+        Lauf kontrolle = rwt_starten({"-s", "-e", stufe, clip("halt-vor-schnitt.mp4")});
+        EXPECT_EQ(kontrolle.code, 0);
+        liste = zeilen(kontrolle.aus);
+        ASSERT_FALSE(liste.empty());
+        EXPECT_EQ(liste[0], "OK     halt-vor-schnitt.mp4  –  Keine Freeze Frames") << stufe;
+        pruefe_stellen(liste, 1,
+                       {stelle(1, "Standbild", tc25(halt.start), tc25(halt.start + halt.frames - 1),
+                               halt.frames)});
+    }
 }
 
 TEST(EndeZuEnde, DropFrameTimecodeAusDerDatei) {

@@ -740,6 +740,63 @@ TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     EXPECT_NEAR(*a.effektive_fps, 23.976, 0.05);
 }
 
+TEST(Auswertung, WiederholungenAufDerPhaseEinesMustersUeberDerObergrenze) {
+    // Doubled material at strong compression: a few repeats measure just above t_gleich (4.0),
+    // among them two in a row; each is a clear dip on the pattern's phase.
+    // The motion is moderate, so the ceiling is not lifted by it.
+    Zufall z(11);
+    Reihe r = Reihe::bewegt(201, 0.0, Bruch{50});
+    for (std::size_t k = 1; k < 201; ++k) {
+        const bool neu = k % 2 == 1;
+        r.s[k] = neu ? z(25, 35) : z(0.8, 2.5);
+        r.mittel[k] = neu ? z(3, 7) : z(0.01, 0.2);
+    }
+    for (std::size_t k : {40, 42, 100, 150, 196})
+        r.s[k] = 4.5, r.mittel[k] = 0.1;
+    for (const char* stufe : {"normal", "hoch"}) {
+        const Auswertung a = r.aus(stufe);
+        ASSERT_EQ(a.gruppen.size(), 100u) << stufe;
+        for (std::size_t i = 0; i < a.gruppen.size(); ++i)
+            EXPECT_EQ(a.gruppen[i].start, static_cast<std::int64_t>(2 * i + 1));
+        ASSERT_EQ(a.muster.size(), 1u) << stufe;
+        EXPECT_EQ(a.muster[0].anzahl, 100);
+        EXPECT_EQ(a.muster[0].quell_fps, 25.0);
+        EXPECT_TRUE(a.wiederholt[40] && a.wiederholt[196]);
+        // The chart shows the threshold that let the frame pass.
+        EXPECT_GT(a.schwelle[100], 4.5);
+    }
+
+    // A steady shot with a repeat every ten frames. Only frames on that phase, inside the
+    // pattern or joined to it by repeats and such dips, may pass the ceiling; a dip of 5.0 off
+    // the phase, or beyond a stretch of plain motion, is judged as before.
+    struct Fall {
+        std::size_t k;
+        bool wiederholung;
+    };
+    for (const Fall f : {Fall{50, true}, Fall{45, false}, Fall{150, false}}) {
+        Reihe b = Reihe::bewegt(200, 20);
+        for (std::size_t k = 10; k <= 100; k += 10)
+            b.setze(k, 0.5);
+        b.setze(f.k, 5.0);
+        const Auswertung a = b.aus();
+        EXPECT_EQ(a.wiederholt[f.k], f.wiederholung) << f.k;
+        ASSERT_EQ(a.muster.size(), 1u) << f.k;
+        EXPECT_EQ(a.muster[0].anzahl, 10) << f.k;
+        EXPECT_EQ(a.gruppen.size(), 10u) << f.k;
+    }
+}
+
+TEST_F(ErkennungSprache, QuellrateEinerKurzenKadenzAusIhrerPeriode) {
+    sprache::setze("en");
+    // 50 cadences of 2:3: the mean spacing of 100 spots is not yet 2.5, the period is.
+    const Auswertung a = kadenz_2_3(251, 6).aus();
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_EQ(a.muster[0].anzahl, 100);
+    EXPECT_EQ(analyse::zahl(a.muster[0].quell_fps), "23.98");
+    // Doubled pictures: one repeat in a period of two.
+    EXPECT_EQ(verdoppelt_verlustbehaftet(41, 2).aus().muster.at(0).quell_fps, 25.0);
+}
+
 TEST(Auswertung, ErneuteAuswertungIstGleich) {
     Reihe r = kadenz_2_3(700, 4);
     r.setze(300, 40, 0.2).setze(500, 3, 0.5);

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -36,6 +37,16 @@ double rauschen(int x, int y) {
     return summe / gewicht;
 }
 
+// Uncorrelated noise in [0, 1] per pixel and source frame.
+double koerner(int x, int y, int bild_nr) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
+                      static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(bild_nr) * 83492791u;
+    h = (h ^ (h >> 15)) * 2246822519u;
+    h = (h ^ (h >> 13)) * 3266489917u;
+    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
 } // namespace
 
 void male_kamerafahrt(int bild_nr, AVFrame* bild) {
@@ -43,11 +54,17 @@ void male_kamerafahrt(int bild_nr, AVFrame* bild) {
 }
 
 void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit) {
+    male_kamerafahrt(bild_nr, bild, helligkeit, 0.0);
+}
+
+void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(bild->format));
     int dx = bild_nr * 3, dy = bild_nr;
     for (int y = 0; y < bild->height; ++y)
         for (int x = 0; x < bild->width; ++x) {
             double wert = 16 + 219 * rauschen(x + dx, y + dy) * helligkeit;
+            if (korn > 0)
+                wert = std::clamp(wert + korn * (2 * koerner(x, y, bild_nr) - 1), 0.0, 255.0);
             bild->data[0][y * bild->linesize[0] + x] = static_cast<std::uint8_t>(std::lround(wert));
         }
     int ch = AV_CEIL_RSHIFT(bild->height, d->log2_chroma_h);

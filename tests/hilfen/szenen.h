@@ -11,5 +11,8 @@ namespace testhilfe {
 void male_kamerafahrt(int bild_nr, AVFrame* bild);
 // The same pan, dimmed to `helligkeit` (0 = black, 1 = full) for fades.
 void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit);
+// The same pan with film grain of up to ±`korn` luma levels; the grain belongs to the source
+// frame, so a repeated picture repeats its grain as a copied frame does.
+void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn);
 
 } // namespace testhilfe

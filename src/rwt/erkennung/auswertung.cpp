@@ -249,6 +249,138 @@ std::vector<FreezeGruppe> standbilder(const std::vector<bool>& maske, std::span<
     return stills;
 }
 
+// Where a pattern puts its repeats: positions whose distance from `anker` modulo `periode` is
+// one of `reste`.
+struct Phase {
+    std::int64_t anker = 0;
+    std::int64_t periode = 0;
+    std::vector<bool> reste;
+
+    bool trifft(std::int64_t k) const {
+        return reste[z(((k - anker) % periode + periode) % periode)];
+    }
+};
+
+// The phase of pattern m: the spacings of its spots repeat after one to four spots (one
+// for doubled pictures, two for a 2:3 cadence); the repeats' positions within that period are
+// the ones that at least half as many spots share as the most common one. None when the
+// spacings do not repeat exactly.
+std::optional<Phase> phase(const std::vector<FreezeGruppe>& gruppen, const Muster& m) {
+    // Its spots lie together from its first start on, in ascending order.
+    auto it = std::lower_bound(gruppen.begin(), gruppen.end(), m.von,
+                               [](const FreezeGruppe& g, std::int64_t v) { return g.start < v; });
+    std::vector<std::size_t> teil;
+    for (; it != gruppen.end() && it->start <= m.bis; ++it)
+        if (it->muster == m.nummer) teil.push_back(static_cast<std::size_t>(it - gruppen.begin()));
+    if (teil.size() < 4) return std::nullopt;
+    auto abstand = [&](std::size_t i) {
+        return gruppen[teil[i + 1]].start - gruppen[teil[i]].start;
+    };
+    const std::size_t abstaende = teil.size() - 1;
+    for (std::size_t q = 1; q <= 4 && 2 * q <= abstaende; ++q) {
+        bool regelmaessig = true;
+        for (std::size_t i = 0; i + q < abstaende && regelmaessig; ++i)
+            regelmaessig = abstand(i) == abstand(i + q);
+        if (!regelmaessig) continue;
+        Phase p;
+        p.anker = gruppen[teil[0]].start;
+        for (std::size_t i = 0; i < q; ++i)
+            p.periode += abstand(i);
+        if (p.periode < 2) return std::nullopt;
+        std::vector<std::int64_t> zahl(z(p.periode));
+        for (std::size_t i : teil)
+            for (std::int64_t k = gruppen[i].start + 1; k <= gruppen[i].ende; ++k)
+                ++zahl[z((k - p.anker) % p.periode)];
+        const std::int64_t meiste = *std::max_element(zahl.begin(), zahl.end());
+        p.reste.resize(zahl.size());
+        for (std::size_t r = 0; r < zahl.size(); ++r)
+            p.reste[r] = 2 * zahl[r] >= meiste;
+        return p;
+    }
+    return std::nullopt;
+}
+
+// What the runs of repeats make of a file: freeze spots, stills and patterns.
+struct Befund {
+    std::vector<FreezeGruppe> gruppen;
+    std::vector<FreezeGruppe> standbilder;
+    std::vector<Muster> muster;
+};
+
+Befund befund(const std::vector<bool>& wiederholt, std::span<const double> s,
+              const std::vector<double>& pegel, const Empfindlichkeit& e,
+              const std::vector<Paar>& stehend, const std::vector<bool>& identisch,
+              const std::vector<bool>& schwarz, double rate) {
+    const Wiederholungen w = ordne_laeufe(wiederholt, s, pegel, e);
+    const std::vector<bool> maske = standbild_maske(s.size(), w.halte, stehend);
+    Befund b;
+    b.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
+    b.standbilder = standbilder(maske, s, identisch, schwarz);
+    b.muster = _muster(b.gruppen, rate);
+    // A regular pattern's period tells the source rate exactly: of every `periode` frames,
+    // as many as it has repeat positions are repeats. The mean spacing only approaches it over
+    // long stretches.
+    for (Muster& m : b.muster)
+        if (const std::optional<Phase> ph = phase(b.gruppen, m)) {
+            const auto wiederholt_je_periode =
+                static_cast<double>(std::count(ph->reste.begin(), ph->reste.end(), true));
+            const auto periode = static_cast<double>(ph->periode);
+            m.quell_fps = rate * (periode - wiederholt_je_periode) / periode;
+        }
+    return b;
+}
+
+// A conversion pattern under strong compression: some of its repeats measure just above the
+// absolute ceiling and split the pattern into pieces. Where a pattern is established, a frame on
+// its phase that is a dip and stays within the relative ceiling is one of its repeats. The
+// pattern reaches over the stretches next to it in which every frame on the phase is a repeat or
+// such a dip, up to the last repeat; frames off the phase are left as they are. Returns whether
+// a frame was added.
+bool ergaenze_muster(const Befund& b, std::span<const double> s, const std::vector<double>& pegel,
+                     const Empfindlichkeit& e, std::vector<bool>& wiederholt,
+                     std::vector<double>& schwelle) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    auto passt = [&](std::int64_t k) {
+        const double p = pegel[z(k)];
+        return !wiederholt[z(k)] && p >= e.bewegung_min && s[z(k)] <= e.faktor * p &&
+               ist_delle(s, z(k));
+    };
+    std::vector<std::int64_t> neu;
+    for (std::size_t m = 0; m < b.muster.size(); ++m) {
+        const Muster& mu = b.muster[m];
+        const std::optional<Phase> ph = phase(b.gruppen, mu);
+        if (!ph) continue;
+        // Inside the pattern's span.
+        for (std::int64_t k = mu.von + 1; k <= mu.bis; ++k)
+            if (ph->trifft(k) && passt(k)) neu.push_back(k);
+        // Beyond it through unbroken stretches, until a repeat of the next or previous pattern
+        // is reached (that pattern reaches over the rest).
+        const std::int64_t naechstes = m + 1 < b.muster.size() ? b.muster[m + 1].von : n;
+        const std::int64_t voriges = m > 0 ? b.muster[m - 1].bis : 0;
+        for (const std::int64_t schritt : {std::int64_t{1}, std::int64_t{-1}}) {
+            std::vector<std::int64_t> offen;
+            for (std::int64_t k = schritt > 0 ? mu.bis + 1 : mu.von; k >= 1 && k < n;
+                 k += schritt) {
+                if (!ph->trifft(k)) continue;
+                if (wiederholt[z(k)]) {
+                    neu.insert(neu.end(), offen.begin(), offen.end());
+                    offen.clear();
+                    if (schritt > 0 ? k > naechstes : k < voriges) break;
+                } else if (passt(k)) {
+                    offen.push_back(k);
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+    for (std::int64_t k : neu) {
+        wiederholt[z(k)] = true;
+        schwelle[z(k)] = e.faktor * pegel[z(k)];
+    }
+    return !neu.empty();
+}
+
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
 std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
     if (n <= 1) return std::nullopt;
@@ -268,16 +400,18 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     std::vector<bool> schnitt = schnitt_reihe(s, mittel);
     const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
     Kennzeichen f = kennzeichne(s, pegel, identisch, keyframe, e);
-    const Wiederholungen w = ordne_laeufe(f.wiederholt, s, pegel, e);
-    const std::vector<bool> maske = standbild_maske(s.size(), w.halte, ruhige_passagen(f, rate));
+    const std::vector<Paar> stehend = ruhige_passagen(f, rate);
+    Befund b = befund(f.wiederholt, s, pegel, e, stehend, identisch, schwarz, rate);
+    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
+        b = befund(f.wiederholt, s, pegel, e, stehend, identisch, schwarz, rate);
 
     Auswertung a;
-    a.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
-    a.standbilder = standbilder(maske, s, identisch, schwarz);
+    a.gruppen = std::move(b.gruppen);
+    a.standbilder = std::move(b.standbilder);
     a.schwelle = std::move(f.schwelle);
     a.wiederholt = std::move(f.wiederholt);
     a.schnitte = std::move(schnitt);
-    a.muster = _muster(a.gruppen, rate);
+    a.muster = std::move(b.muster);
     a.effektive_fps = effektive_rate(a, s.size(), rate);
     return a;
 }

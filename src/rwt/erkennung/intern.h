@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace rwt::erkennung {
@@ -23,5 +24,9 @@ inline std::int64_t gerundet(double x) {
     if (rest > 0.5 || (rest == 0.5 && std::fmod(unten, 2.0) != 0.0)) unten += 1.0;
     return static_cast<std::int64_t>(unten);
 }
+
+// Whether position k is a dip: its finite change is at most a third of its larger finite
+// neighbour's (one position of _dellen).
+bool ist_delle(std::span<const double> s, std::size_t k);
 
 } // namespace rwt::erkennung

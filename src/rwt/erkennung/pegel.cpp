@@ -177,17 +177,20 @@ std::vector<bool> _ragt_heraus(std::span<const double> werte, double faktor, dou
     return ergebnis;
 }
 
-std::vector<bool> _dellen(std::span<const double> s) {
+bool ist_delle(std::span<const double> s, std::size_t k) {
     const std::size_t n = s.size();
-    std::vector<bool> delle(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!std::isfinite(s[k])) continue;
-        double groesser = NaN;
-        if (k > 0 && std::isfinite(s[k - 1])) groesser = s[k - 1];
-        if (k + 1 < n && std::isfinite(s[k + 1]))
-            groesser = std::isnan(groesser) ? s[k + 1] : std::max(groesser, s[k + 1]);
-        delle[k] = s[k] <= groesser / 3.0;
-    }
+    if (!std::isfinite(s[k])) return false;
+    double groesser = NaN;
+    if (k > 0 && std::isfinite(s[k - 1])) groesser = s[k - 1];
+    if (k + 1 < n && std::isfinite(s[k + 1]))
+        groesser = std::isnan(groesser) ? s[k + 1] : std::max(groesser, s[k + 1]);
+    return s[k] <= groesser / 3.0;
+}
+
+std::vector<bool> _dellen(std::span<const double> s) {
+    std::vector<bool> delle(s.size());
+    for (std::size_t k = 0; k < s.size(); ++k)
+        delle[k] = ist_delle(s, k);
     return delle;
 }
 
