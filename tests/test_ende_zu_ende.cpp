@@ -393,7 +393,7 @@ TEST(EndeZuEnde, StarkKomprimierteWandlungBleibtEinMuster) {
             Lauf lauf = rwt_starten({"-e", stufe, clip(f.name)});
             auto liste = zeilen(lauf.aus);
             ASSERT_GE(liste.size(), 2u) << lauf.aus;
-            EXPECT_EQ(liste[0], "FREEZE " + f.name + "  –  " + std::to_string(f.stellen) +
+            EXPECT_EQ(liste[0], "FREEZE  " + f.name + "  –  " + std::to_string(f.stellen) +
                                     " Stellen, " + std::to_string(f.wiederholungen) +
                                     " wiederholte Frames")
                 << stufe;
@@ -420,7 +420,7 @@ TEST(EndeZuEnde, WiederholungAnDerSchnittkante) {
         Lauf lauf = rwt_starten({"-e", stufe, clip("schnittkanten.mp4")});
         auto liste = zeilen(lauf.aus);
         ASSERT_FALSE(liste.empty());
-        EXPECT_EQ(liste[0], "FREEZE schnittkanten.mp4  –  3 Stellen, 3 wiederholte Frames")
+        EXPECT_EQ(liste[0], "FREEZE  schnittkanten.mp4  –  3 Stellen, 3 wiederholte Frames")
             << stufe;
         pruefe_stellen(liste, 1, stellen25(kanten.stellen()));
 
@@ -428,7 +428,7 @@ TEST(EndeZuEnde, WiederholungAnDerSchnittkante) {
         EXPECT_EQ(kontrolle.code, 0);
         liste = zeilen(kontrolle.aus);
         ASSERT_FALSE(liste.empty());
-        EXPECT_EQ(liste[0], "OK     halt-vor-schnitt.mp4  –  Keine Freeze Frames") << stufe;
+        EXPECT_EQ(liste[0], "OK      halt-vor-schnitt.mp4  –  Keine Freeze Frames") << stufe;
         pruefe_stellen(liste, 1,
                        {stelle(1, "Standbild", tc25(halt.start), tc25(halt.start + halt.frames - 1),
                                halt.frames)});
