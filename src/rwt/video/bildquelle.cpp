@@ -1,12 +1,124 @@
-// The one decode loop of the unit video, and the cancel flag as the library's interrupt callback.
+// The one decode loop of the unit video, the cancel flag as the library's interrupt callback and
+// the count of damaged packets with the library's log callback.
 #include "rwt/video/bildquelle.h"
 
 #include "rwt/sprache/sprache.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace rwt::video {
+
+namespace {
+
+// The live counts. The log callback looks a context's `opaque` up here under the lock, so it
+// never touches an object that is gone or a pointer that some other user of the library put
+// there. Asked only for error messages, so the lock costs nothing while a file decodes cleanly.
+struct Verzeichnis {
+    std::mutex sperre;
+    std::vector<Schaeden*> lebende;
+};
+
+Verzeichnis& verzeichnis() {
+    static auto* v = new Verzeichnis(); // never destroyed: decoders may log until the very end
+    return *v;
+}
+
+// The decoder's trace of damage in its log: its error messages, and the notice of the error
+// concealment, which it gives at information level for every picture it had to mend (also
+// when the damage raised no error message).
+bool meldet_schaden(int stufe, const char* format) {
+    constexpr char VERDECKUNG[] = "concealing ";
+    return stufe <= AV_LOG_ERROR || (stufe == AV_LOG_INFO && format &&
+                                     std::strncmp(format, VERDECKUNG, sizeof VERDECKUNG - 1) == 0);
+}
+
+void protokoll(void* quelle, int stufe, const char* format, va_list argumente) {
+    static const AVClass* const DEKODERKLASSE = avcodec_get_class();
+    if (quelle && meldet_schaden(stufe, format) &&
+        *static_cast<const AVClass* const*>(quelle) == DEKODERKLASSE &&
+        static_cast<const AVCodecContext*>(quelle)->opaque) {
+        const auto* dekoder = static_cast<const AVCodecContext*>(quelle);
+        Verzeichnis& v = verzeichnis();
+        const std::lock_guard<std::mutex> halt(v.sperre);
+        const auto it = std::find(v.lebende.begin(), v.lebende.end(), dekoder->opaque);
+        if (it != v.lebende.end()) (*it)->melde(Schaeden::paketnummer(dekoder));
+    }
+    // The library offers no way to ask for a callback set before; the process sets none but
+    // this, so the default one keeps what av_log_set_level lets through (nothing on the
+    // command line).
+    av_log_default_callback(quelle, stufe, format, argumente);
+}
+
+} // namespace
+
+Schaeden::Schaeden() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] { av_log_set_callback(&protokoll); });
+    Verzeichnis& v = verzeichnis();
+    const std::lock_guard<std::mutex> halt(v.sperre);
+    v.lebende.push_back(this);
+}
+
+Schaeden::~Schaeden() {
+    Verzeichnis& v = verzeichnis();
+    const std::lock_guard<std::mutex> halt(v.sperre);
+    v.lebende.erase(std::find(v.lebende.begin(), v.lebende.end(), this));
+}
+
+void Schaeden::melde(std::int64_t paket) {
+    if (paket < 1) return;
+    const std::lock_guard<std::mutex> halt(sperre_);
+    pakete_.insert(paket);
+}
+
+void Schaeden::melde_fehlschlag(std::int64_t paket, std::int64_t fenster) {
+    const std::lock_guard<std::mutex> halt(sperre_);
+    for (auto it = pakete_.lower_bound(paket - fenster + 1); it != pakete_.end() && *it <= paket;
+         ++it)
+        if (genommen_.insert(*it).second) return;
+    pakete_.insert(paket);
+    genommen_.insert(paket);
+}
+
+std::int64_t Schaeden::anzahl() const {
+    const std::lock_guard<std::mutex> halt(sperre_);
+    return static_cast<std::int64_t>(pakete_.size());
+}
+
+#if LIBAVCODEC_VERSION_MAJOR < 60
+// The library copies the user's reordering value into each frame thread's context when it
+// hands that thread a packet, and into the frames of that packet.
+void Schaeden::setze_paketnummer(AVCodecContext* dekoder, std::int64_t paket) {
+    dekoder->reordered_opaque = paket;
+}
+
+std::int64_t Schaeden::paketnummer(const AVCodecContext* dekoder) {
+    return dekoder->reordered_opaque;
+}
+
+std::int64_t Schaeden::paketnummer(const AVFrame* bild, const AVCodecContext*) {
+    return bild->reordered_opaque;
+}
+#else
+// Later libraries carry no user value per packet into the threads' contexts: damage counts for
+// the packet sent last, which may merge two neighbouring damaged packets under frame threading.
+void Schaeden::setze_paketnummer(AVCodecContext* dekoder, std::int64_t paket) {
+    static_cast<Schaeden*>(dekoder->opaque)->gesendet_.store(paket, std::memory_order_relaxed);
+}
+
+std::int64_t Schaeden::paketnummer(const AVCodecContext* dekoder) {
+    return static_cast<const Schaeden*>(dekoder->opaque)->gesendet_.load(std::memory_order_relaxed);
+}
+
+std::int64_t Schaeden::paketnummer(const AVFrame*, const AVCodecContext* dekoder) {
+    return paketnummer(dekoder);
+}
+#endif
 
 bool Unterbrechung::jetzt() {
     if (ausgeloest_) return true;
@@ -38,8 +150,10 @@ int Unterbrechung::rueckruf(void* selbst) noexcept {
 Bildquelle::Bildquelle(const std::string& pfad, Abbrechen abbrechen, Abfrage abfrage)
     : unterbrechung_(std::move(abbrechen)), abfrage_(abfrage),
       container_(_oeffne(pfad, &unterbrechung_)), stream_(_erster_videostream(container_.get())),
-      dekoder_(_dekoder(stream_)), paket_(av_packet_alloc()), bild_(av_frame_alloc()) {
+      dekoder_(_dekoder(stream_, &schaeden_)), paket_(av_packet_alloc()), bild_(av_frame_alloc()) {
     if (!paket_ || !bild_) throw std::bad_alloc();
+    if (dekoder_->active_thread_type & FF_THREAD_FRAME)
+        fenster_ = std::max(1, dekoder_->thread_count);
     for (unsigned i = 0; i < container_->nb_streams; ++i)
         if (container_->streams[i] != stream_) container_->streams[i]->discard = AVDISCARD_ALL;
 }
@@ -47,7 +161,12 @@ Bildquelle::Bildquelle(const std::string& pfad, Abbrechen abbrechen, Abfrage abf
 bool Bildquelle::naechstes() {
     for (;;) {
         const int rc = avcodec_receive_frame(dekoder_.get(), bild_.get());
-        if (rc >= 0) return true;
+        if (rc >= 0) {
+            // Where the decoder still flags a mended picture, its packet counts too.
+            if (bild_->decode_error_flags)
+                schaeden_.melde(Schaeden::paketnummer(bild_.get(), dekoder_.get()));
+            return true;
+        }
         if (rc == AVERROR_EOF) return false;
         if (rc == AVERROR(EAGAIN)) {
             if (geleert_) return false; // drained, and nothing more will come
@@ -57,9 +176,15 @@ bool Bildquelle::naechstes() {
         if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
         // Frames that are still ready belong to earlier packets and are whole pictures; the
         // decoder drops the failing packet, so asking again always ends.
-        if (!paket_gezaehlt_) ++fehlerhafte_pakete_;
-        paket_gezaehlt_ = true;
+        fehlschlag();
     }
+}
+
+void Bildquelle::fehlschlag() {
+    if (paket_gezaehlt_) return;
+    ++fehlerhafte_pakete_;
+    schaeden_.melde_fehlschlag(paket_nr_, fenster_);
+    paket_gezaehlt_ = true;
 }
 
 bool Bildquelle::abgebrochen() {
@@ -86,8 +211,9 @@ void Bildquelle::fuettere() {
 }
 
 void Bildquelle::sende(const AVPacket* paket) {
-    paket_gezaehlt_ = avcodec_send_packet(dekoder_.get(), paket) < 0;
-    if (paket_gezaehlt_) ++fehlerhafte_pakete_;
+    if (paket) Schaeden::setze_paketnummer(dekoder_.get(), ++paket_nr_);
+    paket_gezaehlt_ = false;
+    if (avcodec_send_packet(dekoder_.get(), paket) < 0) fehlschlag();
 }
 
 void Bildquelle::lesefehler(int rc) const {

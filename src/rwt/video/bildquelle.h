@@ -3,8 +3,11 @@
 // measurement, the previews, the benchmarks and the tests. Internal to the core library.
 #include "rwt/video/intern.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace rwt::video {
@@ -40,6 +43,46 @@ private:
     std::chrono::steady_clock::time_point gefragt_ = std::chrono::steady_clock::now();
 };
 
+// The packets of one decode that the decoder failed on or had to conceal, each counted once by
+// its number (from 1, in sending order). A decoder reports concealed damage only in its log and,
+// single-threaded, in the frame's error flags: with frame threading the flags reach a frame or
+// not as the threads' timing falls. So the
+// decoder's context, and every copy its frame threads decode in, carries this object in `opaque`
+// and the number of the packet it decodes (see paketnummer); the library's log callback, which
+// this object installs once per process, hands the decoder's error messages to the object of the
+// context that logged them, on whichever thread. Parallel decodes therefore never share a count.
+class Schaeden {
+public:
+    Schaeden();
+    ~Schaeden();
+    Schaeden(const Schaeden&) = delete;
+    Schaeden& operator=(const Schaeden&) = delete;
+
+    // The decoder reported damage while it decoded `paket`; numbers below 1 (messages while the
+    // decoder opens) belong to no packet.
+    void melde(std::int64_t paket);
+    // Sending or receiving failed after `paket` was sent. With frame threading the failure
+    // belongs to one of the `fenster` packets sent last, which has logged its damage by then: the
+    // oldest of those already counted and not yet taken by a failure takes it, so a packet that
+    // both logs and fails counts once; otherwise `paket` counts.
+    void melde_fehlschlag(std::int64_t paket, std::int64_t fenster);
+    std::int64_t anzahl() const;
+
+    // The packet number a decoder context carries (set by the caller before each packet), and
+    // the number of the packet a decoded frame came from. The context's `opaque` is this object.
+    static void setze_paketnummer(AVCodecContext* dekoder, std::int64_t paket);
+    static std::int64_t paketnummer(const AVCodecContext* dekoder);
+    static std::int64_t paketnummer(const AVFrame* bild, const AVCodecContext* dekoder);
+
+private:
+    mutable std::mutex sperre_; // the decoder's threads report concurrently
+    std::set<std::int64_t> pakete_;
+    std::set<std::int64_t> genommen_; // counted packets that a failure has taken
+#if LIBAVCODEC_VERSION_MAJOR >= 60
+    std::atomic<std::int64_t> gesendet_{0};
+#endif
+};
+
 // Reads the packets of the stream, feeds them to the decoder and drains it at the end. Frames
 // the decoder still hands out after a failing packet are given on; the packet counts once.
 class Bildquelle {
@@ -59,8 +102,12 @@ public:
     bool naechstes();
     // The last frame; the caller may take its buffers (av_frame_move_ref).
     AVFrame* bild() const { return bild_.get(); }
-    // Packets the decoder rejected or failed on, each counted once.
+    // Packets the decoder rejected or failed on, each counted once: frames went missing.
     std::int64_t fehlerhafte_pakete() const { return fehlerhafte_pakete_; }
+    // Packets the decoder rejected, failed on or had to conceal (their frames came, mended),
+    // each counted once; complete once naechstes() returned false, as the decoder's threads may
+    // report a packet before its frame comes.
+    std::int64_t beschaedigte_pakete() const { return schaeden_.anzahl(); }
     // Asks the cancel flag now, at a check point of the caller's own; stays true once it said yes.
     bool abgebrochen();
 
@@ -76,7 +123,9 @@ private:
     void fuettere();
     void sende(const AVPacket* paket);
     [[noreturn]] void lesefehler(int rc) const;
+    void fehlschlag();
 
+    Schaeden schaeden_; // first: installs the log callback, and outlives the decoder's contexts
     Unterbrechung unterbrechung_; // outlives the container that calls it back
     Abfrage abfrage_;
     ff::FormatPtr container_;
@@ -87,6 +136,8 @@ private:
     bool geleert_ = false;
     bool paket_gezaehlt_ = false; // the packet sent last already counts as failed
     std::int64_t fehlerhafte_pakete_ = 0;
+    std::int64_t paket_nr_ = 0; // of the packet sent last
+    std::int64_t fenster_ = 1;  // packets in flight at once: the frame threads, or one
 };
 
 } // namespace rwt::video

@@ -13,6 +13,7 @@
 namespace rwt::video {
 
 class Unterbrechung;
+class Schaeden;
 
 // Opens a container whose first video stream has a decoder; throws VideoFehler otherwise. With
 // `unterbrechung` (which must outlive the container), a cancel ends the waiting calls of the
@@ -20,8 +21,9 @@ class Unterbrechung;
 ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung = nullptr);
 // The first video stream in the container's order, or nullptr.
 AVStream* _erster_videostream(AVFormatContext* container);
-// An opened decoder for the stream with the library's automatic frame and slice threading.
-ff::CodecPtr _dekoder(AVStream* stream);
+// An opened decoder for the stream with the library's automatic frame and slice threading; with
+// `schaeden` (which must outlive the decoder), the decoder reports concealed damage there.
+ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden = nullptr);
 
 // Stream information of an open container's first video stream.
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);

@@ -254,7 +254,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
         Messlauf lauf(m, quelle.stream(), fortschritt);
         while (quelle.naechstes())
             lauf.miss(quelle.bild());
-        m.dekodierfehler = quelle.fehlerhafte_pakete();
+        m.dekodierfehler = quelle.beschaedigte_pakete();
         m.luecken = lauf.luecken();
     } // the container and the decoder's threads end here, on every path
     pruefe_bildzahl(m);

@@ -214,7 +214,7 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     return container;
 }
 
-ff::CodecPtr _dekoder(AVStream* stream) {
+ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) nicht_unterstuetzt(std::nullopt);
     ff::CodecPtr dekoder(avcodec_alloc_context3(codec));
@@ -224,6 +224,8 @@ ff::CodecPtr _dekoder(AVStream* stream) {
         dekoder->thread_count = 0; // the library chooses
         dekoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         dekoder->pkt_timebase = stream->time_base;
+        // Set before opening, so the frame threads' copies of the context carry it too.
+        dekoder->opaque = schaeden;
         rc = avcodec_open2(dekoder.get(), codec, nullptr);
     }
     if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
