@@ -456,8 +456,14 @@ TEST(RwtProgramm, TerminalMitAnderemZeichensatzBekommtDiesen) {
     Ablage ablage("zeichensatz");
     const std::string video = ablage.ordner + "/Gr\u00fc\u00dfe.mp4";
     fs::rename(ablage.video, video);
+    // glibc's newlocale keeps the list it builds from LOCPATH for good; only a test sets that
+    // variable, so the leak checker of the sanitizer build is told to pass over that one list.
+    const std::string unterdrueckt = orte + "/lsan.supp";
+    std::ofstream{unterdrueckt} << "leak:__argz_add_sep\n";
     testhilfe::Umgebung umgebung;
-    umgebung.setze("LOCPATH", orte).setze("LC_ALL", "de_DE.ISO-8859-1");
+    umgebung.setze("LOCPATH", orte)
+        .setze("LC_ALL", "de_DE.ISO-8859-1")
+        .setze("LSAN_OPTIONS", "suppressions=" + unterdrueckt);
     Lauf lauf = testhilfe::rwt_am_terminal({"-q", video, ablage.ordner + "/fehlt.mp4"});
     EXPECT_EQ(lauf.code, 2);
     // The error stream is the terminal: Latin-1, "?" for what it lacks (the ellipsis). The
