@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -29,10 +31,8 @@ using erkennung::Muster;
 
 namespace {
 
-struct AnalyseDeutsch : ::testing::Test {
-    std::string vorher = sprache::aktuell();
+struct AnalyseDeutsch : testhilfe::SpracheZurueck {
     AnalyseDeutsch() { sprache::setze("de"); }
-    ~AnalyseDeutsch() override { sprache::setze(vorher); }
 };
 
 // A measurement of n frames in steady motion, numbered without gaps.

@@ -1,6 +1,8 @@
 #include "rwt/analyse/anzeige.h"
 #include "rwt/sprache/sprache.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -20,10 +22,7 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
-struct AnzeigeSprache : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~AnzeigeSprache() override { sprache::setze(vorher); }
-};
+struct AnzeigeSprache : testhilfe::SpracheZurueck {};
 
 FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
     FreezeGruppe g;

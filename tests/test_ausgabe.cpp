@@ -4,6 +4,8 @@
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,10 +18,7 @@ using rwt::kommandozeile::_ausgabe;
 
 namespace {
 
-struct AusgabeSprache : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~AusgabeSprache() override { sprache::setze(vorher); }
-};
+struct AusgabeSprache : testhilfe::SpracheZurueck {};
 
 std::size_t zeichen(std::string_view text) {
     std::size_t n = 0;

@@ -6,6 +6,8 @@
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,10 +26,7 @@ using erkennung::Muster;
 
 namespace {
 
-struct BehebungSprache : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~BehebungSprache() override { sprache::setze(vorher); }
-};
+struct BehebungSprache : testhilfe::SpracheZurueck {};
 
 // Timecodes of a 25 fps file without start timecode.
 std::string tc25(std::int64_t position) {

@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -41,10 +43,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-struct BerichtSprache : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~BerichtSprache() override { sprache::setze(vorher); }
-};
+struct BerichtSprache : testhilfe::SpracheZurueck {};
 
 // 7 March 2026, 09:05:04 local time.
 Zeitpunkt fester_zeitpunkt() {

@@ -3,6 +3,8 @@
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/sprache/sprache.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,10 +20,7 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
-struct ErkennungSprache : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~ErkennungSprache() override { sprache::setze(vorher); }
-};
+struct ErkennungSprache : testhilfe::SpracheZurueck {};
 
 std::vector<std::int64_t> wo(const std::vector<bool>& v) {
     std::vector<std::int64_t> k;

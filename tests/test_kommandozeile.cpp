@@ -8,6 +8,8 @@
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +26,7 @@ namespace {
 
 using Liste = std::vector<std::string>;
 
-struct MitSprache : ::testing::Test {
-    std::string vorher = rwt::sprache::aktuell();
-    ~MitSprache() override { rwt::sprache::setze(vorher); }
-};
+struct MitSprache : testhilfe::SpracheZurueck {};
 
 // The parsed options in one line, so that a table row can state them compactly.
 std::string beschreibe(const Optionen& o) {

@@ -13,6 +13,8 @@ extern "C" {
 #include <utf8proc.h>
 #include <zlib.h>
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +31,7 @@ const std::string QUELLE =
     std::string("Zusammenstellung und Quellcode: ") + RWT_KONFIG_FFMPEG_QUELLE;
 const std::string GPL2 = "https://www.gnu.org/licenses/gpl-2.0.html";
 
-struct LizenzenSprache : ::testing::Test {
-    std::string vorher = rwt::sprache::aktuell();
-    ~LizenzenSprache() override { rwt::sprache::setze(vorher); }
-};
+struct LizenzenSprache : testhilfe::SpracheZurueck {};
 
 // A fresh folder of its own for one test.
 fs::path neuer_ordner(const std::string& name) {

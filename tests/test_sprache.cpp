@@ -4,6 +4,8 @@
 #include "rwt/sprache/englisch.h"
 #include "rwt/sprache/sprache.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,10 +29,7 @@ std::multiset<std::string> platzhalter(std::string_view text) {
     return namen;
 }
 
-struct SpracheZuruecksetzen : ::testing::Test {
-    std::string vorher = aktuell();
-    ~SpracheZuruecksetzen() override { setze(vorher); }
-};
+struct SpracheZuruecksetzen : testhilfe::SpracheZurueck {};
 
 void schreibe(const std::filesystem::path& datei, const std::string& inhalt) {
     std::filesystem::create_directories(datei.parent_path());

@@ -1,6 +1,8 @@
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
 
+#include "hilfen/sprache_zurueck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,10 +17,7 @@ namespace {
 constexpr std::int64_t GROESSTE = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t KLEINSTE = std::numeric_limits<std::int64_t>::min();
 
-struct TimecodeText : ::testing::Test {
-    std::string vorher = sprache::aktuell();
-    ~TimecodeText() override { sprache::setze(vorher); }
-};
+struct TimecodeText : testhilfe::SpracheZurueck {};
 
 // Frames in one day of drop-frame counting at a nominal rate of 30 and 60.
 constexpr std::int64_t TAG_DF30 = 17982 * 6 * 24;
