@@ -49,14 +49,18 @@ Reihe footage(std::size_t n, std::int64_t fps) {
         const auto ruhe_bis = ruhe_von + static_cast<std::size_t>(zufall(1, 3) * rate);
         for (std::size_t i = 0; i < laenge && k < n; ++i, ++k) {
             double s = bewegung * zufall(0.8, 1.2);
+            bool wiederholung = false;
             if (i == 0)
                 s = zufall(80, 150);
             else if (ruhig && i >= ruhe_von && i < ruhe_bis)
                 s = zufall(0.2, 0.8);
             else if (zufall(0, 1) < 0.003)
-                s = zufall(0.0, 3.0);
+                s = zufall(0.0, 3.0), wiederholung = true;
             r.s[k] = s;
-            r.mittel[k] = i == 0 ? zufall(30, 60) : s * zufall(0.2, 0.3);
+            // A lossy repeat: the encoder predicted it and coded almost nothing.
+            r.mittel[k] = i == 0         ? zufall(30, 60)
+                          : wiederholung ? zufall(0.0, 0.2)
+                                         : s * zufall(0.2, 0.3);
             r.keyframe[k] = k % static_cast<std::size_t>(fps) == 0;
         }
     }

@@ -314,6 +314,7 @@ TEST(Analyse, NeuAuswertenErsetztDieAuswertungUndBehaeltDieVorschau) {
     // One repeat of change 5.0 in motion 20: a repeat at "hoch" only.
     video::Messung m = messung(60);
     m.aenderung[30] = 5.0;
+    m.mittel[30] = 0.01; // a lossy repeat: the whole picture barely changes
     DateiErgebnis e("m.mp4", geteilt(m));
     e.neu_auswerten({"normal", false});
     auto normal = e.stand()->auswertung();

@@ -435,6 +435,79 @@ TEST(EndeZuEnde, WiederholungAnDerSchnittkante) {
     }
 }
 
+// A handheld clip of 300 frames with repeats put in: in mid-motion, two in a row, right after
+// and right before a frame in which the camera nearly stops, and on two key frames. Returns the
+// repeats as spots.
+std::vector<Stelle> handaufnahme(const std::string& pfad, testhilfe::Handaufnahme::Motiv motiv,
+                                 unsigned saat, int crf) {
+    constexpr int BILDER = 300;
+    const testhilfe::Handaufnahme aufnahme(motiv, saat, BILDER);
+    std::vector<int> quelle{0};
+    std::vector<Stelle> stellen;
+    bool nach_langsam = false, vor_langsam = false;
+    while (static_cast<int>(quelle.size()) < BILDER) {
+        const int i = static_cast<int>(quelle.size()), q = quelle.back();
+        bool wiederholt = i == 30 || i == 95 || i == 96 || i == 150 || i == 225;
+        // The camera nearly stops at source frames 130 and 200 (every 70th from 60 on).
+        if (!nach_langsam && q == 130) wiederholt = nach_langsam = true;
+        if (!vor_langsam && q == 199) wiederholt = vor_langsam = true;
+        if (wiederholt && !stellen.empty() && stellen.back().start + stellen.back().frames == i)
+            ++stellen.back().frames;
+        else if (wiederholt)
+            stellen.push_back({i - 1, 2});
+        quelle.push_back(wiederholt ? q : q + 1);
+    }
+    // The fixture is what it claims: every other step moves, the slow ones by 1 to 2 pixels.
+    for (int q = 1; q <= quelle.back(); ++q) {
+        EXPECT_GE(aufnahme.schritt(q), q % 70 == 60 ? 1.0 : 3.999) << q;
+        EXPECT_LE(aufnahme.schritt(q), q % 70 == 60 ? 2.0 : 9.001) << q;
+    }
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = testhilfe::Handaufnahme::BREITE;
+    o.hoehe = testhilfe::Handaufnahme::HOEHE;
+    o.gop = 25;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "veryfast"},
+                          {"crf", std::to_string(crf)},
+                          {"x264-params", "scenecut=0"}}; // key frames exactly every second
+    testhilfe::schreibe_clip(pfad, o, BILDER, [&](int i, AVFrame* bild) {
+        aufnahme.male(quelle[static_cast<std::size_t>(i)], bild);
+    });
+    return stellen;
+}
+
+TEST(EndeZuEnde, HandkameraOhneFalscheStellen) {
+    // Where a shaking camera slows down, a frame changes as little in its largest block as a
+    // lossy repeat, but all over; only the repeats are spots, each with its own kind.
+    using Motiv = testhilfe::Handaufnahme::Motiv;
+    struct Fall {
+        Motiv motiv;
+        unsigned saat;
+        int crf;
+    };
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string ordner = testhilfe::testordner() + "/ende-zu-ende";
+    fs::create_directories(ordner);
+    for (const Fall& f :
+         {Fall{Motiv::mittel, 1, 22}, Fall{Motiv::himmel, 2, 18}, Fall{Motiv::mittel, 3, 22}}) {
+        const std::string name = "hand-" + std::to_string(static_cast<int>(f.motiv)) + "-" +
+                                 std::to_string(f.saat) + "-crf" + std::to_string(f.crf) + ".mp4";
+        const std::vector<Stelle> stellen =
+            handaufnahme(ordner + "/" + name, f.motiv, f.saat, f.crf);
+        ASSERT_EQ(stellen.size(), 6u);
+        for (const char* stufe : {"normal", "hoch"}) {
+            Lauf lauf = rwt_starten({"-e", stufe, ordner + "/" + name});
+            auto liste = zeilen(lauf.aus);
+            ASSERT_FALSE(liste.empty()) << lauf.fehler;
+            EXPECT_EQ(liste[0], "FREEZE  " + name + "  –  6 Stellen, 7 wiederholte Frames")
+                << stufe << "\n"
+                << lauf.aus;
+            pruefe_stellen(liste, 1, stellen25(stellen));
+        }
+    }
+}
+
 TEST(EndeZuEnde, DropFrameTimecodeAusDerDatei) {
     Lauf lauf = rwt_starten({clip("ntsc.mov")});
     EXPECT_EQ(lauf.code, 1);

@@ -71,6 +71,13 @@ struct Reihe {
         return *this;
     }
     Reihe& setze(std::size_t k, double wert) { return setze(k, 1, wert); }
+    // A lossy repeat: its largest block changes by `wert`, but the encoder predicted the
+    // picture from its twin and coded almost nothing, so the whole picture barely changes.
+    Reihe& wiederhole(std::size_t k, double wert) {
+        s[k] = wert;
+        mittel[k] = 0.01;
+        return *this;
+    }
     Auswertung aus(std::string_view stufe = "normal") const {
         return werte_aus(s, identisch, schwarz, keyframe, fps,
                          Einstellungen{std::string(stufe), false}, std::span<const double>(mittel));
@@ -493,13 +500,53 @@ TEST(Auswertung, ObergrenzenJeStufe) {
         {8, 3.5, "normal", false},
     };
     for (const Fall& f : faelle) {
-        const Auswertung a = Reihe::bewegt(100, f.bewegung).setze(50, f.wert).aus(f.stufe);
+        const Auswertung a = Reihe::bewegt(100, f.bewegung).wiederhole(50, f.wert).aus(f.stufe);
         EXPECT_EQ(a.gruppen.size(), f.gefunden ? 1u : 0u)
             << f.wert << " in " << f.bewegung << " at " << f.stufe;
     }
     const Auswertung a = Reihe::bewegt(100, 62).setze(50, 5.4).aus();
     EXPECT_DOUBLE_EQ(a.schwelle[50], 6.2);
     EXPECT_EQ(a.schwelle[20], 62.0 / 10);
+}
+
+TEST(Auswertung, NurWoSichDasBildImGanzenKaumAendert) {
+    // Motion 20 with a whole-picture change of 5. A frame in which the camera nearly stops
+    // changes by 3 in its largest block, like a lossy repeat, but by 1 all over; a repeat that
+    // the encoder predicted changes by 0.01 all over.
+    struct Fall {
+        const char* was;
+        double mittel50;
+        bool keyframe50;
+        double s51, mittel51;
+        std::vector<std::pair<std::int64_t, std::int64_t>> stellen;
+    };
+    const Fall faelle[] = {
+        {"slow frame", 1.0, false, 20, 5, {}},
+        {"lossy repeat", 0.01, false, 20, 5, {{49, 50}}},
+        {"repeat on a key frame, coded all over again", 1.0, true, 20, 5, {{49, 50}}},
+        {"slow frame, then a repeat", 1.0, false, 2.0, 0.01, {{50, 51}}},
+        {"repeat, then a slow frame", 0.01, false, 3.0, 1.0, {{49, 50}}},
+    };
+    for (const Fall& f : faelle) {
+        for (const char* stufe : {"normal", "hoch"}) {
+            Reihe r = Reihe::bewegt(100);
+            r.s[50] = 3.0;
+            r.mittel[50] = f.mittel50;
+            r.keyframe[50] = f.keyframe50;
+            r.s[51] = f.s51;
+            r.mittel[51] = f.mittel51;
+            std::vector<std::pair<std::int64_t, std::int64_t>> stellen;
+            for (const FreezeGruppe& g : r.aus(stufe).gruppen)
+                stellen.emplace_back(g.start, g.ende);
+            EXPECT_EQ(stellen, f.stellen) << f.was << " at " << stufe;
+        }
+    }
+    // Without whole-picture changes the largest block alone decides, as before.
+    Reihe ohne = Reihe::bewegt(100).setze(50, 3.0);
+    const Auswertung a = werte_aus(ohne.s, ohne.identisch, ohne.schwarz, ohne.keyframe, ohne.fps,
+                                   Einstellungen{"normal", false});
+    ASSERT_EQ(a.gruppen.size(), 1u);
+    EXPECT_EQ(a.gruppen[0].start, 49);
 }
 
 TEST(Auswertung, AnschlussUndMindestbewegung) {
@@ -511,8 +558,8 @@ TEST(Auswertung, AnschlussUndMindestbewegung) {
     EXPECT_EQ(Reihe::bewegt(100).setze(50, 0.5).setze(51, 10).aus().gruppen.size(), 1u);
 
     // The repeat's own change may not exceed faktor × the smaller framing change.
-    EXPECT_TRUE(Reihe::bewegt(100, 12).setze(50, 4.0).setze(49, 9).aus().gruppen.empty());
-    EXPECT_EQ(Reihe::bewegt(100, 12).setze(50, 4.0).setze(49, 10).aus().gruppen.size(), 1u);
+    EXPECT_TRUE(Reihe::bewegt(100, 12).wiederhole(50, 4.0).setze(49, 9).aus().gruppen.empty());
+    EXPECT_EQ(Reihe::bewegt(100, 12).wiederhole(50, 4.0).setze(49, 10).aus().gruppen.size(), 1u);
 
     // Motion of 5.9 is no moving passage: nothing repeats there.
     Reihe langsam = Reihe::bewegt(200, 5.9);

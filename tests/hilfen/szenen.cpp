@@ -8,6 +8,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 
 namespace testhilfe {
 
@@ -76,6 +77,127 @@ void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn
                 bild->data[p][y * bild->linesize[p] + x] =
                     static_cast<std::uint8_t>(std::lround(128 + 60 * v * helligkeit));
             }
+}
+
+} // namespace testhilfe
+
+namespace testhilfe {
+
+namespace {
+
+constexpr int FEIN = 4; // quarter pixels
+
+// Smooth value noise at one scale (in pixels), seeded.
+double glatt(double x, double y, double skala, unsigned saat) {
+    auto gitter = [saat](double gx, double gy) {
+        std::uint32_t h = static_cast<std::uint32_t>(static_cast<std::int64_t>(gx)) * 374761393u +
+                          static_cast<std::uint32_t>(static_cast<std::int64_t>(gy)) * 668265263u +
+                          saat * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+    };
+    const double gx = std::floor(x / skala), gy = std::floor(y / skala);
+    double fx = x / skala - gx, fy = y / skala - gy;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const double a = gitter(gx, gy), b = gitter(gx + 1, gy);
+    const double c = gitter(gx, gy + 1), d = gitter(gx + 1, gy + 1);
+    const double oben = a + (b - a) * fx, unten = c + (d - c) * fx;
+    return oben + (unten - oben) * fy;
+}
+
+double motiv_wert(Handaufnahme::Motiv motiv, double x, double y, double hoehe, unsigned saat) {
+    switch (motiv) {
+    case Handaufnahme::Motiv::fein:
+        return 0.45 * glatt(x, y, 24, saat) + 0.3 * glatt(x, y, 6, saat + 1) +
+               0.25 * glatt(x, y, 1.5, saat + 2);
+    case Handaufnahme::Motiv::mittel:
+        return 0.6 * glatt(x, y, 60, saat) + 0.3 * glatt(x, y, 15, saat + 1) +
+               0.1 * glatt(x, y, 4, saat + 2);
+    case Handaufnahme::Motiv::himmel: {
+        const double blau = 0.25 + 0.25 * (1 - y / hoehe);
+        const double wolke = 0.7 * glatt(x, y, 120, saat) + 0.3 * glatt(x, y, 40, saat + 1);
+        return blau + 0.54 * std::clamp((wolke - 0.35) * 2.0, 0.0, 1.0) +
+               0.08 * glatt(x, y, 8, saat + 3);
+    }
+    }
+    return 0.0;
+}
+
+} // namespace
+
+Handaufnahme::Handaufnahme(Motiv motiv, unsigned saat, int bilder)
+    : x_(static_cast<std::size_t>(bilder)), y_(static_cast<std::size_t>(bilder)) {
+    std::mt19937 zufall(saat);
+    std::normal_distribution<double> wackeln(0, 1);
+    std::uniform_real_distribution<double> gleich(0, 1);
+    double vx = 0, vy = 0;
+    for (std::size_t t = 1; t < x_.size(); ++t) {
+        vx = 0.6 * vx + 1.2 * wackeln(zufall);
+        vy = 0.6 * vy + 1.0 * wackeln(zufall);
+        double sx = 5.5 + vx, sy = vy;
+        if (t % 70 == 60) { // the camera nearly stops between two quick moves
+            sx = 1.0 + 0.5 * gleich(zufall);
+            sy = 0.3;
+        } else {
+            const double laenge = std::hypot(sx, sy);
+            const double auf = std::clamp(laenge, 4.0, 9.0) / laenge;
+            sx *= auf;
+            sy *= auf;
+        }
+        x_[t] = x_[t - 1] + sx;
+        y_[t] = y_[t - 1] + sy;
+    }
+    const auto [ymin, ymax] = std::minmax_element(y_.begin(), y_.end());
+    const double unten = *ymin, spanne = *ymax - *ymin;
+    for (double& y : y_)
+        y -= unten;
+    breite_ = (BREITE + static_cast<int>(x_.back()) + 2) * FEIN;
+    const int hoehe = (HOEHE + static_cast<int>(spanne) + 2) * FEIN;
+    std::vector<float> foto(static_cast<std::size_t>(breite_) * static_cast<std::size_t>(hoehe));
+    for (int y = 0; y < hoehe; ++y)
+        for (int x = 0; x < breite_; ++x)
+            foto[static_cast<std::size_t>(y) * static_cast<std::size_t>(breite_) +
+                 static_cast<std::size_t>(x)] =
+                static_cast<float>(std::clamp(
+                    motiv_wert(motiv, double(x) / FEIN, double(y) / FEIN, hoehe / FEIN, saat), 0.0,
+                    1.0));
+    // The mean over 4 × 4 at every position, so that painting reads one value a pixel.
+    bild_.assign(foto.size(), 0.0f);
+    const auto b = static_cast<std::size_t>(breite_);
+    for (int y = 0; y + FEIN <= hoehe; ++y)
+        for (int x = 0; x + FEIN <= breite_; ++x) {
+            float summe = 0;
+            for (int j = 0; j < FEIN; ++j)
+                for (int i = 0; i < FEIN; ++i)
+                    summe +=
+                        foto[static_cast<std::size_t>(y + j) * b + static_cast<std::size_t>(x + i)];
+            bild_[static_cast<std::size_t>(y) * b + static_cast<std::size_t>(x)] =
+                summe / (FEIN * FEIN);
+        }
+}
+
+double Handaufnahme::schritt(int bild_nr) const {
+    const auto k = static_cast<std::size_t>(bild_nr);
+    return std::hypot(x_[k] - x_[k - 1], y_[k] - y_[k - 1]);
+}
+
+void Handaufnahme::male(int bild_nr, AVFrame* bild) const {
+    const auto k = static_cast<std::size_t>(bild_nr);
+    const auto ox = static_cast<std::size_t>(std::lround(x_[k] * FEIN));
+    const auto oy = static_cast<std::size_t>(std::lround(y_[k] * FEIN));
+    const auto b = static_cast<std::size_t>(breite_);
+    for (int y = 0; y < bild->height; ++y)
+        for (int x = 0; x < bild->width; ++x) {
+            const double wert = bild_[(oy + static_cast<std::size_t>(FEIN * y)) * b + ox +
+                                      static_cast<std::size_t>(FEIN * x)];
+            const double luma = 16 + 219 * wert + 2 * (2 * koerner(x, y, bild_nr) - 1);
+            bild->data[0][y * bild->linesize[0] + x] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(luma, 0.0, 255.0)));
+        }
+    for (int ebene = 1; ebene <= 2; ++ebene)
+        for (int y = 0; y < bild->height / 2; ++y)
+            std::fill_n(bild->data[ebene] + y * bild->linesize[ebene], bild->width / 2, 128);
 }
 
 } // namespace testhilfe

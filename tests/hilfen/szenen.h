@@ -16,3 +16,31 @@ void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit);
 void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn);
 
 } // namespace testhilfe
+
+#include <vector>
+
+namespace testhilfe {
+
+// Handheld footage: a photo panned at about 5.5 pixels per frame with random shake (each step
+// 4 to 9 pixels), where every 70th step the camera nearly stops for a frame (1 to 1.5 pixels).
+// Positions are quarter pixels: the photo is drawn at four times the size and each pixel is the
+// mean of 4 × 4 of it, so the picture moves by fractions of a pixel as a real camera's does.
+class Handaufnahme {
+public:
+    enum class Motiv { fein, mittel, himmel }; // foliage, medium detail, sky with soft clouds
+    static constexpr int BREITE = 320, HOEHE = 240;
+
+    // Source frames 0 to `bilder` - 1 of the shake path `saat`.
+    Handaufnahme(Motiv motiv, unsigned saat, int bilder);
+    // Paints source frame `bild_nr` with film grain of ±2 luma levels that belongs to it.
+    void male(int bild_nr, AVFrame* bild) const;
+    // How far the camera moved from source frame `bild_nr` - 1 to `bild_nr`, in pixels.
+    double schritt(int bild_nr) const;
+
+private:
+    std::vector<double> x_, y_; // camera position per source frame, pixels
+    std::vector<float> bild_;   // the photo at 4×, already averaged over 4 × 4
+    int breite_ = 0;
+};
+
+} // namespace testhilfe

@@ -134,6 +134,21 @@ struct Kennzeichen {
     std::vector<double> schwelle;   // the repeat threshold in force, 0.0 outside moving passages
 };
 
+// Where the encoder may predict a frame from the one before, it codes a repeated picture as
+// (almost) nothing: the whole picture barely changes, while a frame in which a shaking camera
+// slows down still changes all over. A repeat's mean change stays within this share of the
+// larger one of the frames framing its run.
+constexpr double ANTEIL_MITTEL = 0.1;
+
+bool bild_kaum_veraendert(std::span<const double> mittel, std::size_t k, std::size_t von,
+                          std::size_t bis) {
+    const double rahmen =
+        std::fmax(von > 0 ? mittel[von - 1] : NaN, bis + 1 < mittel.size() ? mittel[bis + 1] : NaN);
+    // Without a finite frame around there is nothing to judge against.
+    if (!std::isfinite(mittel[k]) || !std::isfinite(rahmen)) return true;
+    return mittel[k] <= ANTEIL_MITTEL * rahmen;
+}
+
 // Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical but
 // still far below the motion around it, so strong motion lifts the absolute ceiling.
 Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pegel,
@@ -158,6 +173,41 @@ Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pe
     return f;
 }
 
+// A shaking camera that slows down for a frame changes it as little in its largest block as a
+// lossy repeat. Of a run of one or two repeats, only the frames whose picture as a whole barely
+// changed stay repeats; frames coded on their own (key frames, every frame of an intra-only
+// codec) change all over even as a repeat and keep the judgement by their largest block. Longer
+// runs are holds and stay whole.
+void nur_ganze_wiederholungen(std::vector<bool>& wiederholt, std::span<const double> mittel,
+                              const std::vector<bool>& identisch,
+                              const std::vector<bool>& keyframe) {
+    std::vector<std::int64_t> zurueck;
+    for (auto [von, bis] : _laeufe(wiederholt)) {
+        if (bis - von + 1 > 2) continue;
+        for (std::int64_t k = von; k <= bis; ++k)
+            if (!gesetzt(identisch, z(k)) && !gesetzt(keyframe, z(k)) &&
+                !bild_kaum_veraendert(mittel, z(k), z(von), z(bis)))
+                zurueck.push_back(k);
+    }
+    for (std::int64_t k : zurueck)
+        wiederholt[z(k)] = false;
+}
+
+// Frames in which a shaking camera nearly stops: no repeat, within twice the repeat threshold in
+// their largest block, yet changed all over against their neighbours.
+std::vector<bool> langsame_bilder(std::span<const double> s, std::span<const double> mittel,
+                                  const Kennzeichen& f) {
+    std::vector<bool> langsam(s.size());
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (f.wiederholt[k] || f.schwelle[k] <= 0.0 || !(s[k] <= 2 * f.schwelle[k])) continue;
+        const double nachbar =
+            std::fmax(k > 0 ? mittel[k - 1] : NaN, k + 1 < mittel.size() ? mittel[k + 1] : NaN);
+        langsam[k] = std::isfinite(mittel[k]) && std::isfinite(nachbar) &&
+                     mittel[k] > ANTEIL_MITTEL * nachbar;
+    }
+    return langsam;
+}
+
 // Runs of repeats, each as (held frame, last repeat).
 struct Wiederholungen {
     std::vector<Paar> halte;      // three or more repeats in a row: stills
@@ -165,9 +215,12 @@ struct Wiederholungen {
 };
 
 // Whether a run of one or two repeats is framed by enough motion on both sides and stays far
-// below it.
+// below it. A frame next to it in which a shaking camera nearly stops (small in its largest
+// block like a repeat, but changed all over: `langsam`) frames it as well, and the motion on the
+// other side decides.
 bool eingerahmt(std::int64_t von, std::int64_t bis, std::span<const double> s,
-                const std::vector<double>& pegel, const Empfindlichkeit& e) {
+                const std::vector<bool>& langsam, const std::vector<double>& pegel,
+                const Empfindlichkeit& e) {
     double tiefster = UNENDLICH, spitze = -UNENDLICH;
     for (std::int64_t k = von; k <= bis; ++k) {
         tiefster = std::min(tiefster, pegel[z(k)]);
@@ -176,13 +229,17 @@ bool eingerahmt(std::int64_t von, std::int64_t bis, std::span<const double> s,
     const double noetig = e.anschluss * tiefster;
     const double davor = von - 1 >= 1 ? s[z(von - 1)] : UNENDLICH;
     const double danach = z(bis + 1) < s.size() ? s[z(bis + 1)] : UNENDLICH;
-    const double rand = std::fmin(davor, danach);
+    double rand = std::fmin(davor, danach);
+    if (rand < noetig && std::isfinite(davor) && std::isfinite(danach) &&
+        gesetzt(langsam, z(davor < danach ? von - 1 : bis + 1)))
+        rand = std::fmax(davor, danach);
     return rand >= noetig && spitze <= e.faktor * rand;
 }
 
 // Short runs become candidate spots when framed by enough motion; longer runs are holds.
 Wiederholungen ordne_laeufe(const std::vector<bool>& wiederholt, std::span<const double> s,
-                            const std::vector<double>& pegel, const Empfindlichkeit& e) {
+                            const std::vector<bool>& langsam, const std::vector<double>& pegel,
+                            const Empfindlichkeit& e) {
     Wiederholungen w;
     for (auto [von, bis] : _laeufe(wiederholt)) {
         if (bis - von + 1 > 2) {
@@ -190,7 +247,7 @@ Wiederholungen ordne_laeufe(const std::vector<bool>& wiederholt, std::span<const
             continue;
         }
         if (von == 0) continue; // nothing before the first frame that it could repeat
-        if (eingerahmt(von, bis, s, pegel, e)) w.kandidaten.emplace_back(von - 1, bis);
+        if (eingerahmt(von, bis, s, langsam, pegel, e)) w.kandidaten.emplace_back(von - 1, bis);
     }
     return w;
 }
@@ -308,10 +365,10 @@ struct Befund {
 };
 
 Befund befund(const std::vector<bool>& wiederholt, std::span<const double> s,
-              const std::vector<double>& pegel, const Empfindlichkeit& e,
-              const std::vector<Paar>& stehend, const std::vector<bool>& identisch,
-              const std::vector<bool>& schwarz, double rate) {
-    const Wiederholungen w = ordne_laeufe(wiederholt, s, pegel, e);
+              const std::vector<bool>& langsam, const std::vector<double>& pegel,
+              const Empfindlichkeit& e, const std::vector<Paar>& stehend,
+              const std::vector<bool>& identisch, const std::vector<bool>& schwarz, double rate) {
+    const Wiederholungen w = ordne_laeufe(wiederholt, s, langsam, pegel, e);
     const std::vector<bool> maske = standbild_maske(s.size(), w.halte, stehend);
     Befund b;
     b.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
@@ -400,10 +457,16 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     std::vector<bool> schnitt = schnitt_reihe(s, mittel);
     const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
     Kennzeichen f = kennzeichne(s, pegel, identisch, keyframe, e);
+    // Whole-picture changes count only where there is one for every frame.
+    std::vector<bool> langsam;
+    if (mittel && mittel->size() == s.size()) {
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe);
+        langsam = langsame_bilder(s, *mittel, f);
+    }
     const std::vector<Paar> stehend = ruhige_passagen(f, rate);
-    Befund b = befund(f.wiederholt, s, pegel, e, stehend, identisch, schwarz, rate);
+    Befund b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
     if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
-        b = befund(f.wiederholt, s, pegel, e, stehend, identisch, schwarz, rate);
+        b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
@@ -419,7 +482,13 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen) {
     std::optional<std::span<const double>> mittel;
     if (!messung.mittel.empty()) mittel = messung.mittel;
-    return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, messung.keyframe,
+    // What counts here is whether the encoder could predict the frame; an intra picture that is
+    // no key frame (an encoder's scene change inside a group) could not either.
+    std::vector<bool> eigenstaendig = messung.keyframe;
+    eigenstaendig.resize(std::max(eigenstaendig.size(), messung.intra.size()));
+    for (std::size_t k = 0; k < messung.intra.size(); ++k)
+        if (messung.intra[k]) eigenstaendig[k] = true;
+    return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, eigenstaendig,
                      messung.info.fps, einstellungen, mittel);
 }
 

@@ -112,6 +112,9 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
                                                               std::int64_t fenster, double t_still,
                                                               double quantil = 25);
 
+// With mittel (whole-picture mean changes), a frame that the encoder could predict counts as a
+// repeat only where the picture as a whole barely changed against its neighbours; `keyframe`
+// marks the frames coded on their own, where the largest block change alone decides.
 Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,

@@ -167,6 +167,7 @@ public:
 #else
         m_.keyframe.push_back(bild->key_frame != 0);
 #endif
+        m_.intra.push_back(bild->pict_type == AV_PICTURE_TYPE_I);
         m_.frame_nr.push_back(nr);
         m_.pts.push_back(hat_pts ? bild->pts : -1);
 

@@ -48,6 +48,8 @@ struct Messung {
     std::vector<bool> identisch;
     std::vector<bool> schwarz;
     std::vector<bool> keyframe;
+    std::vector<bool>
+        intra; // coded without reference to other frames (also I pictures that are no key frame)
     std::vector<std::int64_t> frame_nr;
     std::vector<std::int64_t> pts;
     std::int64_t dekodierfehler = 0;
