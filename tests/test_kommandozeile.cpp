@@ -510,3 +510,40 @@ TEST(RwtProgramm, LizenzenKommenVorAllemAnderen) {
     EXPECT_EQ(lauf.fehler, "");
     EXPECT_EQ(lauf.aus, rwt::lizenzen::text() + "\n");
 }
+
+// A reader that stops early costs only the listing: the run goes on, writes every report and
+// keeps its exit code. Any other failure of standard output is said once, with the system's
+// reason, and ends the run with 2; the reports are written all the same.
+TEST(RwtProgramm, StandardausgabeDieScheitert) {
+    using testhilfe::Ausgabe;
+    Ablage ablage("ausgabe");
+    const std::string zweites = ablage.ordner + "/zweites.mp4";
+    fs::copy_file(ablage.video, zweites, fs::copy_options::overwrite_existing);
+    const std::string json = ablage.ordner + "/r.json", csv = ablage.ordner + "/r.csv";
+    struct Fall {
+        Ausgabe ziel;
+        int code;
+        std::string meldung;
+    };
+    for (const auto& [ziel, code, meldung] :
+         {Fall{Ausgabe::leser_weg, 0, ""},
+          Fall{Ausgabe::voll, 2, "Cannot write to standard output: No space left on device\n"},
+          Fall{Ausgabe::geschlossen, 2,
+               "Cannot write to standard output: Bad file descriptor\n"}}) {
+        fs::remove(json);
+        fs::remove(csv);
+        Lauf lauf =
+            testhilfe::rwt_ausgabe_nach(ziel, {"--json", json, "--csv", csv, ablage.ordner}, "en");
+        EXPECT_EQ(lauf.code, code) << meldung;
+        EXPECT_EQ(lauf.fehler, meldung + "Report saved: " + csv + "\nReport saved: " + json + "\n");
+        const std::string bericht = testhilfe::lies_datei(json);
+        EXPECT_NE(bericht.find("clip.mp4"), std::string::npos) << meldung;
+        EXPECT_NE(bericht.find("zweites.mp4"), std::string::npos) << meldung;
+    }
+    // Help and version texts are output too.
+    Lauf version = testhilfe::rwt_ausgabe_nach(Ausgabe::voll, {"--version"}, "de");
+    EXPECT_EQ(version.code, 2);
+    EXPECT_EQ(version.fehler,
+              "Standardausgabe lässt sich nicht schreiben: No space left on device\n");
+    EXPECT_EQ(testhilfe::rwt_ausgabe_nach(Ausgabe::leser_weg, {"--help"}).code, 0);
+}

@@ -213,8 +213,9 @@ std::string _mit_endung(std::string_view pfad, std::string_view endung) {
     return std::string(pfad) + std::string(endung);
 }
 
-int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
-    richte_konsole_ein();
+namespace {
+
+int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
     // Only this pre-scan sets the language, so that the parser's texts come out in it.
     const std::string sprache_gewaehlt = sprache::waehle(_sprachwunsch(argumente));
 
@@ -248,6 +249,15 @@ int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne
     analysiere_alle(lauf);
     const bool berichte_geschrieben = schreibe_berichte(lauf);
     return berichte_geschrieben ? rueckgabewert(lauf) : 2;
+}
+
+} // namespace
+
+int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
+    richte_konsole_ein();
+    const int code = fuehre_aus(argumente, oeffne_fenster);
+    // A listing that could not be written is lost like an unreadable file's result.
+    return ausgabe_gescheitert() ? 2 : code;
 }
 
 } // namespace rwt::kommandozeile

@@ -1,19 +1,23 @@
 #include "kommandozeile/konsole.h"
 
 #include "rwt/basis/utf8.h"
+#include "rwt/sprache/sprache.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +35,11 @@ std::array<std::string, 2> zeichensatz_je_strom;
 std::string& zeichensatz(Strom strom) {
     return zeichensatz_je_strom[strom == Strom::ausgabe ? 0 : 1];
 }
+
+// Standard output has failed: nothing more is written there. `ausgabe_fehler` is the system's
+// error number when the failure was more than a reader that went away.
+bool ausgabe_zu = false;
+int ausgabe_fehler = 0;
 
 #ifdef _WIN32
 bool terminal(std::FILE* strom) {
@@ -69,20 +78,62 @@ void konsole_auf_utf8() {
     for (Strom strom : {Strom::ausgabe, Strom::fehler})
         if (terminal(datei(strom))) zeichensatz(strom) = satz;
 }
+
+// A standard stream closed by the caller (rwt >&-) would hand its number to the next file the
+// program opens, and the listing would go into a video or a report. /dev/null opened for
+// reading takes the number instead: writing there fails as writing to the closed stream would.
+void halte_standardstroeme_besetzt() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int neu = open("/dev/null", O_RDONLY);
+        if (neu >= 0 && neu != fd) {
+            dup2(neu, fd);
+            close(neu);
+        }
+    }
+}
 #endif
 
+// The first failure of standard output ends its use; only one that is not a closed pipe is said.
+void ausgabe_gescheitert_bei(int fehler) {
+    ausgabe_zu = true;
+    if (fehler == EPIPE) return;
+    ausgabe_fehler = fehler != 0 ? fehler : EIO;
+    zeile(Strom::fehler, sprache::t("Standardausgabe lässt sich nicht schreiben: {fehler}",
+                                    {{"fehler", std::generic_category().message(ausgabe_fehler)}}));
+}
+
 void schreibe_bytes(Strom strom, std::string_view text) {
+    if (strom == Strom::ausgabe && ausgabe_zu) return;
     std::FILE* ziel = datei(strom);
     const std::string& satz = zeichensatz(strom);
     const std::string bytes = satz.empty() ? gueltiges_utf8(text) : _in_zeichensatz(text, satz);
-    std::fwrite(bytes.data(), 1, bytes.size(), ziel);
-    std::fflush(ziel);
+    errno = 0;
+    const bool geschrieben =
+        std::fwrite(bytes.data(), 1, bytes.size(), ziel) == bytes.size() && std::fflush(ziel) == 0;
+    if (geschrieben) return;
+    const int fehler = errno;
+    // The error stream has nowhere to say its own failure.
+    std::clearerr(ziel);
+    if (strom == Strom::ausgabe) ausgabe_gescheitert_bei(fehler);
 }
 
 } // namespace
 
 void richte_konsole_ein() {
+    ausgabe_zu = false;
+    ausgabe_fehler = 0;
+#ifndef _WIN32
+    // A reader that stops early (rwt … | head) must not end the run before its reports are
+    // written: the failing write says it instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    halte_standardstroeme_besetzt();
+#endif
     konsole_auf_utf8();
+}
+
+bool ausgabe_gescheitert() {
+    return ausgabe_fehler != 0;
 }
 
 bool ist_terminal(Strom strom) {

@@ -107,6 +107,40 @@ Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& 
     return in_dateien(argumente, sprache, "", true);
 }
 
+Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
+                      const std::string& sprache) {
+    static int nummer = 0;
+    const std::string fehler = testordner() + "/ausgabe" + std::to_string(++nummer) + ".fehler";
+    int rohr[2] = {-1, -1};
+    if (ziel == Ausgabe::leser_weg) {
+        if (pipe(rohr) != 0) throw std::runtime_error("pipe");
+        close(rohr[0]); // nobody will ever read
+    }
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    switch (ziel) {
+    case Ausgabe::leser_weg:
+        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+        posix_spawn_file_actions_addclose(&aktionen, rohr[1]);
+        break;
+    case Ausgabe::voll:
+        posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case Ausgabe::geschlossen:
+        posix_spawn_file_actions_addclose(&aktionen, 1);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&aktionen, 2, fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const pid_t kind = starte(argumente, sprache, &aktionen);
+    if (rohr[1] >= 0) close(rohr[1]);
+    Lauf lauf;
+    lauf.code = warte(kind);
+    lauf.fehler = lies_datei(fehler);
+    return lauf;
+}
+
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache) {
     static int nummer = 0;
     const std::string aus = testordner() + "/terminal" + std::to_string(++nummer) + ".aus";

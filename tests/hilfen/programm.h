@@ -23,6 +23,14 @@ Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& s
 // written.
 Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache = "de");
 
+// Where standard output goes in rwt_ausgabe_nach: a pipe whose reader has gone, a full device
+// (/dev/full), or nowhere (closed before the start).
+enum class Ausgabe { leser_weg, voll, geschlossen };
+
+// The same as rwt_starten with standard output sent there instead (`aus` stays empty).
+Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
+                      const std::string& sprache = "de");
+
 // The same as rwt_starten, but the error stream is a terminal (a pseudo-terminal whose output is
 // collected).
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache = "de");
