@@ -94,9 +94,15 @@ bool pruefe_berichte(Lauf& lauf) {
 // Collects the video files; false (after saying so) when there is none.
 bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
-    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend);
+    std::vector<video::UnlesbarerOrdner> unlesbar;
+    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &unlesbar);
     for (const std::string& pfad : fehlend)
         zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
+    // Only a warning: what could be listed is analysed, and the exit code follows the files.
+    for (const video::UnlesbarerOrdner& ordner : unlesbar)
+        zeile(Strom::fehler, t("Warnung: Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
+                               {{"pfad", ohne_steuerzeichen(ordner.pfad)},
+                                {"fehler", ohne_steuerzeichen(ordner.grund)}}));
     lauf.pfad_fehlt = !fehlend.empty();
     if (lauf.dateien.empty()) {
         zeile(Strom::fehler, t("Keine Videodateien gefunden."));
