@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,9 @@ extern char** environ;
 namespace testhilfe {
 
 namespace {
+
+// Entries added to the environment of the next start (for rwt_gestoert).
+std::vector<std::string> zusatz;
 
 // The environment of the test with RWT_SPRACHE and an empty RWT_DATENORDNER.
 std::vector<std::string> umgebung(const std::string& sprache) {
@@ -33,6 +37,7 @@ std::vector<std::string> umgebung(const std::string& sprache) {
     }
     liste.push_back("RWT_SPRACHE=" + sprache);
     liste.push_back("RWT_DATENORDNER=" + daten);
+    liste.insert(liste.end(), zusatz.begin(), zusatz.end());
     return liste;
 }
 
@@ -105,6 +110,27 @@ Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& s
 
 Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache) {
     return in_dateien(argumente, sprache, "", true);
+}
+
+Lauf rwt_gestoert(const Stoerung& stoerung, const std::vector<std::string>& argumente,
+                  const std::string& sprache) {
+    // The sanitizers' runtime wants to be loaded first; the disturbing library is plain code.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    zusatz = {"LD_PRELOAD=" RWT_STOERER,
+              "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
+              "RWT_STOERUNG_PFAD=" + stoerung.pfad,
+              "RWT_STOERUNG_OEFFNEN=" + std::to_string(stoerung.oeffnen),
+              "RWT_STOERUNG_LESEN_AB=" +
+                  (stoerung.lesen_ab < 0 ? std::string() : std::to_string(stoerung.lesen_ab))};
+    Lauf lauf;
+    try {
+        lauf = in_dateien(argumente, sprache, "", false);
+    } catch (...) {
+        zusatz.clear();
+        throw;
+    }
+    zusatz.clear();
+    return lauf;
 }
 
 Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,

@@ -23,6 +23,19 @@ Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& s
 // written.
 Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache = "de");
 
+// A failure of the system for rwt_gestoert: opening a path that ends with `pfad` fails with the
+// error number `oeffnen` (when not 0); reading such a file from byte `lesen_ab` on (when not
+// negative) fails with EIO.
+struct Stoerung {
+    std::string pfad;
+    int oeffnen = 0;
+    long long lesen_ab = -1;
+};
+
+// The same as rwt_starten with that failure put in rwt's way.
+Lauf rwt_gestoert(const Stoerung& stoerung, const std::vector<std::string>& argumente,
+                  const std::string& sprache = "de");
+
 // Where standard output goes in rwt_ausgabe_nach: a pipe whose reader has gone, a full device
 // (/dev/full), or nowhere (closed before the start).
 enum class Ausgabe { leser_weg, voll, geschlossen };
