@@ -118,7 +118,7 @@ void analysiere_alle(Lauf& lauf) {
     for (const std::string& pfad : lauf.dateien) {
         video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
-        if (melden) schreibe(Strom::fehler, "\r" + std::string(80, ' ') + "\r");
+        if (melden) fortschrittszeile_weg();
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (o.html)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
@@ -191,9 +191,12 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
         } else {
             fortschritt = std::to_string(position) + " Frames";
         }
-        std::string text = "\r  " + kurz + " \u2026 " + fortschritt + "   ";
-        schreibe(Strom::fehler, text);
+        fortschrittszeile("\r  " + kurz + " \u2026 " + fortschritt + "   ");
     };
+}
+
+void abgebrochen(std::string_view signal) {
+    letzte_zeile(t("Lauf abgebrochen ({signal}).", {{"signal", std::string(signal)}}));
 }
 
 std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumente) {

@@ -4,8 +4,11 @@
 #include "rwt/sprache/sprache.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -40,6 +43,13 @@ std::string& zeichensatz(Strom strom) {
 // error number when the failure was more than a reader that went away.
 bool ausgabe_zu = false;
 int ausgabe_fehler = 0;
+
+// One writer at a time on the error stream: the run's own lines and the last line of a run that
+// a signal ends on another thread. A progress line is shown when it has not been erased since.
+std::timed_mutex fehlerstrom;
+std::atomic<bool> fortschritt_sichtbar{false};
+constexpr std::string_view LOESCHEN =
+    "\r                                                                                \r";
 
 #ifdef _WIN32
 bool terminal(std::FILE* strom) {
@@ -103,7 +113,8 @@ void ausgabe_gescheitert_bei(int fehler) {
                                     {{"fehler", std::generic_category().message(ausgabe_fehler)}}));
 }
 
-void schreibe_bytes(Strom strom, std::string_view text) {
+// Writes with the stream's lock held (for the error stream).
+void schreibe_gesperrt(Strom strom, std::string_view text) {
     if (strom == Strom::ausgabe && ausgabe_zu) return;
     std::FILE* ziel = datei(strom);
     const std::string& satz = zeichensatz(strom);
@@ -118,6 +129,13 @@ void schreibe_bytes(Strom strom, std::string_view text) {
     if (strom == Strom::ausgabe) ausgabe_gescheitert_bei(fehler);
 }
 
+void schreibe_bytes(Strom strom, std::string_view text) {
+    if (strom == Strom::ausgabe && ausgabe_zu) return;
+    std::unique_lock<std::timed_mutex> halt(fehlerstrom, std::defer_lock);
+    if (strom == Strom::fehler) halt.lock();
+    schreibe_gesperrt(strom, text);
+}
+
 } // namespace
 
 void richte_konsole_ein() {
@@ -129,7 +147,28 @@ void richte_konsole_ein() {
     ::signal(SIGPIPE, SIG_IGN);
     halte_standardstroeme_besetzt();
 #endif
+    // The last line of a run that a signal ends may already be written on another thread.
+    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
     konsole_auf_utf8();
+}
+
+void fortschrittszeile(std::string_view text) {
+    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
+    schreibe_gesperrt(Strom::fehler, text);
+    fortschritt_sichtbar = true;
+}
+
+void fortschrittszeile_weg() {
+    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
+    if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
+}
+
+void letzte_zeile(std::string_view text) {
+    // A writer stuck on a stalled terminal must not keep the run from ending.
+    const bool gesperrt = fehlerstrom.try_lock_for(std::chrono::seconds(1));
+    if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
+    schreibe_gesperrt(Strom::fehler, std::string(text) + '\n');
+    if (gesperrt) fehlerstrom.unlock();
 }
 
 bool ausgabe_gescheitert() {

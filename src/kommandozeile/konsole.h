@@ -26,6 +26,16 @@ void zeile(Strom strom, std::string_view text);
 // The same without the line break (the progress line).
 void schreibe(Strom strom, std::string_view text);
 
+// The progress line on the error stream: written over in place, and erased (a carriage return,
+// 80 blanks, a carriage return) before anything else needs the line.
+void fortschrittszeile(std::string_view text);
+void fortschrittszeile_weg();
+
+// The last line of a run that ends at once (on another thread than the run's): the progress
+// line is erased when one is shown, then the text follows as a line of its own. Waits at most a
+// second for a line that is being written.
+void letzte_zeile(std::string_view text);
+
 // Whether writing to standard output failed for another reason than a reader that went away;
 // the run then ends with exit code 2.
 bool ausgabe_gescheitert();

@@ -1,7 +1,8 @@
 // Loaded into rwt with LD_PRELOAD by the tests, to make the system fail where a disk or a file
 // system would: opening a path that ends with RWT_STOERUNG_PFAD fails with the error number in
 // RWT_STOERUNG_OEFFNEN, and reading such a file from byte RWT_STOERUNG_LESEN_AB on fails with
-// EIO (a read that spans that byte stops short of it, as a disk returns what it could read).
+// EIO (a read that spans that byte stops short of it, as a disk returns what it could read);
+// each read and write of such a file waits RWT_STOERUNG_PAUSE milliseconds first, as a slow disk.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -43,6 +45,16 @@ bool fd_passt(int fd) {
 
 template <typename F> F echt(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The pause of a slow disk before each read or write of a disturbed file.
+void warte(int fd) {
+    const char* pause = umgebung("RWT_STOERUNG_PAUSE");
+    if (!pause || std::atol(pause) <= 0 || !fd_passt(fd)) return;
+    const long ms = std::atol(pause);
+    timespec dauer{ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&dauer, &dauer) != 0 && errno == EINTR) {
+    }
 }
 
 mode_t modus(int flags, va_list& rest) {
@@ -94,6 +106,7 @@ int openat(int ordner, const char* pfad, int flags, ...) {
 
 ssize_t read(int fd, void* puffer, size_t anzahl) {
     static auto weiter = echt<ssize_t (*)(int, void*, size_t)>("read");
+    warte(fd);
     const char* ab = umgebung("RWT_STOERUNG_LESEN_AB");
     if (ab && fd_passt(fd)) {
         const off_t grenze = std::atoll(ab);
@@ -106,5 +119,11 @@ ssize_t read(int fd, void* puffer, size_t anzahl) {
             anzahl = static_cast<size_t>(grenze - stelle);
     }
     return weiter(fd, puffer, anzahl);
+}
+
+ssize_t write(int fd, const void* daten, size_t anzahl) {
+    static auto weiter = echt<ssize_t (*)(int, const void*, size_t)>("write");
+    warte(fd);
+    return weiter(fd, daten, anzahl);
 }
 }
