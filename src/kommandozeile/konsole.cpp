@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -46,7 +47,7 @@ int ausgabe_fehler = 0;
 
 // One writer at a time on the error stream: the run's own lines and the last line of a run that
 // a signal ends on another thread. A progress line is shown when it has not been erased since.
-std::timed_mutex fehlerstrom;
+std::mutex fehlerstrom;
 std::atomic<bool> fortschritt_sichtbar{false};
 constexpr std::string_view LOESCHEN =
     "\r                                                                                \r";
@@ -131,7 +132,7 @@ void schreibe_gesperrt(Strom strom, std::string_view text) {
 
 void schreibe_bytes(Strom strom, std::string_view text) {
     if (strom == Strom::ausgabe && ausgabe_zu) return;
-    std::unique_lock<std::timed_mutex> halt(fehlerstrom, std::defer_lock);
+    std::unique_lock<std::mutex> halt(fehlerstrom, std::defer_lock);
     if (strom == Strom::fehler) halt.lock();
     schreibe_gesperrt(strom, text);
 }
@@ -148,24 +149,29 @@ void richte_konsole_ein() {
     halte_standardstroeme_besetzt();
 #endif
     // The last line of a run that a signal ends may already be written on another thread.
-    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
     konsole_auf_utf8();
 }
 
 void fortschrittszeile(std::string_view text) {
-    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
     schreibe_gesperrt(Strom::fehler, text);
     fortschritt_sichtbar = true;
 }
 
 void fortschrittszeile_weg() {
-    const std::lock_guard<std::timed_mutex> halt(fehlerstrom);
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
     if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
 }
 
 void letzte_zeile(std::string_view text) {
-    // A writer stuck on a stalled terminal must not keep the run from ending.
-    const bool gesperrt = fehlerstrom.try_lock_for(std::chrono::seconds(1));
+    // A writer stuck on a stalled terminal must not keep the run from ending: at most a second
+    // of waiting for it.
+    bool gesperrt = fehlerstrom.try_lock();
+    for (int versuch = 0; !gesperrt && versuch < 100; ++versuch) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gesperrt = fehlerstrom.try_lock();
+    }
     if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
     schreibe_gesperrt(Strom::fehler, std::string(text) + '\n');
     if (gesperrt) fehlerstrom.unlock();
