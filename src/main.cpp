@@ -2,6 +2,7 @@
 // command-line driver. Only this file knows which window (if any) the build has, so that the
 // command-line library stays free of the toolkit.
 #include "kommandozeile/kommandozeile.h"
+#include "rwt/basis/abbruch.h"
 
 #include <optional>
 #include <string>
@@ -67,5 +68,8 @@ int main(int argc, char** argv) {
     const rwt::kommandozeile::FensterOeffner oeffne_fenster = fenster();
     // The window chooses its language itself there; nothing has been chosen yet.
     if constexpr (RWT_PAKET) return oeffne_fenster(nur_pfade(std::move(argumente)), std::nullopt);
+    // Ctrl+C or a kill at any moment of a command-line run: no temporary report file stays
+    // behind, and the run says that it was cancelled and ends with 2.
+    rwt::abbruch::bei_signal_beenden(rwt::kommandozeile::abgebrochen, 2);
     return rwt::kommandozeile::main(argumente, oeffne_fenster);
 }

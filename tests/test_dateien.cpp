@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -230,7 +232,7 @@ TEST_F(Baum, NamenMitSonderzeichen) {
     EXPECT_EQ(relativ(sammle_videos({wurzel})), erwartet);
 }
 
-TEST_F(Baum, UnlesbareOrdnerWerdenStillUebersprungen) {
+TEST_F(Baum, UnlesbareOrdnerWerdenUebersprungenUndEinmalGenannt) {
     datei("a.mp4");
     datei("geheim/g.mp4");
     datei("weiter/w.mp4");
@@ -238,12 +240,43 @@ TEST_F(Baum, UnlesbareOrdnerWerdenStillUebersprungen) {
     fs::permissions(geheim, fs::perms::none);
     auto ergebnis = ohne_sonderrechte([&] {
         std::vector<std::string> fehlend;
-        auto dateien = sammle_videos({wurzel, geheim}, &fehlend);
+        std::vector<UnlesbarerOrdner> unlesbar;
+        // Reached twice: inside the root and given itself.
+        auto dateien = sammle_videos({wurzel, geheim}, &fehlend, &unlesbar);
         dateien.push_back("fehlend:" + std::to_string(fehlend.size()));
+        for (const UnlesbarerOrdner& o : unlesbar)
+            dateien.push_back("unlesbar:" + o.pfad + " (" + o.grund + ")");
         return dateien;
     });
     fs::permissions(geheim, fs::perms::owner_all);
-    EXPECT_EQ(relativ(ergebnis), (std::vector<std::string>{"a.mp4", "weiter/w.mp4", "fehlend:0"}));
+    EXPECT_EQ(relativ(ergebnis),
+              (std::vector<std::string>{"a.mp4", "weiter/w.mp4", "fehlend:0",
+                                        "unlesbar:" + geheim + " (Permission denied)"}));
+}
+
+// A tree deeper than the system's longest path: the folder whose path is too long is named,
+// the files above it are found.
+TEST_F(Baum, OrdnerMitZuLangemPfadWirdGenannt) {
+    datei("oben.mp4");
+    const std::string name(200, 'n');
+    std::string pfad = wurzel;
+    // Made and removed level by level, as no call takes the whole path.
+    std::vector<int> stufen{open(wurzel.c_str(), O_RDONLY | O_DIRECTORY)};
+    while (pfad.size() <= PATH_MAX && stufen.back() >= 0) {
+        mkdirat(stufen.back(), name.c_str(), 0700);
+        stufen.push_back(openat(stufen.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        pfad += "/" + name;
+    }
+    ASSERT_GE(stufen.back(), 0);
+    std::vector<UnlesbarerOrdner> unlesbar;
+    EXPECT_EQ(relativ(sammle_videos({wurzel}, nullptr, &unlesbar)),
+              std::vector<std::string>{"oben.mp4"});
+    EXPECT_EQ(unlesbar, (std::vector<UnlesbarerOrdner>{{pfad, "File name too long"}}));
+    for (std::size_t i = stufen.size() - 1; i > 0; --i) {
+        close(stufen[i]);
+        unlinkat(stufen[i - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    close(stufen[0]);
 }
 
 TEST_F(Baum, SehrTieferBaum) {

@@ -510,3 +510,106 @@ TEST(RwtProgramm, LizenzenKommenVorAllemAnderen) {
     EXPECT_EQ(lauf.fehler, "");
     EXPECT_EQ(lauf.aus, rwt::lizenzen::text() + "\n");
 }
+
+// A reader that stops early costs only the listing: the run goes on, writes every report and
+// keeps its exit code. Any other failure of standard output is said once, with the system's
+// reason, and ends the run with 2; the reports are written all the same.
+TEST(RwtProgramm, StandardausgabeDieScheitert) {
+    using testhilfe::Ausgabe;
+    Ablage ablage("ausgabe");
+    const std::string zweites = ablage.ordner + "/zweites.mp4";
+    fs::copy_file(ablage.video, zweites, fs::copy_options::overwrite_existing);
+    const std::string json = ablage.ordner + "/r.json", csv = ablage.ordner + "/r.csv";
+    struct Fall {
+        Ausgabe ziel;
+        int code;
+        std::string meldung;
+    };
+    for (const auto& [ziel, code, meldung] :
+         {Fall{Ausgabe::leser_weg, 0, ""},
+          Fall{Ausgabe::voll, 2, "Cannot write to standard output: No space left on device\n"},
+          Fall{Ausgabe::geschlossen, 2,
+               "Cannot write to standard output: Bad file descriptor\n"}}) {
+        fs::remove(json);
+        fs::remove(csv);
+        Lauf lauf =
+            testhilfe::rwt_ausgabe_nach(ziel, {"--json", json, "--csv", csv, ablage.ordner}, "en");
+        EXPECT_EQ(lauf.code, code) << meldung;
+        EXPECT_EQ(lauf.fehler, meldung + "Report saved: " + csv + "\nReport saved: " + json + "\n");
+        const std::string bericht = testhilfe::lies_datei(json);
+        EXPECT_NE(bericht.find("clip.mp4"), std::string::npos) << meldung;
+        EXPECT_NE(bericht.find("zweites.mp4"), std::string::npos) << meldung;
+    }
+    // Help and version texts are output too.
+    Lauf version = testhilfe::rwt_ausgabe_nach(Ausgabe::voll, {"--version"}, "de");
+    EXPECT_EQ(version.code, 2);
+    EXPECT_EQ(version.fehler,
+              "Standardausgabe lässt sich nicht schreiben: No space left on device\n");
+    EXPECT_EQ(testhilfe::rwt_ausgabe_nach(Ausgabe::leser_weg, {"--help"}).code, 0);
+}
+
+// What the system reports when a file or folder cannot be read has its own words in the
+// language of the run: a read error in the middle of a file names the system's reason and how
+// far the file could be read, a missing permission is no damage, and a folder that cannot be
+// listed is said once as a warning without changing the exit code.
+TEST(RwtProgramm, SystemfehlerInEigenenWorten) {
+    using testhilfe::Stoerung;
+    const std::string ordner = testhilfe::testordner() + "/kz-systemfehler";
+    fs::create_directories(ordner + "/geheim");
+    const std::string video = ordner + "/clip.mkv";
+    testhilfe::ClipOptionen o;
+    o.encoder = "mpeg4";
+    testhilfe::schreibe_clip(video, o, 40, testhilfe::male_bewegung);
+    std::ofstream{ordner + "/geheim/g.mp4"};
+    const long long mitten_in_frame_30 = testhilfe::paketstellen(video).at(30) + 1;
+
+    struct Fall {
+        Stoerung stoerung;
+        std::string sprache;
+        std::string status;
+        std::string fehler;
+        int code;
+    };
+    const Fall faelle[] = {
+        {{"clip.mkv", 0, mitten_in_frame_30},
+         "de",
+         "FEHLER  clip.mkv  –  Fehler: Lesefehler nach 30 Frames: Input/output error – Datei "
+         "beschädigt oder nicht mehr erreichbar\n",
+         "",
+         2},
+        {{"clip.mkv", 0, mitten_in_frame_30},
+         "en",
+         "ERROR   clip.mkv  –  Error: Read error after 30 frames: Input/output error – file "
+         "damaged "
+         "or no longer reachable\n",
+         "",
+         2},
+        {{"clip.mkv", EACCES},
+         "de",
+         "FEHLER  clip.mkv  –  Fehler: Keine Leseberechtigung für die Datei – bitte die "
+         "Zugriffsrechte prüfen\n",
+         "",
+         2},
+        {{"clip.mkv", EPERM},
+         "en",
+         "ERROR   clip.mkv  –  Error: No permission to read the file – please check its access "
+         "rights\n",
+         "",
+         2},
+        {{"/geheim", EACCES},
+         "en",
+         "OK      clip.mkv  –  No freeze frames\n",
+         "Warning: folder cannot be read, skipped: " + ordner + "/geheim (Permission denied)\n",
+         0},
+    };
+    for (const Fall& f : faelle) {
+        // A folder given twice (itself and inside another) is still named once.
+        const Liste argumente = f.stoerung.pfad == "/geheim"
+                                    ? Liste{"-q", ordner, ordner + "/geheim"}
+                                    : Liste{"-q", video};
+        Lauf lauf = testhilfe::rwt_gestoert(f.stoerung, argumente, f.sprache);
+        EXPECT_EQ(lauf.aus, f.status);
+        EXPECT_EQ(lauf.fehler, f.fehler) << f.status;
+        EXPECT_EQ(lauf.code, f.code) << f.status;
+    }
+}

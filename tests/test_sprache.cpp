@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -131,6 +134,46 @@ TEST(Sprache, GespeicherteSpracheNurAusGueltigerDatei) {
     for (const auto& [inhalt, erwartet] : faelle) {
         schreibe(ordner / "einstellungen.json", inhalt);
         EXPECT_EQ(gespeichert(), erwartet) << inhalt;
+    }
+}
+
+// Whatever stands at the settings file's place, reading it neither waits nor reads without
+// end: only a regular file of at most 1 MiB (links followed) counts.
+TEST(Sprache, GespeicherteSpracheNurAusKleinerGewoehnlicherDatei) {
+    namespace fs = std::filesystem;
+    Umgebung u;
+    const fs::path ordner = fs::path(testhilfe::testordner()) / "daten-klein";
+    const fs::path datei = ordner / "einstellungen.json";
+    u.setze("RWT_DATENORDNER", ordner.string());
+    const std::string kern = R"({"sprache": "en"})";
+    auto aufgefuellt = [&](std::size_t groesse) {
+        return kern + std::string(groesse - kern.size(), ' ');
+    };
+    const fs::path echt = ordner / "echt.json";
+    struct Fall {
+        std::string name;
+        std::function<void()> lege_an;
+        std::optional<std::string> erwartet;
+    };
+    const Fall faelle[] = {
+        {"1 MiB", [&] { schreibe(datei, aufgefuellt(EINSTELLUNGEN_HOECHSTENS)); }, "en"},
+        {"1 MiB + 1", [&] { schreibe(datei, aufgefuellt(EINSTELLUNGEN_HOECHSTENS + 1)); },
+         std::nullopt},
+        {"link to a file",
+         [&] {
+             schreibe(echt, kern);
+             fs::create_symlink(echt, datei);
+         },
+         "en"},
+        {"pipe without writer", [&] { ASSERT_EQ(mkfifo(datei.c_str(), 0600), 0); }, std::nullopt},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", datei); }, std::nullopt},
+        {"folder", [&] { fs::create_directories(datei); }, std::nullopt},
+    };
+    for (const Fall& fall : faelle) {
+        fs::remove_all(ordner);
+        fs::create_directories(ordner);
+        fall.lege_an();
+        EXPECT_EQ(gespeichert(), fall.erwartet) << fall.name;
     }
 }
 

@@ -94,9 +94,15 @@ bool pruefe_berichte(Lauf& lauf) {
 // Collects the video files; false (after saying so) when there is none.
 bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
-    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend);
+    std::vector<video::UnlesbarerOrdner> unlesbar;
+    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &unlesbar);
     for (const std::string& pfad : fehlend)
         zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
+    // Only a warning: what could be listed is analysed, and the exit code follows the files.
+    for (const video::UnlesbarerOrdner& ordner : unlesbar)
+        zeile(Strom::fehler, t("Warnung: Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
+                               {{"pfad", ohne_steuerzeichen(ordner.pfad)},
+                                {"fehler", ohne_steuerzeichen(ordner.grund)}}));
     lauf.pfad_fehlt = !fehlend.empty();
     if (lauf.dateien.empty()) {
         zeile(Strom::fehler, t("Keine Videodateien gefunden."));
@@ -112,7 +118,7 @@ void analysiere_alle(Lauf& lauf) {
     for (const std::string& pfad : lauf.dateien) {
         video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
-        if (melden) schreibe(Strom::fehler, "\r" + std::string(80, ' ') + "\r");
+        if (melden) fortschrittszeile_weg();
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (o.html)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
@@ -185,9 +191,12 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
         } else {
             fortschritt = std::to_string(position) + " Frames";
         }
-        std::string text = "\r  " + kurz + " \u2026 " + fortschritt + "   ";
-        schreibe(Strom::fehler, text);
+        fortschrittszeile("\r  " + kurz + " \u2026 " + fortschritt + "   ");
     };
+}
+
+void abgebrochen(std::string_view signal) {
+    letzte_zeile(t("Lauf abgebrochen ({signal}).", {{"signal", std::string(signal)}}));
 }
 
 std::optional<std::string> _sprachwunsch(const std::vector<std::string>& argumente) {
@@ -213,8 +222,9 @@ std::string _mit_endung(std::string_view pfad, std::string_view endung) {
     return std::string(pfad) + std::string(endung);
 }
 
-int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
-    richte_konsole_ein();
+namespace {
+
+int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
     // Only this pre-scan sets the language, so that the parser's texts come out in it.
     const std::string sprache_gewaehlt = sprache::waehle(_sprachwunsch(argumente));
 
@@ -248,6 +258,15 @@ int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne
     analysiere_alle(lauf);
     const bool berichte_geschrieben = schreibe_berichte(lauf);
     return berichte_geschrieben ? rueckgabewert(lauf) : 2;
+}
+
+} // namespace
+
+int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne_fenster) {
+    richte_konsole_ein();
+    const int code = fuehre_aus(argumente, oeffne_fenster);
+    // A listing that could not be written is lost like an unreadable file's result.
+    return ausgabe_gescheitert() ? 2 : code;
 }
 
 } // namespace rwt::kommandozeile

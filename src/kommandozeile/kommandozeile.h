@@ -24,6 +24,10 @@ int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne
 // The opener of a build without the window: says so on the error stream and returns 2.
 int ohne_fenster(const std::vector<std::string>& pfade, const std::optional<std::string>& sprache);
 
+// Says on the error stream that a signal ended the run (see abbruch::bei_signal_beenden); the
+// progress line is erased first when one is shown.
+void abgebrochen(std::string_view signal);
+
 // A progress reporter for the measurement of one file, or nothing when the error stream is not
 // a terminal.
 video::Fortschritt _zeige_fortschritt(const std::string& name);

@@ -1,19 +1,27 @@
 #include "kommandozeile/konsole.h"
 
 #include "rwt/basis/utf8.h"
+#include "rwt/sprache/sprache.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +39,18 @@ std::array<std::string, 2> zeichensatz_je_strom;
 std::string& zeichensatz(Strom strom) {
     return zeichensatz_je_strom[strom == Strom::ausgabe ? 0 : 1];
 }
+
+// Standard output has failed: nothing more is written there. `ausgabe_fehler` is the system's
+// error number when the failure was more than a reader that went away.
+bool ausgabe_zu = false;
+int ausgabe_fehler = 0;
+
+// One writer at a time on the error stream: the run's own lines and the last line of a run that
+// a signal ends on another thread. A progress line is shown when it has not been erased since.
+std::mutex fehlerstrom;
+std::atomic<bool> fortschritt_sichtbar{false};
+constexpr std::string_view LOESCHEN =
+    "\r                                                                                \r";
 
 #ifdef _WIN32
 bool terminal(std::FILE* strom) {
@@ -69,20 +89,96 @@ void konsole_auf_utf8() {
     for (Strom strom : {Strom::ausgabe, Strom::fehler})
         if (terminal(datei(strom))) zeichensatz(strom) = satz;
 }
+
+// A standard stream closed by the caller (rwt >&-) would hand its number to the next file the
+// program opens, and the listing would go into a video or a report. /dev/null opened for
+// reading takes the number instead: writing there fails as writing to the closed stream would.
+void halte_standardstroeme_besetzt() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int neu = open("/dev/null", O_RDONLY);
+        if (neu >= 0 && neu != fd) {
+            dup2(neu, fd);
+            close(neu);
+        }
+    }
+}
 #endif
 
-void schreibe_bytes(Strom strom, std::string_view text) {
+// The first failure of standard output ends its use; only one that is not a closed pipe is said.
+void ausgabe_gescheitert_bei(int fehler) {
+    ausgabe_zu = true;
+    if (fehler == EPIPE) return;
+    ausgabe_fehler = fehler != 0 ? fehler : EIO;
+    zeile(Strom::fehler, sprache::t("Standardausgabe lässt sich nicht schreiben: {fehler}",
+                                    {{"fehler", std::generic_category().message(ausgabe_fehler)}}));
+}
+
+// Writes with the stream's lock held (for the error stream).
+void schreibe_gesperrt(Strom strom, std::string_view text) {
+    if (strom == Strom::ausgabe && ausgabe_zu) return;
     std::FILE* ziel = datei(strom);
     const std::string& satz = zeichensatz(strom);
     const std::string bytes = satz.empty() ? gueltiges_utf8(text) : _in_zeichensatz(text, satz);
-    std::fwrite(bytes.data(), 1, bytes.size(), ziel);
-    std::fflush(ziel);
+    errno = 0;
+    const bool geschrieben =
+        std::fwrite(bytes.data(), 1, bytes.size(), ziel) == bytes.size() && std::fflush(ziel) == 0;
+    if (geschrieben) return;
+    const int fehler = errno;
+    // The error stream has nowhere to say its own failure.
+    std::clearerr(ziel);
+    if (strom == Strom::ausgabe) ausgabe_gescheitert_bei(fehler);
+}
+
+void schreibe_bytes(Strom strom, std::string_view text) {
+    if (strom == Strom::ausgabe && ausgabe_zu) return;
+    std::unique_lock<std::mutex> halt(fehlerstrom, std::defer_lock);
+    if (strom == Strom::fehler) halt.lock();
+    schreibe_gesperrt(strom, text);
 }
 
 } // namespace
 
 void richte_konsole_ein() {
+    ausgabe_zu = false;
+    ausgabe_fehler = 0;
+#ifndef _WIN32
+    // A reader that stops early (rwt … | head) must not end the run before its reports are
+    // written: the failing write says it instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    halte_standardstroeme_besetzt();
+#endif
+    // The last line of a run that a signal ends may already be written on another thread.
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
     konsole_auf_utf8();
+}
+
+void fortschrittszeile(std::string_view text) {
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
+    schreibe_gesperrt(Strom::fehler, text);
+    fortschritt_sichtbar = true;
+}
+
+void fortschrittszeile_weg() {
+    const std::lock_guard<std::mutex> halt(fehlerstrom);
+    if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
+}
+
+void letzte_zeile(std::string_view text) {
+    // A writer stuck on a stalled terminal must not keep the run from ending: at most a second
+    // of waiting for it.
+    bool gesperrt = fehlerstrom.try_lock();
+    for (int versuch = 0; !gesperrt && versuch < 100; ++versuch) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gesperrt = fehlerstrom.try_lock();
+    }
+    if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
+    schreibe_gesperrt(Strom::fehler, std::string(text) + '\n');
+    if (gesperrt) fehlerstrom.unlock();
+}
+
+bool ausgabe_gescheitert() {
+    return ausgabe_fehler != 0;
 }
 
 bool ist_terminal(Strom strom) {

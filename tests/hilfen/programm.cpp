@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,9 @@ extern char** environ;
 namespace testhilfe {
 
 namespace {
+
+// Entries added to the environment of the next start (for rwt_gestoert).
+std::vector<std::string> zusatz;
 
 // The environment of the test with RWT_SPRACHE and an empty RWT_DATENORDNER.
 std::vector<std::string> umgebung(const std::string& sprache) {
@@ -33,6 +39,7 @@ std::vector<std::string> umgebung(const std::string& sprache) {
     }
     liste.push_back("RWT_SPRACHE=" + sprache);
     liste.push_back("RWT_DATENORDNER=" + daten);
+    liste.insert(liste.end(), zusatz.begin(), zusatz.end());
     return liste;
 }
 
@@ -107,7 +114,78 @@ Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& 
     return in_dateien(argumente, sprache, "", true);
 }
 
+namespace {
+
+// The environment that puts the disturbing library in rwt's way.
+std::vector<std::string> stoerungs_umgebung(const Stoerung& stoerung) {
+    // The sanitizers' runtime wants to be loaded first; the disturbing library is plain code.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" RWT_STOERER,
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
+            "RWT_STOERUNG_PFAD=" + stoerung.pfad,
+            "RWT_STOERUNG_OEFFNEN=" + std::to_string(stoerung.oeffnen),
+            "RWT_STOERUNG_LESEN_AB=" +
+                (stoerung.lesen_ab < 0 ? std::string() : std::to_string(stoerung.lesen_ab)),
+            "RWT_STOERUNG_PAUSE=" + std::to_string(stoerung.pause_ms)};
+}
+
+} // namespace
+
+Lauf rwt_gestoert(const Stoerung& stoerung, const std::vector<std::string>& argumente,
+                  const std::string& sprache) {
+    zusatz = stoerungs_umgebung(stoerung);
+    Lauf lauf;
+    try {
+        lauf = in_dateien(argumente, sprache, "", false);
+    } catch (...) {
+        zusatz.clear();
+        throw;
+    }
+    zusatz.clear();
+    return lauf;
+}
+
+Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
+                      const std::string& sprache) {
+    static int nummer = 0;
+    const std::string fehler = testordner() + "/ausgabe" + std::to_string(++nummer) + ".fehler";
+    int rohr[2] = {-1, -1};
+    if (ziel == Ausgabe::leser_weg) {
+        if (pipe(rohr) != 0) throw std::runtime_error("pipe");
+        close(rohr[0]); // nobody will ever read
+    }
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    switch (ziel) {
+    case Ausgabe::leser_weg:
+        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+        posix_spawn_file_actions_addclose(&aktionen, rohr[1]);
+        break;
+    case Ausgabe::voll:
+        posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case Ausgabe::geschlossen:
+        posix_spawn_file_actions_addclose(&aktionen, 1);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&aktionen, 2, fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const pid_t kind = starte(argumente, sprache, &aktionen);
+    if (rohr[1] >= 0) close(rohr[1]);
+    Lauf lauf;
+    lauf.code = warte(kind);
+    lauf.fehler = lies_datei(fehler);
+    return lauf;
+}
+
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache) {
+    return rwt_mit_signal(argumente, sprache, 0, nullptr);
+}
+
+Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string& sprache,
+                    int signal, const std::function<bool(const std::string&)>& bereit,
+                    const Stoerung* stoerung) {
     static int nummer = 0;
     const std::string aus = testordner() + "/terminal" + std::to_string(++nummer) + ".aus";
     int haupt = posix_openpt(O_RDWR | O_NOCTTY);
@@ -128,14 +206,18 @@ Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::strin
     posix_spawn_file_actions_addopen(&aktionen, 1, aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&aktionen, neben, 2);
     posix_spawn_file_actions_addclose(&aktionen, haupt);
-    pid_t kind = starte(argumente, sprache, &aktionen);
+    if (stoerung) zusatz = stoerungs_umgebung(*stoerung);
+    const pid_t kind = starte(argumente, sprache, &aktionen);
+    zusatz.clear();
 
     Lauf lauf;
     char puffer[4096];
     bool fertig = false;
+    bool gesendet = signal == 0;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (true) {
         pollfd p{haupt, POLLIN, 0};
-        if (poll(&p, 1, fertig ? 0 : 50) > 0 && (p.revents & POLLIN)) {
+        if (poll(&p, 1, fertig ? 0 : 10) > 0 && (p.revents & POLLIN)) {
             ssize_t n = read(haupt, puffer, sizeof puffer);
             if (n > 0) {
                 lauf.fehler.append(puffer, static_cast<std::size_t>(n));
@@ -143,6 +225,10 @@ Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::strin
             }
         }
         if (fertig) break;
+        if (!gesendet && (bereit(lauf.fehler) || std::chrono::steady_clock::now() > frist)) {
+            kill(kind, signal);
+            gesendet = true;
+        }
         lauf.code = warte(kind, WNOHANG, &fertig);
     }
     close(neben);

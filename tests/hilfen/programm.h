@@ -1,5 +1,6 @@
 #pragma once
 // Runs the built rwt program as a user would: its own process, no input, an empty data folder.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,37 @@ Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& s
 // written.
 Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& sprache = "de");
 
+// A failure of the system for rwt_gestoert: opening a path that ends with `pfad` fails with the
+// error number `oeffnen` (when not 0); reading such a file from byte `lesen_ab` on (when not
+// negative) fails with EIO; `pause_ms` makes it a slow disk.
+struct Stoerung {
+    std::string pfad;
+    int oeffnen = 0;
+    long long lesen_ab = -1;
+    int pause_ms = 0; // every read and write of such a file waits this long first
+};
+
+// The same as rwt_starten with that failure put in rwt's way.
+Lauf rwt_gestoert(const Stoerung& stoerung, const std::vector<std::string>& argumente,
+                  const std::string& sprache = "de");
+
+// Where standard output goes in rwt_ausgabe_nach: a pipe whose reader has gone, a full device
+// (/dev/full), or nowhere (closed before the start).
+enum class Ausgabe { leser_weg, voll, geschlossen };
+
+// The same as rwt_starten with standard output sent there instead (`aus` stays empty).
+Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
+                      const std::string& sprache = "de");
+
 // The same as rwt_starten, but the error stream is a terminal (a pseudo-terminal whose output is
 // collected).
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache = "de");
+
+// The same as rwt_am_terminal, and `signal` is sent to rwt as soon as `bereit` holds for what
+// the error stream has shown so far (checked every 10 ms; after 60 seconds it is sent anyway).
+// `stoerung`, when given, is put in rwt's way as in rwt_gestoert.
+Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string& sprache,
+                    int signal, const std::function<bool(const std::string& fehler)>& bereit,
+                    const Stoerung* stoerung = nullptr);
 
 } // namespace testhilfe

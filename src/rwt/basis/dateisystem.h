@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace rwt::dateisystem {
 
@@ -16,6 +17,12 @@ long long schreibe_teil(int fd, const char* daten, std::size_t anzahl);
 int auf_platte(int fd);
 // Closes the descriptor; 0 or -1.
 int schliesse(int fd);
+
+// The whole content of a small regular file, for files that come from outside and are read
+// whole (the settings). Nothing when the path names anything but a regular file (a pipe, a
+// device, a folder; links are followed), when the file holds more than `hoechstens` bytes or
+// when it cannot be read. Never waits for a writer: a pipe put in the file's place is not read.
+std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::size_t hoechstens);
 
 // What the system knows a file by: two paths name the same file exactly when these are equal.
 struct Kennung {

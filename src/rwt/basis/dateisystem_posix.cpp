@@ -1,6 +1,9 @@
 #ifndef _WIN32
 #include "rwt/basis/dateisystem.h"
 
+#include <algorithm>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,41 @@ int auf_platte(int fd) {
 
 int schliesse(int fd) {
     return ::close(fd);
+}
+
+std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::size_t hoechstens) {
+    // Asked before opening, so that no device or pipe is even opened; asked again on the open
+    // file, which is what is read, in case the name changed in between. Opening without waiting
+    // keeps a pipe that took the name meanwhile from blocking the start.
+    struct stat info {};
+    if (::stat(pfad.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const int fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> inhalt;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) <= hoechstens) {
+        // Reads one byte beyond the limit, so that a file that grew meanwhile is caught too.
+        std::string puffer(static_cast<std::size_t>(info.st_size) + 1, '\0');
+        std::size_t gelesen = 0;
+        for (;;) {
+            if (gelesen == puffer.size()) {
+                if (puffer.size() > hoechstens) break;
+                puffer.resize(std::min(hoechstens + 1, puffer.size() * 2));
+            }
+            const ssize_t n = ::read(fd, puffer.data() + gelesen, puffer.size() - gelesen);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            if (n == 0) {
+                puffer.resize(gelesen);
+                inhalt = std::move(puffer);
+                break;
+            }
+            gelesen += static_cast<std::size_t>(n);
+        }
+        if (inhalt && inhalt->size() > hoechstens) inhalt.reset();
+    }
+    ::close(fd);
+    return inhalt;
 }
 
 std::optional<Kennung> kennung(const std::filesystem::path& pfad) {

@@ -24,6 +24,27 @@ int schliesse(int fd) {
     return ::_close(fd);
 }
 
+std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::size_t hoechstens) {
+    HANDLE datei = ::CreateFileW(pfad.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (datei == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::string> inhalt;
+    LARGE_INTEGER groesse{};
+    if (::GetFileType(datei) == FILE_TYPE_DISK && ::GetFileSizeEx(datei, &groesse) &&
+        groesse.QuadPart >= 0 && static_cast<unsigned long long>(groesse.QuadPart) <= hoechstens) {
+        std::string puffer(static_cast<std::size_t>(groesse.QuadPart) + 1, '\0');
+        DWORD gelesen = 0;
+        if (::ReadFile(datei, puffer.data(), static_cast<DWORD>(puffer.size()), &gelesen,
+                       nullptr) &&
+            gelesen <= hoechstens) {
+            puffer.resize(gelesen);
+            inhalt = std::move(puffer);
+        }
+    }
+    ::CloseHandle(datei);
+    return inhalt;
+}
+
 std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
     // Opened for no access at all: enough to ask, and folders open too.
     HANDLE datei =

@@ -1,5 +1,6 @@
 #include "rwt/basis/speichern.h"
 
+#include "rwt/basis/abbruch.h"
 #include "rwt/basis/dateisystem.h"
 
 #include <algorithm>
@@ -60,8 +61,13 @@ std::pair<std::filesystem::path, int> neue_datei(const std::filesystem::path& or
         char name[40];
         std::snprintf(name, sizeof name, ".rwt-%08x.tmp", static_cast<unsigned>(zufall()));
         std::filesystem::path pfad = ordner / name;
+        // Registered in the same step, so that an end by a signal removes it.
+        abbruch::Schritt schritt;
         const int fd = dateisystem::erzeuge_neu(pfad);
-        if (fd >= 0) return {pfad, fd};
+        if (fd >= 0) {
+            schritt.angelegt(pfad);
+            return {pfad, fd};
+        }
         if (errno != EEXIST || versuch >= 100)
             throw std::system_error(errno, std::generic_category());
     }
@@ -103,12 +109,18 @@ void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhal
             if (fehler) throw std::system_error(fehler);
         }
         // Replaces the target in one step, so a reader never sees half a file.
-        std::filesystem::rename(vorlaeufig, ziel, fehler);
+        {
+            abbruch::Schritt schritt;
+            std::filesystem::rename(vorlaeufig, ziel, fehler);
+            if (!fehler) schritt.erledigt(vorlaeufig);
+        }
         if (fehler) throw std::system_error(fehler);
     } catch (...) {
         // Only cleans up: the failure itself goes on to the caller unchanged.
+        abbruch::Schritt schritt;
         std::error_code egal;
         std::filesystem::remove(vorlaeufig, egal);
+        schritt.erledigt(vorlaeufig);
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Product constants and the per-user data folder.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ extern const std::string_view SUPPORT;
 
 // The folder that holds the window's settings and error log. Never fails; not created here.
 std::string datenordner();
+
+// The settings file in the data folder, and the most of it that is read: a few hundred bytes
+// are written, and a file far larger is no settings file of this program.
+inline constexpr std::string_view EINSTELLUNGSDATEI = "einstellungen.json";
+inline constexpr std::size_t EINSTELLUNGEN_HOECHSTENS = std::size_t{1} << 20;
 
 // The user's home folder ($HOME, else the password database, else the current folder).
 std::string heimordner();

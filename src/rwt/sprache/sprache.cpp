@@ -1,5 +1,6 @@
 #include "rwt/sprache/sprache.h"
 
+#include "rwt/basis/dateisystem.h"
 #include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #ifdef __APPLE__
@@ -217,13 +217,12 @@ std::string systemsprache() {
 }
 
 std::optional<std::string> gespeichert() {
-    std::filesystem::path datei = als_pfad(datenordner()) / "einstellungen.json";
-    std::ifstream ein(datei, std::ios::binary);
-    if (!ein) return std::nullopt;
-    std::ostringstream inhalt;
-    inhalt << ein.rdbuf();
-    if (ein.bad()) return std::nullopt;
-    nlohmann::json daten = nlohmann::json::parse(inhalt.str(), nullptr, false);
+    // Only a small regular file counts: a pipe or a device in its place must neither hold up
+    // the start nor be read without end.
+    const std::optional<std::string> inhalt = dateisystem::lies_klein(
+        als_pfad(datenordner()) / std::string(EINSTELLUNGSDATEI), EINSTELLUNGEN_HOECHSTENS);
+    if (!inhalt) return std::nullopt;
+    nlohmann::json daten = nlohmann::json::parse(*inhalt, nullptr, false);
     if (daten.is_discarded() || !daten.is_object()) return std::nullopt;
     auto it = daten.find("sprache");
     if (it == daten.end() || !it->is_string()) return std::nullopt;

@@ -165,11 +165,16 @@ bool Bildquelle::naechstes() {
             // Where the decoder still flags a mended picture, its packet counts too.
             if (bild_->decode_error_flags)
                 schaeden_.melde(Schaeden::paketnummer(bild_.get(), dekoder_.get()));
+            ++bilder_;
             return true;
         }
-        if (rc == AVERROR_EOF) return false;
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && geleert_)) {
+            // Drained, and nothing more will come; the frames of every packet that could be
+            // read have been handed out before a read error ends the file.
+            if (lesefehler_ != 0) lesefehler(lesefehler_);
+            return false;
+        }
         if (rc == AVERROR(EAGAIN)) {
-            if (geleert_) return false; // drained, and nothing more will come
             fuettere();
             continue;
         }
@@ -202,7 +207,13 @@ void Bildquelle::fuettere() {
             sende(nullptr); // the empty packet drains the decoder
             return;
         }
-        if (rc < 0) lesefehler(rc);
+        if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+        if (rc < 0) {
+            lesefehler_ = rc;
+            geleert_ = true;
+            sende(nullptr);
+            return;
+        }
         const bool eigenes = paket_->stream_index == stream_->index;
         if (eigenes) sende(paket_.get());
         av_packet_unref(paket_.get());
@@ -217,10 +228,14 @@ void Bildquelle::sende(const AVPacket* paket) {
 }
 
 void Bildquelle::lesefehler(int rc) const {
-    if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
-    throw VideoFehler(
-        sprache::t("Lesefehler im Container ({art}) – Datei beschädigt oder nicht mehr erreichbar",
-                   {{"art", _fehlerart(rc)}}));
+    // The system's own words for the failure (an I/O error of the disk, a vanished network
+    // share), and how far the file could be read.
+    char grund[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, grund, sizeof grund);
+    throw VideoFehler(sprache::tn(
+        bilder_, "Lesefehler nach {n} Frame: {grund} – Datei beschädigt oder nicht mehr erreichbar",
+        "Lesefehler nach {n} Frames: {grund} – Datei beschädigt oder nicht mehr erreichbar",
+        {{"grund", std::string(grund)}}));
 }
 
 bool Bildquelle::springe(std::int64_t ziel) {
@@ -229,6 +244,7 @@ bool Bildquelle::springe(std::int64_t ziel) {
     if (rc < 0) return false;
     avcodec_flush_buffers(dekoder_.get());
     geleert_ = false;
+    lesefehler_ = 0;
     return true;
 }
 

@@ -98,7 +98,8 @@ public:
     Bildquelle& operator=(const Bildquelle&) = delete;
 
     // The next frame into bild(); false once the decoder is drained. Throws Abgebrochen,
-    // VideoFehler when the container cannot be read on, std::bad_alloc.
+    // VideoFehler when the container cannot be read on (naming the system's reason and the
+    // frames handed out so far), std::bad_alloc.
     bool naechstes();
     // The last frame; the caller may take its buffers (av_frame_move_ref).
     AVFrame* bild() const { return bild_.get(); }
@@ -135,8 +136,10 @@ private:
     ff::FramePtr bild_;
     bool geleert_ = false;
     bool paket_gezaehlt_ = false; // the packet sent last already counts as failed
+    int lesefehler_ = 0; // the container could not be read on: raised once the decoder is drained
     std::int64_t fehlerhafte_pakete_ = 0;
     std::int64_t paket_nr_ = 0; // of the packet sent last
+    std::int64_t bilder_ = 0;   // frames handed out, for the message of a failing read
     std::int64_t fenster_ = 1;  // packets in flight at once: the frame threads, or one
 };
 

@@ -93,6 +93,8 @@ std::string verbinde(const std::string& ordner, const std::string& name) {
 
 class Sammlung {
 public:
+    explicit Sammlung(std::vector<UnlesbarerOrdner>* unlesbar) : unlesbar_(unlesbar) {}
+
     void nimm(const std::string& pfad) {
         if (schluessel_.insert(pfad_schluessel(pfad)).second) dateien_.push_back(pfad);
     }
@@ -104,7 +106,10 @@ public:
             std::string ordner = std::move(offen.back());
             offen.pop_back();
             Inhalt inhalt;
-            if (!liste(ordner, inhalt)) continue;
+            if (const std::error_code fehler = liste(ordner, inhalt)) {
+                melde_unlesbar(ordner, fehler);
+                continue;
+            }
             for (const auto& [schluessel, name] : inhalt.dateien)
                 if (hat_videoendung(schluessel) || nicht_unterstuetztes_format(schluessel))
                     nimm(verbinde(ordner, name));
@@ -122,12 +127,18 @@ private:
         std::vector<std::string> ordner;
     };
 
-    // The visible plain files and sub-folders of one folder in walking order; false when the
-    // folder cannot be listed.
-    static bool liste(const std::string& ordner, Inhalt& inhalt) {
+    // A folder reached twice (given twice, or given inside another one) is said once.
+    void melde_unlesbar(const std::string& ordner, const std::error_code& fehler) {
+        if (unlesbar_ && gemeldet_.insert(pfad_schluessel(ordner)).second)
+            unlesbar_->push_back({ordner, fehler.message()});
+    }
+
+    // The visible plain files and sub-folders of one folder in walking order; the system's
+    // error when the folder cannot be listed.
+    static std::error_code liste(const std::string& ordner, Inhalt& inhalt) {
         std::error_code fehler;
         fs::directory_iterator it(als_pfad(ordner), fehler);
-        if (fehler) return false;
+        if (fehler) return fehler;
         for (const fs::directory_iterator ende; it != ende;) {
             const fs::directory_entry& eintrag = *it;
             std::string name = als_text(eintrag.path().filename());
@@ -144,16 +155,18 @@ private:
                 }
             }
             it.increment(fehler);
-            if (fehler) return false;
+            if (fehler) return fehler;
         }
         std::stable_sort(inhalt.dateien.begin(), inhalt.dateien.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::sort(inhalt.ordner.begin(), inhalt.ordner.end());
-        return true;
+        return {};
     }
 
     std::vector<std::string> dateien_;
     std::unordered_set<std::string> schluessel_;
+    std::vector<UnlesbarerOrdner>* unlesbar_;
+    std::unordered_set<std::string> gemeldet_;
 };
 
 } // namespace
@@ -201,8 +214,9 @@ std::string pfad_schluessel(std::string_view pfad) {
 }
 
 std::vector<std::string> sammle_videos(const std::vector<std::string>& pfade,
-                                       std::vector<std::string>* fehlend) {
-    Sammlung sammlung;
+                                       std::vector<std::string>* fehlend,
+                                       std::vector<UnlesbarerOrdner>* unlesbar) {
+    Sammlung sammlung(unlesbar);
     for (const std::string& pfad : pfade) {
         std::error_code fehler;
         fs::file_status art = fs::status(als_pfad(pfad), fehler);

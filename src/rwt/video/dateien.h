@@ -35,10 +35,20 @@ bool ist_videodatei(std::string_view pfad);
 // path made absolute, normalised by text, in NFC (and case-folded on Windows).
 std::string pfad_schluessel(std::string_view pfad);
 
+// A folder whose content could not be listed (no permission, a path too long for the system),
+// with the system's reason.
+struct UnlesbarerOrdner {
+    std::string pfad;
+    std::string grund;
+    bool operator==(const UnlesbarerOrdner&) const = default;
+};
+
 // The video files of the given files and folders (folders searched recursively, hidden entries
-// skipped), in order and without repeats. Paths that do not exist go to `fehlend` when given.
+// skipped), in order and without repeats. Paths that do not exist go to `fehlend` when given;
+// folders that cannot be listed are skipped and go to `unlesbar` when given, each once.
 std::vector<std::string> sammle_videos(const std::vector<std::string>& pfade,
-                                       std::vector<std::string>* fehlend = nullptr);
+                                       std::vector<std::string>* fehlend = nullptr,
+                                       std::vector<UnlesbarerOrdner>* unlesbar = nullptr);
 
 // The path made absolute against the current folder and normalised by text (".", ".." and
 // doubled separators resolved, links not followed, no separator at the end).

@@ -62,6 +62,15 @@ constexpr std::pair<int, std::string_view> ERRNO_ARTEN[] = {
     throw VideoFehler(t("Datei nicht gefunden"));
 }
 
+// A missing permission is no damage of the file: the user can mend it.
+[[noreturn]] void keine_berechtigung() {
+    throw VideoFehler(t("Keine Leseberechtigung für die Datei – bitte die Zugriffsrechte prüfen"));
+}
+
+bool ist_berechtigung(int nummer) {
+    return nummer == EACCES || nummer == EPERM;
+}
+
 // The one message for a format this build cannot read, naming it when it is known.
 [[noreturn]] void nicht_unterstuetzt(const std::optional<std::string>& format) {
     if (format)
@@ -188,6 +197,7 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     if (!fs::is_fifo(fs::status(datei, fehler))) {
         const std::uintmax_t groesse = fs::file_size(datei, fehler);
         if (fehler == std::errc::no_such_file_or_directory) nicht_gefunden();
+        if (fehler && ist_berechtigung(fehler.value())) keine_berechtigung();
         if (fehler) oeffnen_gescheitert(pfad, errno_art(fehler.value()));
         if (groesse == 0) throw VideoFehler(t("Datei ist leer (0 Byte)"));
     }
@@ -202,6 +212,7 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     if (rc < 0) {
         container.reset();
         if (rc == AVERROR(ENOENT) || !fs::exists(datei, fehler)) nicht_gefunden();
+        if (ist_berechtigung(AVUNERROR(rc))) keine_berechtigung();
         oeffnen_gescheitert(pfad, _fehlerart(rc));
     }
 
