@@ -131,6 +131,43 @@ TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
     EXPECT_EQ(luecke.tc_basis(), (TimecodeBasis{25, false, 0, false}));
 }
 
+TEST(Analyse, TimecodeBleibtInEinemTagWieGrossTagUndFrameNummerAuchSind) {
+    constexpr std::int64_t GROESSTE = std::numeric_limits<std::int64_t>::max();
+    struct Fall {
+        Bruch fps;
+        std::string start_tc;
+        std::int64_t frame_nr;
+        std::int64_t start;   // of the timecode base: within one day
+        std::string erwartet; // timecode of the position
+    };
+    const Bruch ntsc(30000, 1001);
+    const Fall faelle[] = {
+        // 2^63 - 1 frames in the frames field: 9223372036854775807 mod 2160000 = 55807.
+        {Bruch(25), "00:00:00:9223372036854775807", 0, 55807, "00:37:12:07"},
+        {Bruch(25), "00:00:00:9223372036854775807", 1, 55807, "00:37:12:08"},
+        {Bruch(25), "48:00:00:01", 0, 1, "00:00:00:01"},
+        {Bruch(25), "23:59:59:24", 1, 2159999, "00:00:00:00"},
+        // In drop frame a day has 2589408 frames.
+        {ntsc, "00:00:00;9223372036854775807", 0, 2413663, "22:22:15;29"},
+        {ntsc, "00:00:00;9223372036854775807", 1, 2413663, "22:22:16;00"},
+        // Frame numbers at the ends of the 64-bit range.
+        {Bruch(25), "23:00:00:00", GROESSTE, 2070000, "23:37:12:07"},
+        {ntsc, "00:00:00;00", GROESSTE, 0, "22:22:15;29"},
+        {ntsc, "00:00:00;00", -GROESSTE - 1, 0, "01:37:44;00"},
+    };
+    for (const Fall& f : faelle) {
+        video::Messung m = messung(2, f.fps, f.start_tc);
+        m.frame_nr = {f.frame_nr, 0};
+        const Stand s = gemessen("a.mov", m);
+        EXPECT_EQ(s.tc_basis().start, f.start) << f.start_tc;
+        EXPECT_TRUE(s.tc_basis().aus_datei) << f.start_tc;
+        EXPECT_EQ(s.tc(0), f.erwartet) << f.start_tc << " + " << f.frame_nr;
+    }
+    // A field beyond 64 bits is no timecode: counted from 00:00:00:00.
+    EXPECT_EQ(gemessen("b.mov", messung(2, Bruch(25), "00:00:00:9223372036854775808")).tc(1),
+              "00:00:00:01");
+}
+
 TEST(Analyse, StatusNachVorrang) {
     DateiErgebnis offen("x.mp4");
     EXPECT_EQ(offen.stand()->status(), Status::offen);
