@@ -1,5 +1,5 @@
-// Preview pictures: the wanted frames are found again by their recorded timestamps, so the
-// measurement never has to keep pictures.
+// Preview pictures: the wanted frames are found again by their recorded timestamps (or counted
+// from the start where those are ambiguous), so the measurement never has to keep pictures.
 #include "rwt/video/vorschau.h"
 
 #include "rwt/basis/zahlen.h"
@@ -90,7 +90,8 @@ void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bil
     }
 }
 
-// Positions counted frame by frame from the start, for streams without timestamps.
+// Positions counted frame by frame from the start, for streams whose timestamps do not name each
+// frame alone.
 void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildquelle& quelle,
                         Vorschaugroesse groesse, Vorschaubilder& bilder) {
     auto naechstes = gewollt.begin();
@@ -104,6 +105,15 @@ void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildquelle& que
             ++naechstes;
         }
     }
+}
+
+// Whether every frame's timestamp names it alone: each one present and later than the one before.
+// Where timestamps are missing, repeat or go back (two files joined end to end start counting
+// again), a seek to a timestamp may land in the wrong place, so positions are counted instead.
+bool zeitstempel_eindeutig(const Messung& m) {
+    for (std::size_t p = 0; p < m.pts.size(); ++p)
+        if (m.pts[p] == -1 || (p > 0 && m.pts[p] <= m.pts[p - 1])) return false;
+    return true;
 }
 
 // The wanted positions inside the measurement, ascending and each once.
@@ -199,12 +209,10 @@ Vorschaubilder hole_vorschaubilder(const Messung& messung,
     try {
         // The previews ask the flag once per position or frame themselves.
         Bildquelle quelle(messung.info.pfad, abbrechen, Bildquelle::Abfrage::nur_beim_warten);
-        const bool ohne_zeit = std::find(messung.pts.begin(), messung.pts.end(),
-                                         std::int64_t{-1}) != messung.pts.end();
-        if (ohne_zeit)
-            in_einem_durchgang(gewollt, quelle, groesse, bilder);
-        else
+        if (zeitstempel_eindeutig(messung))
             durch_suchen(messung, gewollt, quelle, groesse, bilder);
+        else
+            in_einem_durchgang(gewollt, quelle, groesse, bilder);
     } catch (const Abgebrochen&) {
         // A cancel while the container waited, like one between pictures: what is made stays.
     }
