@@ -15,9 +15,11 @@ extern "C" {
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -494,6 +496,62 @@ TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
     DateiErgebnis roh(pfad, geteilt(video::messe(pfad)));
     EXPECT_EQ(lade_vorschau(roh), std::nullopt);
     EXPECT_TRUE(roh.vorschau_alle().empty());
+}
+
+TEST_F(AnalyseDeutsch, VeraenderteDateiGibtKeineVorschauUndSagtWarum) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string vorlage = testhilfe::testordner() + "/analyse-fassung.mkv";
+    testhilfe::schreibe_clip(vorlage, {}, 40,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    namespace fs = std::filesystem;
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string&)> aendere;
+    };
+    const Fall faelle[] = {
+        {"ersetzt",
+         [&](const std::string& p) {
+             fs::remove(p);
+             testhilfe::schreibe_clip(
+                 p, {}, 40, [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, 100 + i); });
+         }},
+        {"verlängert",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary | std::ios::app) << "mehr";
+         }},
+        {"berührt",
+         [](const std::string& p) {
+             fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+         }},
+        {"gelöscht", [](const std::string& p) { fs::remove(p); }},
+    };
+    Auswertung a;
+    a.gruppen = {gruppe(20, 21, erkennung::ART_DOPPELT), gruppe(30, 31, erkennung::ART_DOPPELT)};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string pfad = testhilfe::testordner() + "/analyse-fassung-" + f.name + ".mkv";
+        fs::copy_file(vorlage, pfad, fs::copy_options::overwrite_existing);
+        std::shared_ptr<DateiErgebnis> e = ergebnis(video::messe(pfad), a);
+        f.aendere(pfad);
+
+        EXPECT_EQ(lade_vorschau(*e, 32), "Datei seit der Analyse verändert");
+        EXPECT_TRUE(e->vorschau_alle().empty());
+        EXPECT_TRUE(e->datei_veraendert());
+        const std::string html = bericht::als_html({e}, {});
+        EXPECT_NE(html.find("2 Stellen ohne Vorschaubild – die Datei wurde seit der Analyse "
+                            "verändert."),
+                  std::string::npos);
+        EXPECT_EQ(html.find("Vorschaubilder gibt es für bis zu"), std::string::npos);
+    }
+
+    // The file as measured: pictures, and a mark from an earlier load is cleared.
+    const std::string pfad = testhilfe::testordner() + "/analyse-fassung-gleich.mkv";
+    fs::copy_file(vorlage, pfad, fs::copy_options::overwrite_existing);
+    std::shared_ptr<DateiErgebnis> e = ergebnis(video::messe(pfad), a);
+    e->setze_datei_veraendert(true);
+    EXPECT_EQ(lade_vorschau(*e, 32), std::nullopt);
+    EXPECT_EQ(e->vorschau_alle().size(), 2u);
+    EXPECT_FALSE(e->datei_veraendert());
 }
 
 // Concurrency tests run under ThreadSanitizer as well; the language is set before any thread.

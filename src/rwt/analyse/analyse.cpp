@@ -311,8 +311,12 @@ std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
     try {
         ergebnis.fuege_vorschau_hinzu(
             video::hole_vorschaubilder(*stand->messung(), fehlend, breite, hoehe_max, abbrechen));
+        ergebnis.setze_datei_veraendert(false);
     } catch (const video::Abgebrochen&) {
         throw;
+    } catch (const video::DateiVeraendert& fehler) {
+        ergebnis.setze_datei_veraendert(true);
+        return fehler.what();
     } catch (...) {
         // The spots stay without a picture and a later call asks again; the caller decides
         // whether the reason is worth showing.

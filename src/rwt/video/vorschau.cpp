@@ -2,6 +2,7 @@
 // from the start where those are ambiguous), so the measurement never has to keep pictures.
 #include "rwt/video/vorschau.h"
 
+#include "rwt/basis/pfad.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
@@ -128,6 +129,12 @@ std::vector<std::size_t> gewollte_positionen(const Messung& messung,
     return gewollt;
 }
 
+// Positions and timestamps of a measurement hold only for the file it measured.
+void pruefe_fassung(const Messung& m) {
+    if (m.fassung && dateisystem::fassung(als_pfad(m.info.pfad)) != m.fassung)
+        throw DateiVeraendert();
+}
+
 [[noreturn]] void nicht_umrechenbar(const AVFrame* bild) {
     throw VideoFehler(sprache::t("Bild lässt sich nicht nach RGB umrechnen ({bild})",
                                  {{"bild", _bildart(bild)}}));
@@ -151,6 +158,8 @@ void farben_des_bildes(SwsContext* skalierer, const AVFrame* bild) {
 }
 
 } // namespace
+
+DateiVeraendert::DateiVeraendert() : VideoFehler(sprache::t("Datei seit der Analyse verändert")) {}
 
 Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optional<int> hoehe_max) {
     if (info.breite <= 0)
@@ -207,8 +216,12 @@ Vorschaubilder hole_vorschaubilder(const Messung& messung,
 
     Vorschaubilder bilder;
     try {
+        // Asked before opening, so that a changed file is not read at all, and after, so that the
+        // file opened is the one asked about.
+        pruefe_fassung(messung);
         // The previews ask the flag once per position or frame themselves.
         Bildquelle quelle(messung.info.pfad, abbrechen, Bildquelle::Abfrage::nur_beim_warten);
+        pruefe_fassung(messung);
         if (zeitstempel_eindeutig(messung))
             durch_suchen(messung, gewollt, quelle, groesse, bilder);
         else

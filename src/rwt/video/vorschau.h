@@ -32,10 +32,11 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite,
                                  std::optional<int> hoehe_max = std::nullopt);
 
 // Pictures of the wanted positions (any order, repeats allowed; positions outside the measurement
-// are dropped). Opens the file again; throws VideoFehler when that fails, when the file cannot
-// be read on or a frame cannot be converted, and what vorschau_groesse throws. `abbrechen` is
-// asked once per position (once per frame where timestamps are missing, repeat or go back) and
-// while the container waits; cancellation returns the pictures made so far.
+// are dropped). Opens the file again; throws DateiVeraendert when it is no longer the file the
+// measurement recorded, VideoFehler when opening fails, when the file cannot be read on or a
+// frame cannot be converted, and what vorschau_groesse throws. `abbrechen` is asked once per
+// position (once per frame where timestamps are missing, repeat or go back) and while the
+// container waits; cancellation returns the pictures made so far.
 Vorschaubilder hole_vorschaubilder(const Messung& messung,
                                    const std::vector<std::int64_t>& positionen, int breite = 320,
                                    std::optional<int> hoehe_max = std::nullopt,
