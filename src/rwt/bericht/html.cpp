@@ -159,8 +159,7 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
                  "{n} Stellen ohne Vorschaubild – die Datei wurde seit der Analyse verändert.")
             : tn(ohne_bild,
                  "{n} Stelle ohne Vorschaubild – Vorschaubilder gibt es für bis zu {grenze} "
-                 "Stellen "
-                 "je Datei.",
+                 "Stellen je Datei.",
                  "{n} Stellen ohne Vorschaubild – Vorschaubilder gibt es für bis zu {grenze} "
                  "Stellen je Datei.",
                  {{"grenze", analyse::VORSCHAU_HOECHSTENS}});
