@@ -6,7 +6,7 @@ PAKETE=(build-essential cmake ninja-build pkg-config
         zlib1g-dev libutf8proc-dev nlohmann-json3-dev
         qt6-base-dev qt6-base-dev-tools libgl-dev
         libgtest-dev libgmock-dev libbenchmark-dev
-        clang-format-14
+        clang-format-14 clang-14 libclang-rt-14-dev
         ffmpeg nodejs chromium xvfb xauth imagemagick x11-apps fonts-dejavu-core)
 fehlen=()
 for p in "${PAKETE[@]}"; do

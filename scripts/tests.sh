@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every gate: the formatting check (clang-format 14), the
 # plain build and the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) with the
-# whole test suite each, and the concurrency tests under ThreadSanitizer. Every gate runs even
+# whole test suite each (which includes a short seeded mutation run of each fuzz target), the
+# concurrency tests under ThreadSanitizer, and a short libFuzzer run of each fuzz target. Every gate runs even
 # when an earlier one failed, so one run shows all that is wrong; the summary at the end gives
 # each gate's result and duration, and the exit status is non-zero when any gate failed.
 set -uo pipefail
@@ -44,6 +45,22 @@ nebenlaeufig_unter_tsan() {
         "$ordner/rwt_tests" --gtest_filter="$NEBENLAEUFIG"
 }
 
+# The fuzz targets built with clang and libFuzzer (AddressSanitizer + UndefinedBehaviorSanitizer),
+# each run for a few seconds from its generated seeds in a fresh corpus folder.
+fuzz_kurz() {
+    local ordner=build-tests-fuzz korpus ziel
+    CXX=clang++-14 konfiguriere "$ordner" -DRWT_FUZZ=ON -DRWT_SANITIZE=ON -DRWT_TESTS=OFF \
+        -DRWT_BENCH=OFF && cmake --build "$ordner" --target rwt_fuzz_png rwt_fuzz_video || return 1
+    for ziel in png video; do
+        korpus=$(mktemp -d)
+        "$ordner/fuzz/rwt_fuzz_$ziel" -max_total_time=5 -timeout=20 -print_final_stats=1 \
+            "$korpus" </dev/null
+        local status=$?
+        rm -rf "$korpus"
+        [ "$status" -eq 0 ] || return 1
+    done
+}
+
 zusammenfassung=()
 fehlgeschlagen=0
 gate() { # name, command...
@@ -59,6 +76,7 @@ gate format format_pruefen
 gate normal alle_tests build-tests-normal
 gate sanitizer alle_tests build-tests-sanitizer -DRWT_SANITIZE=ON -DRWT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 gate tsan nebenlaeufig_unter_tsan
+gate fuzz fuzz_kurz
 
 echo "=== summary"
 printf '%s\n' "${zusammenfassung[@]}"

@@ -15,9 +15,11 @@ extern "C" {
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -129,6 +131,43 @@ TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
     EXPECT_DOUBLE_EQ(luecke.sekunden(2), 0.16);
     EXPECT_DOUBLE_EQ(luecke.dauer_gruppe(gruppe(1, 3, erkennung::ART_FREEZE)), 0.12);
     EXPECT_EQ(luecke.tc_basis(), (TimecodeBasis{25, false, 0, false}));
+}
+
+TEST(Analyse, TimecodeBleibtInEinemTagWieGrossTagUndFrameNummerAuchSind) {
+    constexpr std::int64_t GROESSTE = std::numeric_limits<std::int64_t>::max();
+    struct Fall {
+        Bruch fps;
+        std::string start_tc;
+        std::int64_t frame_nr;
+        std::int64_t start;   // of the timecode base: within one day
+        std::string erwartet; // timecode of the position
+    };
+    const Bruch ntsc(30000, 1001);
+    const Fall faelle[] = {
+        // 2^63 - 1 frames in the frames field: 9223372036854775807 mod 2160000 = 55807.
+        {Bruch(25), "00:00:00:9223372036854775807", 0, 55807, "00:37:12:07"},
+        {Bruch(25), "00:00:00:9223372036854775807", 1, 55807, "00:37:12:08"},
+        {Bruch(25), "48:00:00:01", 0, 1, "00:00:00:01"},
+        {Bruch(25), "23:59:59:24", 1, 2159999, "00:00:00:00"},
+        // In drop frame a day has 2589408 frames.
+        {ntsc, "00:00:00;9223372036854775807", 0, 2413663, "22:22:15;29"},
+        {ntsc, "00:00:00;9223372036854775807", 1, 2413663, "22:22:16;00"},
+        // Frame numbers at the ends of the 64-bit range.
+        {Bruch(25), "23:00:00:00", GROESSTE, 2070000, "23:37:12:07"},
+        {ntsc, "00:00:00;00", GROESSTE, 0, "22:22:15;29"},
+        {ntsc, "00:00:00;00", -GROESSTE - 1, 0, "01:37:44;00"},
+    };
+    for (const Fall& f : faelle) {
+        video::Messung m = messung(2, f.fps, f.start_tc);
+        m.frame_nr = {f.frame_nr, 0};
+        const Stand s = gemessen("a.mov", m);
+        EXPECT_EQ(s.tc_basis().start, f.start) << f.start_tc;
+        EXPECT_TRUE(s.tc_basis().aus_datei) << f.start_tc;
+        EXPECT_EQ(s.tc(0), f.erwartet) << f.start_tc << " + " << f.frame_nr;
+    }
+    // A field beyond 64 bits is no timecode: counted from 00:00:00:00.
+    EXPECT_EQ(gemessen("b.mov", messung(2, Bruch(25), "00:00:00:9223372036854775808")).tc(1),
+              "00:00:00:01");
 }
 
 TEST(Analyse, StatusNachVorrang) {
@@ -458,6 +497,62 @@ TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
     DateiErgebnis roh(pfad, geteilt(video::messe(pfad)));
     EXPECT_EQ(lade_vorschau(roh), std::nullopt);
     EXPECT_TRUE(roh.vorschau_alle().empty());
+}
+
+TEST_F(AnalyseDeutsch, VeraenderteDateiGibtKeineVorschauUndSagtWarum) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string vorlage = testhilfe::testordner() + "/analyse-fassung.mkv";
+    testhilfe::schreibe_clip(vorlage, {}, 40,
+                             [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
+    namespace fs = std::filesystem;
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string&)> aendere;
+    };
+    const Fall faelle[] = {
+        {"ersetzt",
+         [&](const std::string& p) {
+             fs::remove(p);
+             testhilfe::schreibe_clip(
+                 p, {}, 40, [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, 100 + i); });
+         }},
+        {"verlängert",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary | std::ios::app) << "mehr";
+         }},
+        {"berührt",
+         [](const std::string& p) {
+             fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+         }},
+        {"gelöscht", [](const std::string& p) { fs::remove(p); }},
+    };
+    Auswertung a;
+    a.gruppen = {gruppe(20, 21, erkennung::ART_DOPPELT), gruppe(30, 31, erkennung::ART_DOPPELT)};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string pfad = testhilfe::testordner() + "/analyse-fassung-" + f.name + ".mkv";
+        fs::copy_file(vorlage, pfad, fs::copy_options::overwrite_existing);
+        std::shared_ptr<DateiErgebnis> e = ergebnis(video::messe(pfad), a);
+        f.aendere(pfad);
+
+        EXPECT_EQ(lade_vorschau(*e, 32), "Datei seit der Analyse verändert");
+        EXPECT_TRUE(e->vorschau_alle().empty());
+        EXPECT_TRUE(e->datei_veraendert());
+        const std::string html = bericht::als_html({e}, {});
+        EXPECT_NE(html.find("2 Stellen ohne Vorschaubild – die Datei wurde seit der Analyse "
+                            "verändert."),
+                  std::string::npos);
+        EXPECT_EQ(html.find("Vorschaubilder gibt es für bis zu"), std::string::npos);
+    }
+
+    // The file as measured: pictures, and a mark from an earlier load is cleared.
+    const std::string pfad = testhilfe::testordner() + "/analyse-fassung-gleich.mkv";
+    fs::copy_file(vorlage, pfad, fs::copy_options::overwrite_existing);
+    std::shared_ptr<DateiErgebnis> e = ergebnis(video::messe(pfad), a);
+    e->setze_datei_veraendert(true);
+    EXPECT_EQ(lade_vorschau(*e, 32), std::nullopt);
+    EXPECT_EQ(e->vorschau_alle().size(), 2u);
+    EXPECT_FALSE(e->datei_veraendert());
 }
 
 // Concurrency tests run under ThreadSanitizer as well; the language is set before any thread.

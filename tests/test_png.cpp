@@ -364,6 +364,66 @@ TEST(Png, RiesigeAngabenImKopfFuehrenNichtZuRiesigemSpeicher) {
         dekodiere(PngBauer().ihdr(0xffffffff, 0xffffffff, 8, 6).idat(Bytes(10, 0)).iend().d));
 }
 
+// A zlib stream of `stuecke` × `stueck` zero bytes built from two deflated pieces: every piece
+// after the first compresses to the same bytes, so a stream that inflates to hundreds of
+// megabytes costs no more than two small deflate calls.
+Bytes nullen_bombe(std::size_t stueck, std::size_t stuecke) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+    const Bytes nullen(stueck, 0);
+    auto stueck_gepackt = [&] {
+        Bytes aus(deflateBound(&z, stueck) + 64);
+        z.next_in = const_cast<Bytef*>(nullen.data());
+        z.avail_in = static_cast<uInt>(stueck);
+        z.next_out = aus.data();
+        z.avail_out = static_cast<uInt>(aus.size());
+        // A full flush forgets the history, so the next piece is packed exactly like this one.
+        if (deflate(&z, Z_FULL_FLUSH) != Z_OK) throw std::runtime_error("deflate");
+        aus.resize(aus.size() - z.avail_out);
+        return aus;
+    };
+    Bytes strom = stueck_gepackt(); // with the zlib header
+    const Bytes weiter = stueck_gepackt();
+    deflateEnd(&z);
+    for (std::size_t i = 1; i < stuecke; ++i)
+        strom.insert(strom.end(), weiter.begin(), weiter.end());
+    strom.insert(strom.end(), {0x03, 0x00}); // an empty last block with fixed codes
+    // Adler-32 of n zero bytes: the byte sum stays 1, the sum of sums is n.
+    const auto adler = static_cast<std::uint32_t>((stueck * stuecke) % 65521) << 16 | 1u;
+    for (int s = 24; s >= 0; s -= 8)
+        strom.push_back(static_cast<std::uint8_t>(adler >> s));
+    return strom;
+}
+
+TEST(Png, LeereUndZuGrosseBilderGebenNichts) {
+    // 64 rows of 8192 black RGB pixels per piece of the stream.
+    const std::size_t zeilen_je_stueck = 64, breite = 8192, zeile = 1 + breite * 3;
+    auto schwarz = [&](std::uint32_t hoehe) {
+        return PngBauer()
+            .ihdr(breite, hoehe, 8, 2)
+            .block("IDAT", nullen_bombe(zeilen_je_stueck * zeile, hoehe / zeilen_je_stueck))
+            .iend()
+            .d;
+    };
+    // Within the bound the stream is a valid picture...
+    const auto klein = dekodiere(schwarz(128));
+    ASSERT_TRUE(klein);
+    EXPECT_EQ(klein->hoehe, 128u);
+    EXPECT_EQ(klein->daten, Bytes(128 * breite * 3, 0));
+    ASSERT_EQ(GROESSTE_BILDPUNKTZAHL, std::uint64_t{8192} * 8192);
+
+    const std::pair<const char*, Bytes> faelle[] = {
+        // ...one piece beyond it (about 200 MB inflated, from 200 kB) is refused.
+        {"Bombe über der Grenze", schwarz(8192 + 64)},
+        {"Breite 0", PngBauer().ihdr(0, 5, 8, 2).idat(Bytes(5, 0)).iend().d},
+        {"Höhe 0", PngBauer().ihdr(5, 0, 8, 2).idat({}).iend().d},
+        {"riesige Breite, Höhe 0", PngBauer().ihdr(2013331461, 0, 8, 2).idat({}).iend().d},
+        {"riesige Breite", PngBauer().ihdr(2013331461, 1, 8, 6).idat(Bytes(100, 0)).iend().d},
+    };
+    for (const auto& [name, daten] : faelle)
+        EXPECT_FALSE(dekodiere(daten)) << name;
+}
+
 TEST(Png, FalschesFeldGibtDieMeldungFuerProgrammierer) {
     const std::string kanaele = " channels, expected 3 (RGB) or 4 (RGBA)";
     const std::pair<Bild, std::string> faelle[] = {
@@ -375,6 +435,13 @@ TEST(Png, FalschesFeldGibtDieMeldungFuerProgrammierer) {
          "png::kodiere: daten.size() is 11 for 2 x 2 x 3 (height x width x channels), expected 12"},
         {{2, 2, 3, Bytes(13)},
          "png::kodiere: daten.size() is 13 for 2 x 2 x 3 (height x width x channels), expected 12"},
+        // An empty picture is no PNG.
+        {{0, 2, 3, {}},
+         "png::kodiere: 0 x 2 pixels (height x width), PNG allows 1 to 2147483647 per side"},
+        {{2, 0, 4, {}},
+         "png::kodiere: 2 x 0 pixels (height x width), PNG allows 1 to 2147483647 per side"},
+        {{0, 0, 3, {}},
+         "png::kodiere: 0 x 0 pixels (height x width), PNG allows 1 to 2147483647 per side"},
         {{SIZE_MAX, 2, 3, Bytes(1)},
          "png::kodiere: daten.size() is 1 for " + std::to_string(SIZE_MAX) +
              " x 2 x 3 (height x width x channels), expected more "

@@ -231,6 +231,51 @@ TEST(Vorschau, OhneZeitstempelInEinemDurchgang) {
         EXPECT_EQ(nummer_im_bild(daten, {320, 180}), p);
 }
 
+TEST(Vorschau, ZeitstempelDieSichWiederholenWerdenGezaehltNichtGesucht) {
+    // Two MPEG-TS clips joined byte for byte: the second starts its timestamps again, so each
+    // timestamp of the second half also names a frame of the first.
+    av_log_set_level(AV_LOG_QUIET);
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 256;
+    o.hoehe = 144;
+    o.gop = 24;
+    o.b_frames = 3;
+    o.encoder_optionen = {{"preset", "veryfast"}, {"x264-params", "scenecut=0"}};
+    std::string verbunden;
+    for (int teil : {0, 1}) {
+        const std::string pfad = pfad_fuer("teil" + std::to_string(teil) + ".ts");
+        testhilfe::schreibe_clip(pfad, o, 40, [teil](int i, AVFrame* bild) {
+            testhilfe::male_nummer(bild, 40 * teil + i);
+        });
+        std::ifstream ein(pfad, std::ios::binary);
+        verbunden.append(std::istreambuf_iterator<char>(ein), {});
+    }
+    const std::string pfad = pfad_fuer("verbunden.ts");
+    std::ofstream(pfad, std::ios::binary | std::ios::trunc) << verbunden;
+
+    Messung m = messe(pfad);
+    ASSERT_EQ(m.anzahl(), 80u);
+    ASSERT_EQ(m.pts[40], m.pts[0]) << "der zweite Teil soll seine Zeitstempel neu beginnen";
+    const Vorschaugroesse groesse{320, 180};
+    // Positions on both sides of the join, in the second half on and between key frames.
+    for (const std::vector<std::int64_t>& positionen :
+         {std::vector<std::int64_t>{45, 70}, {3, 39, 40, 41, 64, 79}, {79}}) {
+        Vorschaubilder bilder = hole_vorschaubilder(m, positionen);
+        ASSERT_EQ(bilder.size(), positionen.size());
+        for (const auto& [p, daten] : bilder)
+            EXPECT_EQ(nummer_im_bild(daten, groesse), p);
+    }
+
+    // Timestamps that go back without repeating one exactly count as well.
+    Messung rueckwaerts = messe(h264_clip(".mp4"));
+    std::swap(rueckwaerts.pts[30], rueckwaerts.pts[31]);
+    Vorschaubilder bilder = hole_vorschaubilder(rueckwaerts, {30, 31, 60});
+    ASSERT_EQ(bilder.size(), 3u);
+    for (const auto& [p, daten] : bilder)
+        EXPECT_EQ(nummer_im_bild(daten, groesse), p);
+}
+
 TEST(Vorschau, AbbrechenGibtDieBisherigenBilder) {
     Messung m = messe(h264_clip(".mp4"));
 

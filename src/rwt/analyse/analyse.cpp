@@ -81,6 +81,9 @@ TimecodeBasis timecode_basis(const video::VideoInfo& info) {
             std::replace(plain.begin(), plain.end(), '.', ':');
             basis.start = timecode::tc_zu_frames(plain, basis.fps_nominal).frames;
         }
+        // A tag may count far beyond a day; only the time of day matters, and a start within one
+        // day keeps every sum with a frame number in range.
+        basis.start = timecode::in_einem_tag(basis.start, basis.fps_nominal, basis.drop_frame);
         basis.aus_datei = true;
     } catch (const std::invalid_argument&) {
         basis = TimecodeBasis{basis.fps_nominal, false, 0, false};
@@ -139,7 +142,11 @@ std::int64_t Stand::frame_nr(std::int64_t position) const {
 
 std::string Stand::tc(std::int64_t position) const {
     const TimecodeBasis& b = tc_basis();
-    return timecode::frames_zu_tc(b.start + frame_nr(position), b.fps_nominal, b.drop_frame);
+    // Both terms lie within one day, so the sum cannot overflow whatever the frame number.
+    const std::int64_t tag =
+        timecode::in_einem_tag(b.start, b.fps_nominal, b.drop_frame) +
+        timecode::in_einem_tag(frame_nr(position), b.fps_nominal, b.drop_frame);
+    return timecode::frames_zu_tc(tag, b.fps_nominal, b.drop_frame);
 }
 
 double Stand::sekunden(std::int64_t position) const {
@@ -304,8 +311,12 @@ std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
     try {
         ergebnis.fuege_vorschau_hinzu(
             video::hole_vorschaubilder(*stand->messung(), fehlend, breite, hoehe_max, abbrechen));
+        ergebnis.setze_datei_veraendert(false);
     } catch (const video::Abgebrochen&) {
         throw;
+    } catch (const video::DateiVeraendert& fehler) {
+        ergebnis.setze_datei_veraendert(true);
+        return fehler.what();
     } catch (...) {
         // The spots stay without a picture and a later call asks again; the caller decides
         // whether the reason is worth showing.

@@ -3,6 +3,7 @@
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/video/video.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -109,12 +110,17 @@ public:
     bool hat_vorschau(std::int64_t position) const { return vorschau(position) != nullptr; }
     std::map<std::int64_t, Bild> vorschau_alle() const;
     void fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std::uint8_t>> bilder);
+    // Whether the last load of pictures found the file changed since the measurement (and so
+    // loaded none); a later load that finds it as measured again clears it.
+    bool datei_veraendert() const { return datei_veraendert_; }
+    void setze_datei_veraendert(bool veraendert) { datei_veraendert_ = veraendert; }
 
 private:
     mutable std::mutex sperre_stand_;
     StandPtr stand_;
     mutable std::mutex sperre_vorschau_;
     std::map<std::int64_t, Bild> vorschau_;
+    std::atomic<bool> datei_veraendert_{false}; // written by preview loads, read by reports
 };
 
 using ErgebnisPtr = std::shared_ptr<DateiErgebnis>;
@@ -127,7 +133,8 @@ ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& 
 
 // Fetches the missing preview pictures of the shown spots (at most `hoechstens` per call). A
 // failure leaves those spots without a picture, so that a later call asks again, and comes back
-// as its message; nothing when all went well. A cancellation passes as video::Abgebrochen.
+// as its message; nothing when all went well. A file changed since the measurement gives no
+// pictures and marks the result (datei_veraendert). A cancellation passes as video::Abgebrochen.
 std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite = 320,
                                          std::optional<int> hoehe_max = 180,
                                          const video::Abbrechen& abbrechen = nullptr,

@@ -33,4 +33,15 @@ struct Kennung {
 // The identity of the file a path names (links followed); nothing when it cannot be asked.
 std::optional<Kennung> kennung(const std::filesystem::path& pfad);
 
+// A file as it was at one moment: the same file with the same size and modification time. A
+// file that is replaced, written to or touched gets another Fassung.
+struct Fassung {
+    Kennung kennung;
+    std::uint64_t groesse = 0;
+    std::int64_t geaendert = 0; // modification time as the system counts it (ns, or 100 ns)
+    bool operator==(const Fassung&) const = default;
+};
+// The present Fassung of the file a path names (links followed); nothing when it cannot be asked.
+std::optional<Fassung> fassung(const std::filesystem::path& pfad);
+
 } // namespace rwt::dateisystem

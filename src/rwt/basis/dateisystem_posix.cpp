@@ -68,5 +68,14 @@ std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
                    static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::optional<Fassung> fassung(const std::filesystem::path& pfad) {
+    struct stat info {};
+    if (::stat(pfad.c_str(), &info) != 0) return std::nullopt;
+    return Fassung{
+        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 } // namespace rwt::dateisystem
 #endif

@@ -45,8 +45,11 @@ std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::si
     return inhalt;
 }
 
-std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
-    // Opened for no access at all: enough to ask, and folders open too.
+namespace {
+
+// What the system says about the file a path names; opened for no access at all: enough to ask,
+// and folders open too.
+std::optional<BY_HANDLE_FILE_INFORMATION> auskunft(const std::filesystem::path& pfad) {
     HANDLE datei =
         ::CreateFileW(pfad.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -55,8 +58,29 @@ std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
     const bool gelesen = ::GetFileInformationByHandle(datei, &info) != 0;
     ::CloseHandle(datei);
     if (!gelesen) return std::nullopt;
-    return Kennung{info.dwVolumeSerialNumber,
-                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return info;
+}
+
+std::uint64_t zusammen(DWORD hoch, DWORD tief) {
+    return (static_cast<std::uint64_t>(hoch) << 32) | tief;
+}
+
+} // namespace
+
+std::optional<Kennung> kennung(const std::filesystem::path& pfad) {
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = auskunft(pfad);
+    if (!info) return std::nullopt;
+    return Kennung{info->dwVolumeSerialNumber, zusammen(info->nFileIndexHigh, info->nFileIndexLow)};
+}
+
+std::optional<Fassung> fassung(const std::filesystem::path& pfad) {
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = auskunft(pfad);
+    if (!info) return std::nullopt;
+    return Fassung{
+        {info->dwVolumeSerialNumber, zusammen(info->nFileIndexHigh, info->nFileIndexLow)},
+        zusammen(info->nFileSizeHigh, info->nFileSizeLow),
+        static_cast<std::int64_t>(
+            zusammen(info->ftLastWriteTime.dwHighDateTime, info->ftLastWriteTime.dwLowDateTime))};
 }
 
 } // namespace rwt::dateisystem

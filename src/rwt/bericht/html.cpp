@@ -116,9 +116,9 @@ std::string timecode_quelle(const analyse::Stand& e) {
 }
 
 // The spot table and the note on spots whose preview was not loaded.
-void stellentabelle(std::string& html, const analyse::Stand& e,
-                    const std::map<std::int64_t, analyse::Bild>& bilder,
+void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::DateiErgebnis& datei,
                     const std::vector<FreezeGruppe>& stellen) {
+    const std::map<std::int64_t, analyse::Bild> bilder = datei.vorschau_alle();
     html += "<table style=\"margin-top:12px\"><tr><th>" + t("Nr") + "</th><th>" + t("Bild") +
             "</th><th>" + t("Art") + "</th><th>" + t("Start-TC") + "</th><th>" + t("Ende-TC") +
             "</th><th class=\"zahl\">" + t("Frames") + "</th><th class=\"zahl\">" + t("Dauer") +
@@ -149,15 +149,21 @@ void stellentabelle(std::string& html, const analyse::Stand& e,
             "</td><td class=\"klein\">" + (ursache ? _maskiere(ursache->titel) : "") + "</td></tr>";
     }
     html += "</table>";
-    if (ohne_bild > 0)
-        html += "<p class=\"leise klein\">" +
-                _maskiere(tn(ohne_bild,
-                             "{n} Stelle ohne Vorschaubild – Vorschaubilder gibt es für bis zu "
-                             "{grenze} Stellen je Datei.",
-                             "{n} Stellen ohne Vorschaubild – Vorschaubilder gibt es für bis zu "
-                             "{grenze} Stellen je Datei.",
-                             {{"grenze", analyse::VORSCHAU_HOECHSTENS}})) +
-                "</p>";
+    if (ohne_bild == 0) return;
+    // The limit is named unless the pictures were refused because the file is no longer the one
+    // measured.
+    const std::string grund =
+        datei.datei_veraendert()
+            ? tn(ohne_bild,
+                 "{n} Stelle ohne Vorschaubild – die Datei wurde seit der Analyse verändert.",
+                 "{n} Stellen ohne Vorschaubild – die Datei wurde seit der Analyse verändert.")
+            : tn(ohne_bild,
+                 "{n} Stelle ohne Vorschaubild – Vorschaubilder gibt es für bis zu {grenze} "
+                 "Stellen je Datei.",
+                 "{n} Stellen ohne Vorschaubild – Vorschaubilder gibt es für bis zu {grenze} "
+                 "Stellen je Datei.",
+                 {{"grenze", analyse::VORSCHAU_HOECHSTENS}});
+    html += "<p class=\"leise klein\">" + _maskiere(grund) + "</p>";
 }
 
 void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const analyse::Stand& e,
@@ -185,7 +191,7 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
             "</div>";
     const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
     if (!stellen.empty()) {
-        stellentabelle(html, e, datei.vorschau_alle(), stellen);
+        stellentabelle(html, e, datei, stellen);
         html += _behebung_html(e, stellen);
     }
     html += "</section>";

@@ -48,8 +48,9 @@ constexpr std::string_view LAUFZEIT_ORDNER = "libstdc++";
 constexpr std::string_view LAUFZEIT_LIZENZ_INSTALLIERT = "/usr/share/doc/libstdc++6/copyright";
 #endif
 
-// The widget toolkit's sub-folder; it ships only with the window.
-constexpr std::string_view TOOLKIT_NAME = "Qt";
+// The widget toolkit's name and sub-folder; it ships only with the window, so a build without the
+// window leaves the name unused.
+[[maybe_unused]] constexpr std::string_view TOOLKIT_NAME = "Qt";
 constexpr std::string_view TOOLKIT_ORDNER = "Qt";
 
 constexpr std::string_view GNU_LIZENZSEITEN = "https://www.gnu.org/licenses/";

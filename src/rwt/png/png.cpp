@@ -47,8 +47,8 @@ bool daten_passen(const Bild& bild) {
         text += std::to_string(bild.kanaele) + " channels, expected 3 (RGB) or 4 (RGBA)";
     } else {
         text += std::to_string(bild.hoehe) + " x " + std::to_string(bild.breite) +
-                " pixels (height x width), PNG allows at most " +
-                std::to_string(PNG_GROESSTE_ZAHL) + " per side";
+                " pixels (height x width), PNG allows 1 to " + std::to_string(PNG_GROESSTE_ZAHL) +
+                " per side";
     }
     throw std::invalid_argument(text);
 }
@@ -192,8 +192,8 @@ struct Kopf {
 } // namespace
 
 Bytes kodiere(const Bild& bild, int stufe, bool filtern) {
-    if ((bild.kanaele != 3 && bild.kanaele != 4) || !daten_passen(bild) ||
-        bild.breite > PNG_GROESSTE_ZAHL || bild.hoehe > PNG_GROESSTE_ZAHL)
+    if ((bild.kanaele != 3 && bild.kanaele != 4) || !daten_passen(bild) || bild.breite == 0 ||
+        bild.hoehe == 0 || bild.breite > PNG_GROESSTE_ZAHL || bild.hoehe > PNG_GROESSTE_ZAHL)
         falsche_form("kodiere", bild);
     if (stufe < Z_DEFAULT_COMPRESSION || stufe > Z_BEST_COMPRESSION)
         throw std::invalid_argument("png::kodiere: zlib level " + std::to_string(stufe) +
@@ -215,7 +215,6 @@ Bytes kodiere(const Bild& bild, int stufe, bool filtern) {
         }
         packer.schreibe(zeile, y + 1 == bild.hoehe);
     }
-    if (bild.hoehe == 0) packer.schreibe({}, true);
     Bytes idat = std::move(packer).ergebnis();
 
     Bytes ihdr;
@@ -258,6 +257,12 @@ std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten) {
         kopf.zeilensprung != 0)
         return std::nullopt;
 
+    // An empty picture is no PNG; a size beyond the bound is refused before anything is inflated,
+    // however well the data would compress.
+    if (kopf.breite == 0 || kopf.hoehe == 0 ||
+        std::uint64_t{kopf.breite} * kopf.hoehe > GROESSTE_BILDPUNKTZAHL)
+        return std::nullopt;
+
     Bild bild;
     bild.hoehe = kopf.hoehe;
     bild.breite = kopf.breite;
@@ -271,10 +276,14 @@ std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten) {
     const std::size_t schritt = *zeilenlaenge + 1;
     for (std::size_t y = 0; y < bild.hoehe; ++y)
         if ((*roh)[y * schritt] != 0) return std::nullopt;
-    bild.daten.resize(bild.hoehe * *zeilenlaenge);
+    // The filter bytes are dropped in place: each row moves towards the front, so the picture
+    // needs no second buffer of its size.
     for (std::size_t y = 0; y < bild.hoehe; ++y)
-        std::copy_n(roh->begin() + static_cast<std::ptrdiff_t>(y * schritt + 1), *zeilenlaenge,
-                    bild.daten.begin() + static_cast<std::ptrdiff_t>(y * *zeilenlaenge));
+        std::copy(roh->begin() + static_cast<std::ptrdiff_t>(y * schritt + 1),
+                  roh->begin() + static_cast<std::ptrdiff_t>((y + 1) * schritt),
+                  roh->begin() + static_cast<std::ptrdiff_t>(y * *zeilenlaenge));
+    roh->resize(bild.hoehe * *zeilenlaenge);
+    bild.daten = std::move(*roh);
     return bild;
 }
 

@@ -25,11 +25,16 @@ struct Bild {
 // PNG bytes of an RGB or RGBA picture: one IDAT chunk at zlib level `stufe` (0 to 9, or -1 for
 // zlib's default); with `filtern` every row uses the Sub filter, else no filter.
 // Throws std::invalid_argument, naming the function and the sizes, on any other number of
-// channels, when daten does not hold exactly hoehe × breite × kanaele samples, on a side beyond
-// PNG's 2^31 - 1, and on a level outside zlib's range.
+// channels, when daten does not hold exactly hoehe × breite × kanaele samples, on 0 rows or 0
+// columns, on a side beyond PNG's 2^31 - 1, and on a level outside zlib's range.
 Bytes kodiere(const Bild& bild, int stufe = 6, bool filtern = false);
 
-// The picture of an unfiltered, non-interlaced 8-bit RGB or RGBA PNG; nothing for any other bytes.
+// The most pixels dekodiere takes: far above any preview (8K has 33 million), and it bounds the
+// memory a forged header or a deflate bomb can claim.
+inline constexpr std::uint64_t GROESSTE_BILDPUNKTZAHL = std::uint64_t{1} << 26;
+
+// The picture of an unfiltered, non-interlaced 8-bit RGB or RGBA PNG of at least one and at most
+// GROESSTE_BILDPUNKTZAHL pixels; nothing for any other bytes.
 std::optional<Bild> dekodiere(std::span<const std::uint8_t> daten);
 
 // Half width and half height (an odd last row or column is dropped); each sample is the mean of

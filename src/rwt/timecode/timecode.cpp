@@ -89,17 +89,23 @@ Zaehlung tc_zu_frames(std::string_view tc, std::int64_t fps_nominal) {
     return {*frames, drop};
 }
 
+std::int64_t frames_je_tag(std::int64_t fps_nominal, bool drop_frame) {
+    const std::int64_t fps = begrenzt(fps_nominal);
+    return drop_frame ? (fps * 600 - 9 * _drop_anzahl(fps)) * 6 * 24 : fps * 3600 * 24;
+}
+
+std::int64_t in_einem_tag(std::int64_t frames, std::int64_t fps_nominal, bool drop_frame) {
+    return rest(frames, frames_je_tag(fps_nominal, drop_frame));
+}
+
 std::string frames_zu_tc(std::int64_t frames, std::int64_t fps_nominal, bool drop_frame) {
     std::int64_t fps = begrenzt(fps_nominal);
-    std::int64_t zahl = 0;
-    if (!drop_frame) {
-        zahl = rest(frames, fps * 3600 * 24);
-    } else {
+    std::int64_t zahl = in_einem_tag(frames, fps, drop_frame);
+    if (drop_frame) {
         // Map the count onto the non-drop numbering that skips the dropped frame numbers.
         std::int64_t d = _drop_anzahl(fps);
         std::int64_t je_zehn_minuten = fps * 600 - 9 * d;
         std::int64_t je_minute = fps * 60 - d;
-        zahl = rest(frames, je_zehn_minuten * 6 * 24);
         std::int64_t zehner = zahl / je_zehn_minuten;
         std::int64_t uebrig = zahl % je_zehn_minuten;
         zahl += 9 * d * zehner;

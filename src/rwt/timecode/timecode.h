@@ -31,6 +31,12 @@ std::int64_t _drop_anzahl(std::int64_t fps_nominal);
 // limited to their ranges. Throws std::invalid_argument on a text that is no timecode.
 Zaehlung tc_zu_frames(std::string_view tc, std::int64_t fps_nominal);
 
+// The frames of one timecode day, in drop frame or not.
+std::int64_t frames_je_tag(std::int64_t fps_nominal, bool drop_frame);
+
+// A frame count reduced to one day: from 0 to one day's frames less one, also for negative counts.
+std::int64_t in_einem_tag(std::int64_t frames, std::int64_t fps_nominal, bool drop_frame);
+
 // The timecode of a frame count, wrapped into one day (negative counts count back from midnight).
 std::string frames_zu_tc(std::int64_t frames, std::int64_t fps_nominal, bool drop_frame = false);
 

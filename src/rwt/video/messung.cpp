@@ -1,5 +1,6 @@
 // The measurement: decodes every frame of the first video stream once and reduces it to a few
 // numbers per frame.
+#include "rwt/basis/pfad.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
 #include "rwt/video/intern.h"
@@ -249,6 +250,8 @@ void pruefe_bildzahl(const Messung& m) {
 Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
     const Uhr::time_point start = Uhr::now();
     Messung m;
+    // Taken before the file is opened: any change from here on makes later previews unsafe.
+    m.fassung = dateisystem::fassung(als_pfad(pfad));
     {
         Bildquelle quelle(pfad, abbrechen);
         beschreibe(m, pfad, quelle);

@@ -1,9 +1,11 @@
 #pragma once
 // Opening a video, its stream information and the per-frame measurement.
 #include "rwt/basis/bruch.h"
+#include "rwt/basis/dateisystem.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +36,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file is no longer the one that was measured (replaced, written to, touched or gone), so
+// positions and timestamps of the measurement do not hold for it.
+class DateiVeraendert : public VideoFehler {
+public:
+    DateiVeraendert();
+};
+
 // Cancellation by the user.
 class Abgebrochen : public std::exception {
 public:
@@ -57,6 +66,8 @@ struct Messung {
     double sekunden = 0.0;
     std::int64_t frames_erwartet = 0;
     bool erwartet_genau = false;
+    // The file as it was when the measurement began; nothing when the system could not say.
+    std::optional<dateisystem::Fassung> fassung;
 
     std::size_t anzahl() const { return aenderung.size(); }
     bool endet_vorzeitig() const;

@@ -1,7 +1,8 @@
-// Preview pictures: the wanted frames are found again by their recorded timestamps, so the
-// measurement never has to keep pictures.
+// Preview pictures: the wanted frames are found again by their recorded timestamps (or counted
+// from the start where those are ambiguous), so the measurement never has to keep pictures.
 #include "rwt/video/vorschau.h"
 
+#include "rwt/basis/pfad.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
@@ -90,7 +91,8 @@ void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bil
     }
 }
 
-// Positions counted frame by frame from the start, for streams without timestamps.
+// Positions counted frame by frame from the start, for streams whose timestamps do not name each
+// frame alone.
 void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildquelle& quelle,
                         Vorschaugroesse groesse, Vorschaubilder& bilder) {
     auto naechstes = gewollt.begin();
@@ -106,6 +108,15 @@ void in_einem_durchgang(const std::vector<std::size_t>& gewollt, Bildquelle& que
     }
 }
 
+// Whether every frame's timestamp names it alone: each one present and later than the one before.
+// Where timestamps are missing, repeat or go back (two files joined end to end start counting
+// again), a seek to a timestamp may land in the wrong place, so positions are counted instead.
+bool zeitstempel_eindeutig(const Messung& m) {
+    for (std::size_t p = 0; p < m.pts.size(); ++p)
+        if (m.pts[p] == -1 || (p > 0 && m.pts[p] <= m.pts[p - 1])) return false;
+    return true;
+}
+
 // The wanted positions inside the measurement, ascending and each once.
 std::vector<std::size_t> gewollte_positionen(const Messung& messung,
                                              const std::vector<std::int64_t>& positionen) {
@@ -116,6 +127,12 @@ std::vector<std::size_t> gewollte_positionen(const Messung& messung,
     std::sort(gewollt.begin(), gewollt.end());
     gewollt.erase(std::unique(gewollt.begin(), gewollt.end()), gewollt.end());
     return gewollt;
+}
+
+// Positions and timestamps of a measurement hold only for the file it measured.
+void pruefe_fassung(const Messung& m) {
+    if (m.fassung && dateisystem::fassung(als_pfad(m.info.pfad)) != m.fassung)
+        throw DateiVeraendert();
 }
 
 [[noreturn]] void nicht_umrechenbar(const AVFrame* bild) {
@@ -141,6 +158,8 @@ void farben_des_bildes(SwsContext* skalierer, const AVFrame* bild) {
 }
 
 } // namespace
+
+DateiVeraendert::DateiVeraendert() : VideoFehler(sprache::t("Datei seit der Analyse verändert")) {}
 
 Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optional<int> hoehe_max) {
     if (info.breite <= 0)
@@ -197,14 +216,16 @@ Vorschaubilder hole_vorschaubilder(const Messung& messung,
 
     Vorschaubilder bilder;
     try {
+        // Asked before opening, so that a changed file is not read at all, and after, so that the
+        // file opened is the one asked about.
+        pruefe_fassung(messung);
         // The previews ask the flag once per position or frame themselves.
         Bildquelle quelle(messung.info.pfad, abbrechen, Bildquelle::Abfrage::nur_beim_warten);
-        const bool ohne_zeit = std::find(messung.pts.begin(), messung.pts.end(),
-                                         std::int64_t{-1}) != messung.pts.end();
-        if (ohne_zeit)
-            in_einem_durchgang(gewollt, quelle, groesse, bilder);
-        else
+        pruefe_fassung(messung);
+        if (zeitstempel_eindeutig(messung))
             durch_suchen(messung, gewollt, quelle, groesse, bilder);
+        else
+            in_einem_durchgang(gewollt, quelle, groesse, bilder);
     } catch (const Abgebrochen&) {
         // A cancel while the container waited, like one between pictures: what is made stays.
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Preview pictures of single frames, fetched afterwards from the file by their recorded
-// timestamps, scaled to the display aspect and encoded as PNG.
+// timestamps (or counted from the start where those do not name each frame alone), scaled to the
+// display aspect and encoded as PNG.
 #include "rwt/png/png.h"
 #include "rwt/video/video.h"
 
@@ -31,9 +32,10 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite,
                                  std::optional<int> hoehe_max = std::nullopt);
 
 // Pictures of the wanted positions (any order, repeats allowed; positions outside the measurement
-// are dropped). Opens the file again; throws VideoFehler when that fails, when the file cannot
-// be read on or a frame cannot be converted, and what vorschau_groesse throws. `abbrechen` is
-// asked once per position (once per frame for streams without timestamps) and while the
+// are dropped). Opens the file again; throws DateiVeraendert when it is no longer the file the
+// measurement recorded, VideoFehler when opening fails, when the file cannot be read on or a
+// frame cannot be converted, and what vorschau_groesse throws. `abbrechen` is asked once per
+// position (once per frame where timestamps are missing, repeat or go back) and while the
 // container waits; cancellation returns the pictures made so far.
 Vorschaubilder hole_vorschaubilder(const Messung& messung,
                                    const std::vector<std::int64_t>& positionen, int breite = 320,
