@@ -497,6 +497,28 @@ void Fenster::_baue() {
     statuszeile->addWidget(fortschritt);
     aussen->addLayout(statuszeile);
 
+    // Names for the error log, which names the widget an error escaped from.
+    for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {knopf_entfernen, "knopf_entfernen"},
+             {knopf_leeren, "knopf_leeren"},
+             {knopf_bericht, "knopf_bericht"},
+             {knopf_start, "knopf_start"},
+             {dateiliste, "dateiliste"},
+             {leer_hinweis, "leer_hinweis"},
+             {titel, "titel"},
+             {hinweise, "hinweise"},
+             {knopf_beheben, "knopf_beheben"},
+             {ursache_text, "ursache_text"},
+             {fundliste, "fundliste"},
+             {vorschau, "vorschau"},
+             {vorschau_text, "vorschau_text"},
+             {diagramm, "diagramm"},
+             {status, "status"},
+             {frame_info, "frame_info"},
+             {fortschritt, "fortschritt"},
+             {stufe, "stufe"},
+             {standbilder, "standbilder"}})
+        widget->setObjectName(name);
     _leerzustand();
 }
 

@@ -5,6 +5,7 @@
 #include "oberflaeche/fenster.h"
 #include "oberflaeche/plattform.h"
 #include "oberflaeche/protokoll.h"
+#include "oberflaeche/start.h"
 #include "rwt/sprache/sprache.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ QMenu* menue(const QMainWindow* wurzel, const QString& titel) {
     return nullptr;
 }
 
-// Runs `handeln` once a modal window is open, hands the window to `pruefen`, then closes it.
+// Once a modal window is open, hands it to `pruefen` and closes it.
 void bei_dialog(std::function<void(QWidget*)> pruefen) {
     auto* zeitgeber = new QTimer;
     zeitgeber->setInterval(20);
@@ -403,6 +404,32 @@ private slots:
         QVERIFY(angenommen);
         QCOMPARE(f.status->text(), QString::fromStdString("Nicht gefunden: " + fehlt));
         QCOMPARE(f.dateiliste->topLevelItemCount(), 2);
+    }
+
+    void starte_fuegt_die_pfade_hinzu_und_speichert_beim_schliessen() {
+        QTemporaryDir videos;
+        const fs::path dreh = fs::path(videos.path().toStdString()) / "Dreh";
+        schreibe(dreh / "a.mp4", "x");
+        int zeilen = -1;
+        auto* zeitgeber = new QTimer;
+        zeitgeber->setInterval(20);
+        QObject::connect(zeitgeber, &QTimer::timeout, [&zeilen, zeitgeber] {
+            for (QWidget* fenster : QApplication::topLevelWidgets()) {
+                auto* haupt = qobject_cast<QMainWindow*>(fenster);
+                const auto* liste = haupt ? haupt->findChild<QTreeWidget*>("dateiliste") : nullptr;
+                if (!liste || liste->topLevelItemCount() == 0) continue;
+                zeilen = liste->topLevelItemCount();
+                zeitgeber->stop();
+                zeitgeber->deleteLater();
+                haupt->close();
+            }
+        });
+        zeitgeber->start();
+        starte({dreh.string()});
+        QCOMPARE(zeilen, 1);
+        QVERIFY(_lies_einstellungen().text("fenster").has_value());
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                !qobject_cast<QMainWindow*>(QApplication::topLevelWidgets().first()));
     }
 
     void zusammenfassung_zaehlt_nicht_lesbare() {
