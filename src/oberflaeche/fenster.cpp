@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -478,6 +479,26 @@ void Fenster::_baue() {
     teilung->setStretchFactor(0, 2);
     teilung->setStretchFactor(1, 3);
     teilung->setStretchFactor(2, 1);
+    // The first height: the file list 7 rows high, the details as they ask, the chart 150 high;
+    // what is left over is shared 2 : 3 : 1, a shortfall taken in proportion.
+    teilung->installEventFilter(new Beobachter(teilung, [this, teilung, details,
+                                                         diagrammbereich](QObject*, QEvent* e) {
+        if (e->type() != QEvent::Resize || teilung->property("aufgeteilt").toBool()) return false;
+        teilung->setProperty("aufgeteilt", true);
+        const int zeilenhoehe = QFontMetrics(dateiliste->font()).height() + 4;
+        const int wunsch[3] = {dateiliste->header()->sizeHint().height() + 7 * zeilenhoehe +
+                                   2 * dateiliste->frameWidth(),
+                               details->sizeHint().height(), diagrammbereich->sizeHint().height()};
+        const int anteil[3] = {2, 3, 1};
+        const int platz = teilung->height() - 2 * teilung->handleWidth();
+        const int summe = wunsch[0] + wunsch[1] + wunsch[2];
+        QList<int> hoehen;
+        for (int i = 0; i < 3; ++i)
+            hoehen << (platz >= summe ? wunsch[i] + (platz - summe) * anteil[i] / 6
+                                      : wunsch[i] * platz / std::max(summe, 1));
+        teilung->setSizes(hoehen);
+        return false;
+    }));
 
     // Status row.
     auto* statuszeile = new QHBoxLayout;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -517,6 +518,8 @@ private slots:
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The file dialog remembers its folders; in test mode that goes to a test location.
+    QStandardPaths::setTestModeEnabled(true);
     Anwendung anwendung(argc, argv);
     FensterTest test;
     return QTest::qExec(&test, argc, argv);
