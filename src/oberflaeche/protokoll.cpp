@@ -92,8 +92,9 @@ fs::path _protokolliere(std::string_view art, std::string_view wert,
                         const std::vector<std::string>& verlauf) {
     const fs::path pfad = fehlerprotokoll();
     try {
-        const std::string eintrag = _eintrag(art, wert, verlauf);
+        // The local time is read under the lock too: the C library's time-zone state is shared.
         std::lock_guard sperre(protokoll_sperre());
+        const std::string eintrag = _eintrag(art, wert, verlauf);
         std::error_code fehler;
         fs::create_directories(pfad.parent_path(), fehler);
         std::ofstream aus(pfad, std::ios::binary | std::ios::app);
