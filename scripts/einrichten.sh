@@ -7,7 +7,8 @@ PAKETE=(build-essential cmake ninja-build pkg-config
         qt6-base-dev qt6-base-dev-tools libgl-dev
         libgtest-dev libgmock-dev libbenchmark-dev
         clang-format-14 clang-14 libclang-rt-14-dev
-        ffmpeg nodejs chromium xvfb xauth imagemagick x11-apps fonts-dejavu-core)
+        ffmpeg nodejs chromium xvfb xauth imagemagick x11-apps fonts-dejavu-core
+        desktop-file-utils)
 fehlen=()
 for p in "${PAKETE[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fehlen+=("$p")

@@ -4,6 +4,11 @@
 #include "kommandozeile/kommandozeile.h"
 #include "rwt/basis/abbruch.h"
 
+#ifdef RWT_MIT_FENSTER
+#include "oberflaeche/start.h"
+#include "rwt/sprache/sprache.h"
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +63,16 @@ std::vector<std::string> nur_pfade(std::vector<std::string> argumente) {
 
 // The window of this build; the command-line build has none and says so.
 rwt::kommandozeile::FensterOeffner fenster() {
+#ifdef RWT_MIT_FENSTER
+    return [](const std::vector<std::string>& pfade, const std::optional<std::string>& sprache) {
+        // The language the command line chose carries over; otherwise the window chooses.
+        if (sprache && !rwt::sprache::gewaehlt()) rwt::sprache::waehle(*sprache);
+        rwt::oberflaeche::starte(pfade);
+        return 0;
+    };
+#else
     return rwt::kommandozeile::ohne_fenster;
+#endif
 }
 
 } // namespace

@@ -321,9 +321,19 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
     EXPECT_EQ(gut.fehler,
               "Bericht gespeichert: r.csv\nBericht gespeichert: " + ablage.ordner + "/.json\n");
     // Reports alone do not make a command-line run: without paths the window is asked for.
+#ifdef RWT_MIT_FENSTER
+    testhilfe::Umgebung ohne_bildschirm;
+    ohne_bildschirm.setze("QT_QPA_PLATFORM", "keine");
+#endif
     Lauf ohne = rwt_starten({"--html", ablage.ordner + "/nix/r"});
+#ifdef RWT_MIT_FENSTER
+    EXPECT_EQ(ohne.code, -1);
+    EXPECT_NE(ohne.fehler.find("\"keine\""), std::string::npos) << ohne.fehler;
+#else
     EXPECT_EQ(ohne.code, 2);
     EXPECT_EQ(ohne.fehler, "Diese Ausgabe von Ruckelwacht hat noch keine Oberfläche.\n");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(ablage.ordner + "/nix"));
 }
 
 TEST(RwtProgramm, BerichtspfadDerEinenOrdnerNenntWirdAbgelehnt) {
@@ -494,6 +504,21 @@ TEST(RwtProgramm, UngueltigesUtf8StuerztNicht) {
         unbekannt.fehler.ends_with("unrecognized arguments: --\xEF\xBF\xBD=\xEF\xBF\xBD\n"));
 }
 
+#ifdef RWT_MIT_FENSTER
+// A window platform that does not exist stops the window at its very start: the run shows that
+// the window was asked for and that the command line analysed nothing.
+TEST(RwtProgramm, OhnePfadeOderMitGuiOeffnetDasFenster) {
+    Ablage ablage("fenster");
+    testhilfe::Umgebung umgebung;
+    umgebung.setze("QT_QPA_PLATFORM", "keine");
+    for (const Liste& argumente : {Liste{}, Liste{"-q"}, Liste{"--gui", ablage.video}}) {
+        Lauf lauf = rwt_starten(argumente, "en");
+        EXPECT_EQ(lauf.code, -1);
+        EXPECT_NE(lauf.fehler.find("\"keine\""), std::string::npos) << lauf.fehler;
+        EXPECT_EQ(lauf.aus, "");
+    }
+}
+#else
 TEST(RwtProgramm, FensterGibtEsNochNicht) {
     Ablage ablage("fenster");
     for (const Liste& argumente : {Liste{}, Liste{"-q"}, Liste{"--gui", ablage.video}}) {
@@ -502,6 +527,7 @@ TEST(RwtProgramm, FensterGibtEsNochNicht) {
         EXPECT_EQ(lauf.fehler, "This build of Ruckelwacht has no window yet.\n");
     }
 }
+#endif
 
 TEST(RwtProgramm, LizenzenKommenVorAllemAnderen) {
     Ablage ablage("lizenzen");

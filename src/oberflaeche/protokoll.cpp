@@ -1,0 +1,133 @@
+#include "oberflaeche/protokoll.h"
+
+#include "oberflaeche/plattform.h"
+#include "rwt/basis/pfad.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QSysInfo>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <typeinfo>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define RWT_HAT_CXXABI 1
+#endif
+
+namespace rwt::oberflaeche {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string typname(const std::type_info* typ) {
+    if (!typ) return "?";
+#ifdef RWT_HAT_CXXABI
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> lesbar(
+        abi::__cxa_demangle(typ->name(), nullptr, nullptr, &status), std::free);
+    if (status == 0 && lesbar) return lesbar.get();
+#endif
+    return typ->name();
+}
+
+std::string plattform() {
+    if constexpr (MAC) return "darwin";
+    if constexpr (WINDOWS) return "win32";
+    return QSysInfo::kernelType().toLower().toStdString();
+}
+
+// One writer at a time, so that two threads never mix their entries.
+std::mutex& protokoll_sperre() {
+    static std::mutex sperre;
+    return sperre;
+}
+
+} // namespace
+
+Fehlerangabe beschreibe(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        return {typname(&typeid(e)), e.what()};
+    } catch (...) {
+#ifdef RWT_HAT_CXXABI
+        return {typname(abi::__cxa_current_exception_type()), sprache::t("unbekannter Fehler")};
+#else
+        return {"?", sprache::t("unbekannter Fehler")};
+#endif
+    }
+}
+
+fs::path fehlerprotokoll() {
+    return als_pfad(datenordner()) / "fehler.log";
+}
+
+std::string _eintrag(std::string_view art, std::string_view wert,
+                     const std::vector<std::string>& verlauf) {
+    const std::string zeit =
+        QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    std::string text = "\n=== " + zeit + " \u00b7 " + std::string(NAME) + " " +
+                       std::string(VERSION) + " \u00b7 " + plattform() + " \u00b7 Qt " +
+                       qVersion() + "\n";
+    if (!verlauf.empty()) {
+        text += "Verlauf (außen zuerst):\n";
+        for (const std::string& stelle : verlauf)
+            text += "  " + stelle + "\n";
+    }
+    text += std::string(art) + ": " + std::string(wert) + "\n";
+    return text;
+}
+
+fs::path _protokolliere(std::string_view art, std::string_view wert,
+                        const std::vector<std::string>& verlauf) {
+    const fs::path pfad = fehlerprotokoll();
+    try {
+        // The local time is read under the lock too: the C library's time-zone state is shared.
+        std::lock_guard sperre(protokoll_sperre());
+        const std::string eintrag = _eintrag(art, wert, verlauf);
+        std::error_code fehler;
+        fs::create_directories(pfad.parent_path(), fehler);
+        std::ofstream aus(pfad, std::ios::binary | std::ios::app);
+        aus.write(eintrag.data(), static_cast<std::streamsize>(eintrag.size()));
+    } catch (const std::exception&) {
+        // A log that cannot be written must not become a second error; the dialog still names it.
+    }
+    return pfad;
+}
+
+void _fehler_melden(std::string_view art, std::string_view wert,
+                    const std::vector<std::string>& verlauf, QWidget* eltern) {
+    const fs::path pfad = _protokolliere(art, wert, verlauf);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    const std::string text = sprache::t(
+        "Unerwarteter Fehler: {fehler}\n\nEinzelheiten stehen in {pfad}. Bitte diese Datei an "
+        "{support} schicken.",
+        {{"fehler", std::string(wert)}, {"pfad", als_text(pfad)}, {"support", SUPPORT}});
+    try {
+        QMessageBox::critical(eltern, QString::fromUtf8(NAME.data(), NAME.size()),
+                              QString::fromStdString(text));
+    } catch (const std::exception&) {
+        // The window may already be gone; the error is in the log.
+    }
+}
+
+void im_hintergrund(const std::function<void()>& arbeit, std::string_view wo) {
+    try {
+        arbeit();
+    } catch (...) {
+        const Fehlerangabe angabe = beschreibe(std::current_exception());
+        _protokolliere(angabe.art, angabe.meldung, {std::string(wo)});
+    }
+}
+
+} // namespace rwt::oberflaeche

@@ -1,0 +1,528 @@
+// The desktop window under the offscreen platform: size rules, menus and key bindings, the
+// settings file, dropping files, and the error log with its dialog.
+#include "oberflaeche/anwendung.h"
+#include "oberflaeche/einstellungen.h"
+#include "oberflaeche/fenster.h"
+#include "oberflaeche/plattform.h"
+#include "oberflaeche/protokoll.h"
+#include "oberflaeche/start.h"
+#include "rwt/sprache/sprache.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using namespace rwt::oberflaeche;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window on its own main window; the widgets go before the fields that point into them.
+struct Aufbau {
+    QPointer<QMainWindow> wurzel = new QMainWindow;
+    std::unique_ptr<Fenster> fenster;
+    explicit Aufbau(bool dnd = true) {
+        fenster = std::make_unique<Fenster>(wurzel, std::vector<std::string>{}, dnd);
+    }
+    ~Aufbau() { delete wurzel.data(); }
+};
+
+std::string lies(const fs::path& datei) {
+    std::ifstream ein(datei, std::ios::binary);
+    std::ostringstream inhalt;
+    inhalt << ein.rdbuf();
+    return inhalt.str();
+}
+
+void schreibe(const fs::path& datei, const std::string& inhalt) {
+    fs::create_directories(datei.parent_path());
+    std::ofstream(datei, std::ios::binary) << inhalt;
+}
+
+// The texts of a menu's entries; a separator is "-", a submenu "<title>>".
+QStringList eintraege(const QMenu* menue) {
+    QStringList texte;
+    for (const QAction* a : menue->actions())
+        texte << (a->isSeparator() ? "-" : a->menu() ? a->text() + ">" : a->text());
+    return texte;
+}
+
+QMenu* menue(const QMainWindow* wurzel, const QString& titel) {
+    for (QAction* a : wurzel->menuBar()->actions())
+        if (a->text() == titel) return a->menu();
+    return nullptr;
+}
+
+// Once a modal window is open, hands it to `pruefen` and closes it.
+void bei_dialog(std::function<void(QWidget*)> pruefen) {
+    auto* zeitgeber = new QTimer;
+    zeitgeber->setInterval(20);
+    QObject::connect(zeitgeber, &QTimer::timeout, [zeitgeber, pruefen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        zeitgeber->stop();
+        zeitgeber->deleteLater();
+        pruefen(dialog);
+        dialog->close();
+    });
+    zeitgeber->start();
+}
+
+void ablegen(QWidget* ziel, const QList<QUrl>& adressen, bool* angenommen) {
+    QMimeData daten;
+    daten.setUrls(adressen);
+    const QPoint punkt = ziel->rect().center();
+    QDragEnterEvent hinein(punkt, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ziel, &hinein);
+    QDropEvent ab(punkt, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ziel, &ab);
+    *angenommen = hinein.isAccepted() && ab.isAccepted();
+}
+
+QStringList namen(const QTreeWidget* liste) {
+    QStringList texte;
+    for (int i = 0; i < liste->topLevelItemCount(); ++i)
+        texte << liste->topLevelItem(i)->text(0);
+    return texte;
+}
+
+} // namespace
+
+class FensterTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> ordner;
+    fs::path daten;
+
+private slots:
+    void init() {
+        ordner = std::make_unique<QTemporaryDir>();
+        daten = fs::path(ordner->path().toStdString()) / "daten";
+        qputenv("RWT_DATENORDNER", QByteArray::fromStdString(daten.string()));
+        rwt::sprache::setze("de");
+    }
+
+    void fenstergroesse_data() {
+        QTest::addColumn<QString>("wunsch");
+        QTest::addColumn<QSize>("bildschirm");
+        QTest::addColumn<QString>("ergebnis");
+        const QSize gross(1920, 1080);
+        QTest::newRow("saved size kept") << "1180x820+5+5" << gross << "1180x820";
+        QTest::newRow("too small") << "800x500+10+10" << gross << "900x620";
+        QTest::newRow("larger than screen") << "3000x2000" << gross << "1880x1000";
+        QTest::newRow("not a size") << "gross" << gross << "1180x820";
+        QTest::newRow("one number") << "1200x" << gross << "1180x820";
+        QTest::newRow("three numbers") << "1x2x3" << gross << "1180x820";
+        QTest::newRow("sign") << "-1000x700" << gross << "1180x820";
+        QTest::newRow("not a size, small screen") << "" << QSize(1100, 800) << "1060x720";
+        QTest::newRow("minimum wins over screen") << "1180x820" << QSize(1024, 600) << "984x620";
+    }
+    void fenstergroesse() {
+        QFETCH(QString, wunsch);
+        QFETCH(QSize, bildschirm);
+        QFETCH(QString, ergebnis);
+        QCOMPARE(QString::fromStdString(_fenstergroesse(wunsch.toStdString(), bildschirm)),
+                 ergebnis);
+    }
+
+    void fenster_oeffnet_mit_gespeicherter_groesse_und_kleinster_groesse() {
+        schreibe(daten / "einstellungen.json", R"({"fenster": "800x500+10+10"})");
+        Aufbau a;
+        QCOMPARE(a.wurzel->size(), QSize(900, 620));
+        QCOMPARE(a.wurzel->minimumSize(), QSize(900, 620));
+        QCOMPARE(a.wurzel->windowTitle(), QString("Ruckelwacht"));
+        QVERIFY(fs::exists(_programmdatei("symbol.png")));
+        QVERIFY(!a.wurzel->windowIcon().isNull());
+    }
+
+    void einstellungen_hin_und_zurueck() {
+        Gespeichert g;
+        g.setze("sprache", std::string("de"));
+        g.setze("ordner", std::string("/Videos/Überspielung"));
+        g.setze("standbilder_zeigen", true);
+        g.setze("sprache", std::string("en")); // keeps its first place
+        _schreibe_einstellungen(g);            // creates the missing data folder
+        QCOMPARE(QString::fromStdString(lies(daten / "einstellungen.json")),
+                 QString("{\n  \"sprache\": \"en\",\n  \"ordner\": \"/Videos/Überspielung\",\n"
+                         "  \"standbilder_zeigen\": true\n}"));
+        QVERIFY(_lies_einstellungen() == g);
+    }
+
+    void kaputte_einstellungen_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<QString>("bleibt");
+        QTest::newRow("array") << QByteArray(R"([{"sprache": "de"}])") << "";
+        QTest::newRow("not JSON") << QByteArray(R"({"sprache": "de")") << "";
+        QTest::newRow("not UTF-8") << QByteArray("{\"ordner\": \"a\xff\"}") << "";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("number for a flag") << QByteArray(R"({"standbilder_zeigen": 1})") << "";
+        QTest::newRow("unknown level") << QByteArray(R"({"empfindlichkeit": "extrem"})") << "";
+        QTest::newRow("unknown language") << QByteArray(R"({"sprache": "fr"})") << "";
+        QTest::newRow("flag as text") << QByteArray(R"({"standbilder_zeigen": "true"})") << "";
+        QTest::newRow("order and unknown key")
+            << QByteArray(R"({"ordner": "o", "farbe": "rot", "sprache": "en", "fenster": 3})")
+            << "ordner=o sprache=en";
+        QTest::newRow("valid entries")
+            << QByteArray(R"({"empfindlichkeit": "hoch", "standbilder_zeigen": false})")
+            << "empfindlichkeit=hoch standbilder_zeigen=0";
+    }
+    void kaputte_einstellungen() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(QString, bleibt);
+        schreibe(daten / "einstellungen.json", inhalt.toStdString());
+        QStringList gelesen;
+        const Gespeichert g = _lies_einstellungen();
+        for (const auto& [schluessel, wert] : g.eintraege()) {
+            const bool* wahr = std::get_if<bool>(&wert);
+            gelesen << QString::fromStdString(schluessel) + "=" +
+                           (wahr ? QString::number(*wahr)
+                                 : QString::fromStdString(std::get<std::string>(wert)));
+        }
+        QCOMPARE(gelesen.join(' '), bleibt);
+    }
+
+    void einstellungen_ohne_schreibbaren_ordner_gehen_verloren() {
+        schreibe(daten, "eine Datei, kein Ordner");
+        Gespeichert g;
+        g.setze("sprache", std::string("de"));
+        _schreibe_einstellungen(g); // must not throw
+        QCOMPARE(QString::fromStdString(lies(daten)), QString("eine Datei, kein Ordner"));
+        QVERIFY(_lies_einstellungen().leer());
+    }
+
+    void fenster_nimmt_einstellungen_und_speichert_beim_schliessen() {
+        schreibe(daten / "einstellungen.json",
+                 R"({"unbekannt": 3, "sprache": "de", "empfindlichkeit": "hoch",)"
+                 R"( "standbilder_zeigen": true})");
+        Aufbau a;
+        QCOMPARE(a.fenster->stufe->currentText(), QString("Hoch – auch fragliche Stellen"));
+        QVERIFY(a.fenster->standbilder->isChecked());
+        QCOMPARE(a.fenster->einstellungen().empfindlichkeit, std::string("hoch"));
+        a.fenster->stufe->setCurrentIndex(0);
+        const QString groesse = QString::fromStdString(a.fenster->_fenstergroesse("1180x820"));
+        a.wurzel->close(); // the window manager's close request
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a.wurzel.isNull());
+        QVERIFY(a.fenster->beendet);
+        const QString text = QString::fromStdString(lies(daten / "einstellungen.json"));
+        QVERIFY2(QRegularExpression("^\\{\n  \"sprache\": \"de\",\n  \"empfindlichkeit\": "
+                                    "\"gering\",\n  \"standbilder_zeigen\": true,\n  \"fenster\": "
+                                    "\"" +
+                                    groesse + "\\+-?\\d+\\+-?\\d+\"\n\\}$")
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+    }
+
+    void englische_stufen_finden_ihren_schluessel() {
+        rwt::sprache::setze("en");
+        schreibe(daten / "einstellungen.json", R"({"empfindlichkeit": "gering"})");
+        Aufbau a;
+        QCOMPARE(a.fenster->stufe->currentText(), QString("Low – clear cases only"));
+        QCOMPARE(a.fenster->stufe->itemText(2), QString("High – including doubtful spots"));
+        a.fenster->stufe->setCurrentIndex(2);
+        QCOMPARE(a.fenster->einstellungen().empfindlichkeit, std::string("hoch"));
+        QCOMPARE(a.fenster->status->text(), QString("Ready."));
+    }
+
+    void menues_und_tastenkuerzel_data() {
+        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QStringList>("datei");
+        QTest::addColumn<QStringList>("hilfe");
+        QTest::newRow("de")
+            << "de" << QStringList{"Datei",  "Dateien hinzufügen …\tStrg+O", "Ordner hinzufügen …",
+                                   "-",      "Bericht speichern …\tStrg+S",  "-",
+                                   "Beenden"}
+            << QStringList{"Hilfe",
+                           "Gewählte Stelle beheben (Premiere Pro / After Effects) …\tStrg+B",
+                           "-",
+                           "Sprache (Language)>",
+                           "-",
+                           "Info und Copyright",
+                           "Lizenzvereinbarung und Lizenzen"};
+        QTest::newRow("en") << "en" << QStringList{"File", "Add files …\tCtrl+O",   "Add folder …",
+                                                   "-",    "Save report …\tCtrl+S", "-",
+                                                   "Exit"}
+                            << QStringList{
+                                   "Help",
+                                   "Fix selected spot (Premiere Pro / After Effects) …\tCtrl+B",
+                                   "-",
+                                   "Language (Sprache)>",
+                                   "-",
+                                   "About and copyright",
+                                   "License Agreement and Licenses"};
+    }
+    void menues_und_tastenkuerzel() {
+        QFETCH(QString, sprache);
+        QFETCH(QStringList, datei);
+        QFETCH(QStringList, hilfe);
+        rwt::sprache::setze(sprache.toStdString());
+        Aufbau a;
+        QMenu* dateimenue = menue(a.wurzel, datei.takeFirst());
+        QMenu* hilfemenue = menue(a.wurzel, hilfe.takeFirst());
+        QVERIFY(dateimenue && hilfemenue);
+        QCOMPARE(eintraege(dateimenue), datei);
+        QCOMPARE(eintraege(hilfemenue), hilfe);
+        QVERIFY(!dateimenue->isTearOffEnabled() && !hilfemenue->isTearOffEnabled());
+
+        const QMenu* sprachen = hilfemenue->actions().at(2)->menu();
+        QCOMPARE(eintraege(sprachen), (QStringList{"Deutsch", "English"}));
+        QCOMPARE(a.fenster->sprache_wahl->checkedAction()->text(),
+                 sprache == "de" ? QString("Deutsch") : QString("English"));
+
+        // Each letter is bound with and without Shift, for every window of the program.
+        QStringList gebunden;
+        for (const QShortcut* kurz : a.wurzel->findChildren<QShortcut*>()) {
+            QCOMPARE(kurz->context(), Qt::ApplicationShortcut);
+            gebunden << kurz->key().toString(QKeySequence::PortableText);
+        }
+        gebunden.sort();
+        QCOMPARE(gebunden, (QStringList{"Ctrl+B", "Ctrl+O", "Ctrl+S", "Ctrl+Shift+B",
+                                        "Ctrl+Shift+O", "Ctrl+Shift+S"}));
+    }
+
+    void befehl_mit_umschalttaste_oeffnet_die_dateiauswahl() {
+        Aufbau a;
+        a.wurzel->show();
+        a.wurzel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.wurzel));
+        QString titel;
+        bei_dialog([&](QWidget* dialog) { titel = dialog->windowTitle(); });
+        QTest::keyClick(a.wurzel, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(titel, QString("Videodateien wählen"));
+    }
+
+    void aufbau_im_leerzustand_data() {
+        QTest::addColumn<bool>("dnd");
+        QTest::addColumn<QString>("hinweis");
+        QTest::newRow("with drop")
+            << true << "Videodateien hierher ziehen\noder über „Dateien hinzufügen …“ auswählen.";
+        QTest::newRow("without drop")
+            << false << "Videodateien hinzufügen\noder über „Dateien hinzufügen …“ auswählen.";
+    }
+    void aufbau_im_leerzustand() {
+        QFETCH(bool, dnd);
+        QFETCH(QString, hinweis);
+        Aufbau a(dnd);
+        Fenster& f = *a.fenster;
+        a.wurzel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        QCOMPARE(f.leer_hinweis->text(), hinweis);
+        QVERIFY(f.leer_hinweis->isVisible());
+        // Centred in the file pane, at 55 % of its height.
+        const QWidget* bereich = f.leer_hinweis->parentWidget();
+        const QRect h = f.leer_hinweis->geometry();
+        QVERIFY(qAbs(h.center().x() - bereich->width() / 2) <= 1);
+        QVERIFY(qAbs(h.center().y() - bereich->height() * 55 / 100) <= 1);
+        QCOMPARE(f.dateiliste->viewport()->acceptDrops(), dnd);
+
+        QCOMPARE(f.dateiliste->headerItem()->text(3), QString("Ergebnis"));
+        QCOMPARE(f.fundliste->columnCount(), 7);
+        QVERIFY(!f.knopf_beheben->isEnabled());
+        for (QPushButton* k : {f.knopf_start, f.knopf_bericht, f.knopf_entfernen, f.knopf_leeren})
+            QVERIFY2(!k->isEnabled(), qPrintable(k->text()));
+        QCOMPARE(f.knopf_start->text(), QString("Analysieren"));
+        QCOMPARE(f.status->text(), QString("Bereit."));
+        QCOMPARE(f.fortschritt->maximum(), 1000);
+        QCOMPARE(f.vorschau->pixmap().size(), QSize(VORSCHAU_BREITE, VORSCHAU_HOEHE));
+        // The growing columns take the extra width; the others keep theirs. A narrow window
+        // takes the shortfall from the growing columns, so that every column stays in view.
+        const auto breiten = [&] {
+            QCoreApplication::processEvents();
+            QList<int> b;
+            for (int i = 0; i < 4; ++i)
+                b << f.dateiliste->columnWidth(i);
+            return b;
+        };
+        a.wurzel->resize(1500, 900);
+        QList<int> b = breiten();
+        QCOMPARE(b[1], 100);
+        QCOMPARE(b[2], 230);
+        QVERIFY(qAbs(b[0] + b[1] + b[2] + b[3] - f.dateiliste->viewport()->width()) <= 1);
+        QVERIFY(b[0] > 330 && b[3] > 300);
+        a.wurzel->resize(BREITE_MIN, HOEHE_MIN);
+        b = breiten();
+        QCOMPARE(b[1], 100);
+        QVERIFY(b[0] + b[1] + b[2] + b[3] <= f.dateiliste->viewport()->width());
+        QVERIFY(b[0] >= 60 && b[3] >= 60);
+        int spot_summe = 0;
+        for (int i = 0; i < f.fundliste->columnCount(); ++i)
+            spot_summe += f.fundliste->columnWidth(i);
+        QVERIFY(spot_summe <= f.fundliste->viewport()->width());
+    }
+
+    void abgelegter_ordner_wird_hinzugefuegt() {
+        QTemporaryDir videos;
+        const fs::path wurzelordner = videos.path().toStdString();
+        schreibe(wurzelordner / "Dreh" / "b.mov", "x");
+        schreibe(wurzelordner / "Dreh" / "a.mp4", "x");
+        schreibe(wurzelordner / "Dreh" / ".versteckt.mp4", "x");
+        schreibe(wurzelordner / "Dreh" / "notiz.txt", "x");
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        const QUrl dreh =
+            QUrl::fromLocalFile(QString::fromStdString((wurzelordner / "Dreh").string()));
+        bool angenommen = false;
+        ablegen(f.dateiliste->viewport(), {dreh}, &angenommen);
+        QVERIFY(angenommen);
+        QCOMPARE(namen(f.dateiliste), (QStringList{"a.mp4", "b.mov"}));
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), QString("wartet …"));
+        QVERIFY(f.dateiliste->topLevelItem(0)->isSelected());
+        QVERIFY(f.leer_hinweis->isHidden());
+        QVERIFY(f.knopf_leeren->isEnabled() && f.knopf_start->isEnabled());
+        QCOMPARE(f.pfade.size(), std::size_t{2});
+
+        // The same folder again, and a missing path dropped onto the hint.
+        ablegen(f.dateiliste->viewport(), {dreh}, &angenommen);
+        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
+        const std::string fehlt = (wurzelordner / "fehlt.mp4").string();
+        ablegen(f.leer_hinweis, {QUrl::fromLocalFile(QString::fromStdString(fehlt))}, &angenommen);
+        QVERIFY(angenommen);
+        QCOMPARE(f.status->text(), QString::fromStdString("Nicht gefunden: " + fehlt));
+        QCOMPARE(f.dateiliste->topLevelItemCount(), 2);
+    }
+
+    void starte_fuegt_die_pfade_hinzu_und_speichert_beim_schliessen() {
+        QTemporaryDir videos;
+        const fs::path dreh = fs::path(videos.path().toStdString()) / "Dreh";
+        schreibe(dreh / "a.mp4", "x");
+        int zeilen = -1;
+        auto* zeitgeber = new QTimer;
+        zeitgeber->setInterval(20);
+        QObject::connect(zeitgeber, &QTimer::timeout, [&zeilen, zeitgeber] {
+            for (QWidget* fenster : QApplication::topLevelWidgets()) {
+                auto* haupt = qobject_cast<QMainWindow*>(fenster);
+                const auto* liste = haupt ? haupt->findChild<QTreeWidget*>("dateiliste") : nullptr;
+                if (!liste || liste->topLevelItemCount() == 0) continue;
+                zeilen = liste->topLevelItemCount();
+                zeitgeber->stop();
+                zeitgeber->deleteLater();
+                haupt->close();
+            }
+        });
+        zeitgeber->start();
+        starte({dreh.string()});
+        QCOMPARE(zeilen, 1);
+        QVERIFY(_lies_einstellungen().text("fenster").has_value());
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                !qobject_cast<QMainWindow*>(QApplication::topLevelWidgets().first()));
+    }
+
+    void zusammenfassung_zaehlt_nicht_lesbare() {
+        Aufbau a;
+        a.fenster->ergebnisse[7] =
+            std::make_shared<rwt::analyse::DateiErgebnis>("kaputt.mp4", nullptr, "Datei ist leer");
+        a.fenster->einstellungen_geaendert();
+        QCOMPARE(a.fenster->status->text(),
+                 QString("1 Datei analysiert · 0 mit Freeze Frames · 1 nicht lesbar"));
+    }
+
+    void diagrammfarben_folgen_dem_dunklen_modus() {
+        Aufbau a;
+        QVERIFY(!a.fenster->dunkel); // only macOS is asked
+        QCOMPARE(a.fenster->_farben().at("linie"), QColor("#2463b6"));
+        a.fenster->dunkel = true;
+        QCOMPARE(a.fenster->_farben().at("linie"), QColor("#6aa6ff"));
+        QCOMPARE(a.fenster->_farben().size(), std::size_t{7});
+    }
+
+    void sprachwahl_speichert_und_sagt_wann_sie_gilt() {
+        Aufbau a;
+        QString text;
+        bei_dialog([&](QWidget* dialog) { text = static_cast<QMessageBox*>(dialog)->text(); });
+        a.fenster->sprache_wahl->actions().at(1)->trigger(); // English
+        QCOMPARE(text, QString("Die Sprache wechselt beim nächsten Start.\nThe language changes "
+                               "the next time you start Ruckelwacht."));
+        QCOMPARE(_lies_einstellungen().text("sprache"), std::optional<std::string>("en"));
+        a.fenster->sprache_wahl->actions().at(0)->trigger(); // the current one: no note
+        QCOMPARE(_lies_einstellungen().text("sprache"), std::optional<std::string>("de"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void fehler_im_zeitgeber_zeigt_den_dialog_und_das_fenster_bleibt() {
+        Aufbau a;
+        static_cast<Anwendung*>(QCoreApplication::instance())->setze_hauptfenster(a.wurzel);
+        QString text;
+        QWidget* eltern = nullptr;
+        bei_dialog([&](QWidget* dialog) {
+            text = static_cast<QMessageBox*>(dialog)->text();
+            eltern = dialog->parentWidget();
+        });
+        QTimer::singleShot(0, a.wurzel, [] { throw std::runtime_error("Probe kaputt"); });
+        QTRY_VERIFY(!text.isEmpty());
+        const std::string log = (daten / "fehler.log").string();
+        QCOMPARE(text, QString::fromStdString("Unerwarteter Fehler: Probe kaputt\n\nEinzelheiten "
+                                              "stehen in " +
+                                              log +
+                                              ". Bitte diese Datei an support@ruckelwacht.de "
+                                              "schicken."));
+        QCOMPARE(eltern, a.wurzel.data());
+        QVERIFY(lies(log).ends_with("\nstd::runtime_error: Probe kaputt\n"));
+        // The loop goes on.
+        bool weiter = false;
+        QTimer::singleShot(0, a.wurzel, [&] { weiter = true; });
+        QTRY_VERIFY(weiter);
+    }
+
+    void fehler_im_hintergrund_wird_nur_protokolliert() {
+        std::thread arbeit(
+            [] { im_hintergrund([] { throw std::logic_error("im Hintergrund"); }, "Probe"); });
+        arbeit.join();
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+        const std::string log = lies(daten / "fehler.log");
+        QVERIFY2(log.find("  Probe\nstd::logic_error: im Hintergrund\n") != std::string::npos,
+                 log.c_str());
+    }
+
+    void protokoll_eintraege() {
+        _protokolliere("A", "erste", {});
+        _protokolliere("B", "zweite", {"außen", "innen"});
+        const QString log = QString::fromStdString(lies(fehlerprotokoll()));
+        const QString kopf =
+            "=== \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d · Ruckelwacht 1\\.4\\.1 · "
+            "[a-z0-9]+ · Qt 6\\.\\d+\\.\\d+\n";
+        QVERIFY2(QRegularExpression("^\n" + kopf + "A: erste\n\n" + kopf +
+                                    "Verlauf \\(außen zuerst\\):\n  außen\n  innen\nB: zweite\n$")
+                     .match(log)
+                     .hasMatch(),
+                 qPrintable(log));
+        QCOMPARE(QString::fromStdString(_befehl_text()), QString(MAC ? "⌘" : "Strg+"));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The file dialog remembers its folders; in test mode that goes to a test location.
+    QStandardPaths::setTestModeEnabled(true);
+    Anwendung anwendung(argc, argv);
+    FensterTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_oberflaeche.moc"
