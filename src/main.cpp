@@ -9,6 +9,7 @@
 #include "rwt/sprache/sprache.h"
 #endif
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ rwt::kommandozeile::FensterOeffner fenster() {
     return [](const std::vector<std::string>& pfade, const std::optional<std::string>& sprache) {
         // The language the command line chose carries over; otherwise the window chooses.
         if (sprache && !rwt::sprache::gewaehlt()) rwt::sprache::waehle(*sprache);
+#if defined(__unix__) && !defined(__APPLE__)
+        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+            !std::getenv("WAYLAND_DISPLAY"))
+            return rwt::kommandozeile::ohne_bildschirm();
+#endif
         rwt::oberflaeche::starte(pfade);
         return 0;
     };

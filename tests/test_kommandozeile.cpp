@@ -334,6 +334,22 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
     EXPECT_EQ(ohne.fehler, "Diese Ausgabe von Ruckelwacht hat noch keine Oberfläche.\n");
 #endif
     EXPECT_FALSE(std::filesystem::exists(ablage.ordner + "/nix"));
+#ifdef RWT_MIT_FENSTER
+    // Without any graphical session the window build says so instead of aborting.
+    testhilfe::Umgebung ohne_sitzung;
+    ohne_sitzung.setze("QT_QPA_PLATFORM", std::nullopt)
+        .setze("DISPLAY", std::nullopt)
+        .setze("WAYLAND_DISPLAY", std::nullopt);
+    for (const auto& [sprache, text] :
+         {std::pair{"de", "Kein Bildschirm gefunden: Das Fenster braucht eine grafische Sitzung "
+                          "(DISPLAY oder WAYLAND_DISPLAY). Für die Kommandozeile: rwt --help\n"},
+          std::pair{"en", "No display found: the window needs a graphical session (DISPLAY or "
+                          "WAYLAND_DISPLAY). For the command line: rwt --help\n"}}) {
+        Lauf lauf = rwt_starten({}, sprache);
+        EXPECT_EQ(lauf.code, 2);
+        EXPECT_EQ(lauf.fehler, text);
+    }
+#endif
 }
 
 TEST(RwtProgramm, BerichtspfadDerEinenOrdnerNenntWirdAbgelehnt) {

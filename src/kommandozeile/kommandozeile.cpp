@@ -176,6 +176,12 @@ int ohne_fenster(const std::vector<std::string>&, const std::optional<std::strin
     return 2;
 }
 
+int ohne_bildschirm() {
+    zeile(Strom::fehler, t("Kein Bildschirm gefunden: Das Fenster braucht eine grafische Sitzung "
+                           "(DISPLAY oder WAYLAND_DISPLAY). Für die Kommandozeile: rwt --help"));
+    return 2;
+}
+
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
     const std::string sichtbar = ohne_steuerzeichen(name);

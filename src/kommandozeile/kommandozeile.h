@@ -23,6 +23,9 @@ int main(const std::vector<std::string>& argumente, const FensterOeffner& oeffne
 
 // The opener of a build without the window: says so on the error stream and returns 2.
 int ohne_fenster(const std::vector<std::string>& pfade, const std::optional<std::string>& sprache);
+// What the window build does without a graphical session: it says so and ends with 2 (the
+// toolkit would end the process by abort).
+int ohne_bildschirm();
 
 // Says on the error stream that a signal ended the run (see abbruch::bei_signal_beenden); the
 // progress line is erased first when one is shown.
