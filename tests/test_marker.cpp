@@ -532,8 +532,12 @@ TEST(MarkerDerKommandozeile, RundreiseGegenDenJsonBericht) {
                       f["art"].get<std::string>() + " " + std::to_string(f["nr"].get<int>()))
                 << format;
             EXPECT_EQ(lesung[i].farbe, f["muster"].is_null() ? "rot" : "gelb") << format;
+            EXPECT_TRUE(lesung[i].kommentar.starts_with(f["ursache"].get<std::string>() + " · "))
+                << format << ": " << lesung[i].kommentar;
         }
     }
+    EXPECT_TRUE(wohlgeformt(hier + "/m.xml"));
+    EXPECT_TRUE(wohlgeformt(hier + "/m.fcpxml"));
     // The listing shows the same timecodes, counted across the dropped numbers.
     EXPECT_NE(lauf.aus.find(freezes[1]["start_tc"].get<std::string>()), std::string::npos);
     EXPECT_EQ(freezes[0]["start_tc"], "00:01:01;01");
