@@ -45,6 +45,8 @@ std::string beschreibe(const Optionen& o) {
                               {&o.json, " json="},
                               {&o.sprache, " sprache="}})
         if (*wert) text += name + **wert;
+    for (const std::string& marker : o.marker)
+        text += " marker=" + marker;
     return text;
 }
 
@@ -77,6 +79,8 @@ TEST_F(MitSprache, ParserTabelle) {
         {{"a", "--html", "r", "b", "c"}, "!unrecognized arguments: b c"},
         {{"-e", "hoch", "a"}, "pfade=[a] e=hoch"},
         {{"-ehoch"}, "pfade=[] e=hoch"},
+        {{"--marker", "a.edl", "x", "--mark=b.XML"},
+         "pfade=[x] e=normal marker=a.edl marker=b.XML"},
         {{"-e=gering"}, "pfade=[] e=gering"},
         {{"--empfindlichkeit=gering"}, "pfade=[] e=gering"},
         {{"--empf", "hoch"}, "pfade=[] e=hoch"},
@@ -163,8 +167,8 @@ TEST_F(MitSprache, HilfeUndVersionEndenMitNull) {
         for (const std::string& option :
              Liste{"-h, --help", "-e {gering,normal,hoch}, --empfindlichkeit {gering,normal,hoch}",
                    "-s, --standbilder", "--html " + datei, "--csv " + datei, "--json " + datei,
-                   "-b, --beheben", "-q, --ruhig", "--gui", "--lizenzen", "--sprache {de,en}",
-                   "--version"}) {
+                   "--marker " + datei, "-b, --beheben", "-q, --ruhig", "--gui", "--lizenzen",
+                   "--sprache {de,en}", "--version"}) {
             std::size_t naechste = text.find("\n  " + option, stelle);
             EXPECT_NE(naechste, std::string::npos) << option;
             stelle = naechste;

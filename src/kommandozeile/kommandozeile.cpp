@@ -8,6 +8,7 @@
 #include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/bericht/bericht.h"
+#include "rwt/bericht/marker.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -35,6 +36,7 @@ namespace {
 struct Lauf {
     Optionen optionen;
     std::vector<std::string> berichte = {}; // report paths as typed, with their extension
+    std::vector<std::string> marker = {};   // marker paths as typed
     std::vector<std::string> dateien = {};  // video files in order
     bool pfad_fehlt = false;
     std::vector<analyse::ErgebnisPtr> ergebnisse = {};
@@ -88,7 +90,30 @@ bool pruefe_berichte(Lauf& lauf) {
         }
         lauf.berichte.push_back(std::move(pfad));
     }
+    // A marker file has no default format: its extension alone chooses among four.
+    for (const std::string& pfad : o.marker) {
+        std::optional<std::string> meldung;
+        if (!bericht::markerformat(pfad))
+            meldung = t("Unbekanntes Markerformat: {pfad} (möglich sind .edl, .xml, .fcpxml und "
+                        ".txt)",
+                        {{"pfad", ohne_steuerzeichen(pfad)}});
+        else
+            meldung = berichtsziel_fehler(pfad, pfad);
+        if (meldung) {
+            zeile(Strom::fehler, *meldung);
+            return false;
+        }
+        lauf.marker.push_back(pfad);
+    }
     return true;
+}
+
+// The system's text for an I/O failure, else the failure's own message.
+std::string fehlergrund(const std::exception& fehler) {
+    const auto* system = dynamic_cast<const std::system_error*>(&fehler);
+    std::string text = system ? system->code().message() : std::string();
+    if (text.empty()) text = fehler.what();
+    return ohne_steuerzeichen(text);
 }
 
 // Collects the video files; false (after saying so) when there is none.
@@ -144,14 +169,42 @@ bool schreibe_berichte(const Lauf& lauf) {
             zeile(Strom::fehler,
                   t("Bericht gespeichert: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
         } catch (const std::exception& fehler) {
-            // The system's text for an I/O failure, else the failure's own message.
-            const auto* system = dynamic_cast<const std::system_error*>(&fehler);
-            std::string text = system ? system->code().message() : std::string();
-            if (text.empty()) text = fehler.what();
             zeile(Strom::fehler,
                   t("Bericht nicht gespeichert: {pfad} ({fehler})",
-                    {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", ohne_steuerzeichen(text)}}));
+                    {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", fehlergrund(fehler)}}));
             alle = false;
+        }
+    }
+    return alle;
+}
+
+// Writes the marker files after the reports, in the order of their options; one that cannot be
+// written is said and skipped. False when one failed.
+bool schreibe_marker(const Lauf& lauf) {
+    const Optionen& o = lauf.optionen;
+    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
+    bool alle = true;
+    for (const std::string& angabe : lauf.marker) {
+        std::vector<bericht::MarkerDatei> dateien;
+        try {
+            dateien = bericht::markerdateien(angabe, lauf.ergebnisse, einstellungen);
+        } catch (const std::exception& fehler) {
+            zeile(Strom::fehler,
+                  t("Marker nicht gespeichert: {pfad} ({fehler})",
+                    {{"pfad", ohne_steuerzeichen(angabe)}, {"fehler", fehlergrund(fehler)}}));
+            alle = false;
+            continue;
+        }
+        for (const bericht::MarkerDatei& datei : dateien) {
+            const std::string pfad = ohne_steuerzeichen(datei.pfad);
+            try {
+                bericht::speichere_marker(datei);
+                zeile(Strom::fehler, t("Marker gespeichert: {pfad}", {{"pfad", pfad}}));
+            } catch (const std::exception& fehler) {
+                zeile(Strom::fehler, t("Marker nicht gespeichert: {pfad} ({fehler})",
+                                       {{"pfad", pfad}, {"fehler", fehlergrund(fehler)}}));
+                alle = false;
+            }
         }
     }
     return alle;
@@ -263,7 +316,8 @@ int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& 
     av_log_set_level(AV_LOG_QUIET);
     analysiere_alle(lauf);
     const bool berichte_geschrieben = schreibe_berichte(lauf);
-    return berichte_geschrieben ? rueckgabewert(lauf) : 2;
+    const bool marker_geschrieben = schreibe_marker(lauf);
+    return berichte_geschrieben && marker_geschrieben ? rueckgabewert(lauf) : 2;
 }
 
 } // namespace

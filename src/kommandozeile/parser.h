@@ -15,6 +15,7 @@ struct Optionen {
     std::optional<std::string> html;
     std::optional<std::string> csv;
     std::optional<std::string> json;
+    std::vector<std::string> marker; // marker files, in the order given
     bool beheben = false;
     bool ruhig = false;
     bool gui = false;

@@ -274,6 +274,8 @@ void Fenster::_menue() {
                      [this] { ordner_waehlen(); });
     datei->addSeparator();
     eintrag(datei, "Bericht speichern …", 'S');
+    QObject::connect(eintrag(datei, "Marker exportieren …"), &QAction::triggered, wurzel,
+                     [this] { marker_exportieren(); });
     if constexpr (!MAC) {
         datei->addSeparator();
         QObject::connect(eintrag(datei, "Beenden"), &QAction::triggered, wurzel,

@@ -148,6 +148,8 @@ public:
     void _diagramm_zeigen(QMouseEvent* ereignis);
     void _diagramm_klick(QMouseEvent* ereignis);
     void bericht_speichern();
+    // Writes the markers of every analysed file in a format chosen in a save dialog.
+    void marker_exportieren();
     void behebung_zeigen();
     void info();
     void sprache_gewaehlt(const std::string& code);

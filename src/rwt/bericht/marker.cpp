@@ -1,0 +1,200 @@
+// Markers of a run: the spots as markers, the choice of format and files, the locator list, and
+// the text and URL forms the XML formats share.
+#include "rwt/bericht/marker.h"
+
+#include "rwt/analyse/anzeige.h"
+#include "rwt/basis/speichern.h"
+#include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
+#include "rwt/bericht/intern.h"
+#include "rwt/produkt/produkt.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/timecode/timecode.h"
+#include "rwt/video/dateien.h"
+
+#include <stdexcept>
+
+namespace rwt::bericht {
+
+using erkennung::FreezeGruppe;
+using sprache::t;
+
+std::optional<MarkerFormat> markerformat(std::string_view pfad) {
+    const std::string klein = klein_ascii(pfad);
+    if (klein.ends_with(".edl")) return MarkerFormat::edl;
+    if (klein.ends_with(".fcpxml")) return MarkerFormat::fcpxml;
+    if (klein.ends_with(".xml")) return MarkerFormat::xmeml;
+    if (klein.ends_with(".txt")) return MarkerFormat::locator;
+    return std::nullopt;
+}
+
+namespace {
+
+MarkerFarbe farbe(const FreezeGruppe& g) {
+    if (g.standbild()) return MarkerFarbe::blau;
+    return g.muster != 0 ? MarkerFarbe::gelb : MarkerFarbe::rot;
+}
+
+// The timecode `versatz` frames after a position, counted as the listing counts.
+std::string tc_nach(const analyse::Stand& e, std::int64_t position, std::int64_t versatz) {
+    const analyse::TimecodeBasis& b = e.tc_basis();
+    const std::int64_t zaehlung =
+        timecode::in_einem_tag(b.start, b.fps_nominal, b.drop_frame) +
+        timecode::in_einem_tag(e.frame_nr(position), b.fps_nominal, b.drop_frame) + versatz;
+    return timecode::frames_zu_tc(zaehlung, b.fps_nominal, b.drop_frame);
+}
+
+// Where the file name of a path begins.
+std::size_t name_anfang(std::string_view pfad) {
+#ifdef _WIN32
+    const std::size_t trenner = pfad.find_last_of("/\\");
+#else
+    const std::size_t trenner = pfad.rfind('/');
+#endif
+    return trenner == std::string_view::npos ? 0 : trenner + 1;
+}
+
+// marker.edl with number 2 → marker_2.edl; the extension keeps its case as typed.
+std::string mit_nummer(const std::string& pfad, std::size_t nummer) {
+    const std::size_t punkt = pfad.rfind('.');
+    const std::size_t teil =
+        punkt == std::string::npos || punkt < name_anfang(pfad) ? pfad.size() : punkt;
+    return pfad.substr(0, teil) + "_" + std::to_string(nummer) + pfad.substr(teil);
+}
+
+const char* locator_farbe(MarkerFarbe f) {
+    switch (f) {
+    case MarkerFarbe::gelb:
+        return "yellow";
+    case MarkerFarbe::blau:
+        return "blue";
+    case MarkerFarbe::rot:
+        break;
+    }
+    return "red";
+}
+
+// One field of a tab-separated line: valid UTF-8 without control characters, so that a file name
+// or text can never split the line or its fields.
+std::string feld(std::string_view roh) {
+    return ohne_steuerzeichen(roh);
+}
+
+std::string locatorliste(const analyse::Stand& e, bool standbilder) {
+    std::string text;
+    for (const Marker& m : marker_der_datei(e, standbilder)) {
+        text += feld(NAME) + "\t" + m.tc + "\tV1\t" + locator_farbe(m.farbe) + "\t" +
+                feld(m.name + ": " + m.kommentar) + "\t" + std::to_string(m.frames) + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder) {
+    std::vector<Marker> liste;
+    if (!e.messung() || !e.auswertung()) return liste;
+    const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
+    // The causes are planned over the listed spots, as the listing plans them.
+    const intern::Ursachen ursachen(e, stellen);
+    std::int64_t nr = 0;
+    for (const FreezeGruppe& g : stellen) {
+        Marker m;
+        m.nr = ++nr;
+        m.frame = e.frame_nr(g.start);
+        m.frames = g.frames();
+        m.tc = e.tc(g.start);
+        m.tc_ende = tc_nach(e, g.start, g.frames());
+        m.name = analyse::art_name(g.art) + " " + std::to_string(nr);
+        if (const behebung::Behebung* b = ursachen.von(g)) m.kommentar = b->titel + " · ";
+        m.kommentar += t("Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
+        if (g.bit_identisch) m.kommentar += " · " + t("bit-identisch");
+        m.farbe = farbe(g);
+        liste.push_back(std::move(m));
+    }
+    return liste;
+}
+
+std::string als_locatorliste(const Ergebnisse& ergebnisse,
+                             const erkennung::Einstellungen& einstellungen) {
+    std::string text;
+    for (const analyse::StandPtr& e : intern::staende(ergebnisse))
+        text += locatorliste(*e, einstellungen.standbilder_zeigen);
+    return text;
+}
+
+std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
+                                       const erkennung::Einstellungen& einstellungen) {
+    const std::optional<MarkerFormat> format = markerformat(pfad);
+    if (!format) throw std::logic_error("markerdateien: unknown extension");
+    switch (*format) {
+    case MarkerFormat::xmeml:
+        return {{pfad, als_xmeml(ergebnisse, einstellungen)}};
+    case MarkerFormat::fcpxml:
+        return {{pfad, als_fcpxml(ergebnisse, einstellungen)}};
+    case MarkerFormat::edl:
+    case MarkerFormat::locator:
+        break;
+    }
+    // An EDL is one timeline and a locator list is placed by timecode alone on whatever is open:
+    // two files in one would put their markers on top of each other.
+    std::vector<MarkerDatei> dateien;
+    const std::vector<analyse::StandPtr> staende = intern::staende(ergebnisse);
+    for (std::size_t i = 0; i < staende.size(); ++i) {
+        const analyse::Stand& e = *staende[i];
+        if (!e.messung()) continue;
+        std::string ziel = staende.size() > 1 ? mit_nummer(pfad, i + 1) : pfad;
+        std::string text = *format == MarkerFormat::edl
+                               ? als_edl(e, einstellungen.standbilder_zeigen)
+                               : locatorliste(e, einstellungen.standbilder_zeigen);
+        dateien.push_back({std::move(ziel), std::move(text)});
+    }
+    return dateien;
+}
+
+void speichere_marker(const MarkerDatei& datei) {
+    schreibe_atomar(video::als_pfad(datei.pfad), datei.text);
+}
+
+std::string _xml_text(std::string_view roh) {
+    // XML 1.0 allows neither control characters but tab and line breaks (which attributes would
+    // turn into blanks anyway) nor U+FFFE and U+FFFF.
+    std::string text = ohne_steuerzeichen(roh);
+    for (std::string_view verboten : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"})
+        for (std::size_t i; (i = text.find(verboten)) != std::string::npos;)
+            text.replace(i, verboten.size(), "\xEF\xBF\xBD");
+    return _maskiere(text);
+}
+
+std::string _datei_url(std::string_view absoluter_pfad) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string pfad(absoluter_pfad);
+#ifdef _WIN32
+    for (char& c : pfad)
+        if (c == '\\') c = '/';
+    if (!pfad.starts_with("/")) pfad.insert(0, "/"); // C:/x → /C:/x
+#endif
+    std::string url = "file://";
+    for (const char c : pfad) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool frei = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                          (b >= '0' && b <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+#ifdef _WIN32
+        if (c == ':') {
+            url += c;
+            continue;
+        }
+#endif
+        if (frei) {
+            url += c;
+        } else {
+            url += '%';
+            url += hex[b >> 4];
+            url += hex[b & 15];
+        }
+    }
+    return url;
+}
+
+} // namespace rwt::bericht

@@ -1,0 +1,75 @@
+#pragma once
+// Markers for the editing programs: every listed spot of a run as a timeline marker at its exact
+// frame, named and coloured by kind, with its cause in the comment. Four formats, chosen by the
+// extension: a CMX 3600 EDL with marker comment lines (.edl), an XML interchange file of the older
+// kind with one sequence per file (.xml), an FCPXML document (.fcpxml) and a locator list (.txt).
+// Built whole in memory in the current language, like the reports.
+#include "rwt/analyse/analyse.h"
+#include "rwt/bericht/bericht.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rwt::bericht {
+
+enum class MarkerFormat { edl, xmeml, fcpxml, locator };
+
+// The format of a marker path by its extension, case ignored; nothing for any other extension.
+std::optional<MarkerFormat> markerformat(std::string_view pfad);
+
+// Red for a freeze spot, yellow for a spot of a regular pattern, blue for a still.
+enum class MarkerFarbe { rot, gelb, blau };
+
+// One listed spot as a marker.
+struct Marker {
+    std::int64_t nr = 0;     // the spot's number in the listing
+    std::int64_t frame = 0;  // frame number of its first frame, from the timestamps
+    std::int64_t frames = 0; // its length in frames
+    std::string tc;          // the listing's timecode of its first frame
+    std::string tc_ende;     // the timecode just after its last frame (exclusive end)
+    std::string name;        // kind and number: "Freeze 3"
+    std::string kommentar;   // cause, deviation and, where it applies, "bit-identisch"
+    MarkerFarbe farbe = MarkerFarbe::rot;
+};
+
+// The markers of one file: its listed spots (freeze spots, and stills when they are listed) in
+// the listing's order and numbering. Empty without a measurement or an evaluation.
+std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder);
+
+// The texts of the four formats. The EDL holds one file (one timeline); the others every file
+// of the run that has a measurement.
+std::string als_edl(const analyse::Stand& e, bool standbilder);
+std::string als_xmeml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
+std::string als_fcpxml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
+std::string als_locatorliste(const Ergebnisse& ergebnisse,
+                             const erkennung::Einstellungen& einstellungen);
+
+// One file to write.
+struct MarkerDatei {
+    std::string pfad;
+    std::string text;
+};
+
+// The marker files for `pfad`, whose extension chooses the format (see markerformat; any other
+// extension is a logic error). One file for the run, except EDL: one per measured file, and with
+// more than one file in the run each carries the file's place in the run before the extension
+// (marker.edl → marker_2.edl). Built whole; nothing is written.
+std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
+                                       const erkennung::Einstellungen& einstellungen);
+
+// Writes one marker file through the atomic writer; throws std::system_error like speichere.
+void speichere_marker(const MarkerDatei& datei);
+
+// Pieces shared by the formats, exposed for the tests.
+
+// A text for XML content and attributes: valid UTF-8, control characters (line breaks too) and
+// the two non-characters XML forbids as U+FFFD, the five special characters as references.
+std::string _xml_text(std::string_view roh);
+// A file URL of an absolute path: "file://" followed by the path with every byte but letters,
+// digits, "-._~/" percent-encoded (so bytes that are not UTF-8 survive).
+std::string _datei_url(std::string_view absoluter_pfad);
+
+} // namespace rwt::bericht

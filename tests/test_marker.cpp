@@ -1,0 +1,575 @@
+// Markers for the editing programs: a small reader per format reads back what is written, so
+// every check compares the marker as an editing program would place it with the listing.
+#include "hilfen/clip.h"
+#include "hilfen/ergebnisse.h"
+#include "hilfen/programm.h"
+#include "hilfen/sprache_zurueck.h"
+#include "hilfen/szenen.h"
+
+#include "rwt/analyse/anzeige.h"
+#include "rwt/basis/utf8.h"
+#include "rwt/bericht/marker.h"
+#include "rwt/timecode/timecode.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace rwt;
+using bericht::MarkerFarbe;
+using testhilfe::gemessen;
+using testhilfe::stelle;
+
+namespace {
+
+// A marker as read back from a file.
+struct Gelesen {
+    std::size_t datei = 0;   // which file (sequence, project) of the document, from 0
+    std::string tc;          // where the editing program puts it, as a timecode
+    std::int64_t frame = -1; // frames from the clip's first frame (-1: the format does not say)
+    std::int64_t frames = 0;
+    std::string name;
+    std::string farbe; // "rot", "gelb", "blau"
+    std::string kommentar;
+};
+
+std::vector<std::string> zeilen(const std::string& text) {
+    std::vector<std::string> liste;
+    std::istringstream strom(text);
+    for (std::string z; std::getline(strom, z);) {
+        if (!z.empty() && z.back() == '\r') z.pop_back();
+        liste.push_back(z);
+    }
+    return liste;
+}
+
+std::string farbname(std::string_view wort) {
+    if (wort == "ResolveColorRed" || wort == "red") return "rot";
+    if (wort == "ResolveColorYellow" || wort == "yellow") return "gelb";
+    if (wort == "ResolveColorBlue" || wort == "blue") return "blau";
+    return "?" + std::string(wort);
+}
+
+std::vector<Gelesen> lies_edl(const std::string& text) {
+    std::vector<Gelesen> liste;
+    const std::vector<std::string> z = zeilen(text);
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const std::string& ereignis = z[i];
+        if (ereignis.size() < 3 || !std::isdigit(static_cast<unsigned char>(ereignis[0]))) continue;
+        // The fixed columns: source in and out, record in and out.
+        EXPECT_EQ(ereignis.size(), 76u) << ereignis;
+        EXPECT_EQ(ereignis.substr(3, 26), "  001      V     C        ") << ereignis;
+        Gelesen g;
+        g.tc = ereignis.substr(53, 11);
+        EXPECT_EQ(ereignis.substr(29, 11), g.tc);
+        EXPECT_EQ(ereignis.substr(41, 11), ereignis.substr(65, 11));
+        EXPECT_LT(i + 1, z.size());
+        if (i + 1 >= z.size()) break;
+        const std::string& m = z[i + 1];
+        const std::size_t c = m.find(" |C:"), n = m.find(" |M:"), d = m.find(" |D:");
+        EXPECT_EQ(c, 0u) << m;
+        EXPECT_TRUE(c < n && n < d && d != std::string::npos) << m;
+        if (!(c < n && n < d && d != std::string::npos)) continue;
+        g.farbe = farbname(m.substr(c + 4, n - c - 4));
+        g.name = m.substr(n + 4, d - n - 4);
+        g.frames = std::stoll(m.substr(d + 4));
+        if (i + 2 < z.size() && z[i + 2].starts_with("* ")) g.kommentar = z[i + 2].substr(2);
+        liste.push_back(g);
+    }
+    return liste;
+}
+
+std::vector<Gelesen> lies_locator(const std::string& text) {
+    std::vector<Gelesen> liste;
+    for (const std::string& z : zeilen(text)) {
+        std::vector<std::string> f;
+        std::istringstream strom(z);
+        for (std::string feld; std::getline(strom, feld, '\t');)
+            f.push_back(feld);
+        EXPECT_EQ(f.size(), 6u) << z;
+        if (f.size() != 6) continue;
+        EXPECT_EQ(f[0], "Ruckelwacht");
+        EXPECT_EQ(f[2], "V1");
+        Gelesen g;
+        g.tc = f[1];
+        g.farbe = farbname(f[3]);
+        const std::size_t doppelpunkt = f[4].find(": ");
+        g.name = f[4].substr(0, doppelpunkt);
+        g.kommentar = doppelpunkt == std::string::npos ? "" : f[4].substr(doppelpunkt + 2);
+        g.frames = std::stoll(f[5]);
+        liste.push_back(g);
+    }
+    return liste;
+}
+
+// ---- a small XML reader: enough for what the writers produce ----
+
+std::string entschluesselt(std::string text) {
+    const std::pair<std::string, std::string> zeichen[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#x27;", "'"}, {"&amp;", "&"}};
+    std::string ergebnis;
+    for (std::size_t i = 0; i < text.size();) {
+        bool ersetzt = false;
+        for (const auto& [ref, roh] : zeichen)
+            if (text.compare(i, ref.size(), ref) == 0) {
+                ergebnis += roh;
+                i += ref.size();
+                ersetzt = true;
+                break;
+            }
+        if (!ersetzt) ergebnis += text[i++];
+    }
+    return ergebnis;
+}
+
+// The parts of `text` from each `anfang` to the following `ende`.
+std::vector<std::string> bloecke(const std::string& text, const std::string& anfang,
+                                 const std::string& ende) {
+    std::vector<std::string> liste;
+    for (std::size_t a = text.find(anfang); a != std::string::npos; a = text.find(anfang, a + 1)) {
+        const std::size_t e = text.find(ende, a);
+        if (e == std::string::npos) break;
+        liste.push_back(text.substr(a, e + ende.size() - a));
+    }
+    return liste;
+}
+
+std::string element(const std::string& text, const std::string& name) {
+    const std::size_t a = text.find("<" + name + ">");
+    if (a == std::string::npos) return "?";
+    const std::size_t inhalt = a + name.size() + 2;
+    return entschluesselt(text.substr(inhalt, text.find("</" + name + ">", inhalt) - inhalt));
+}
+
+std::string attribut(const std::string& text, const std::string& name) {
+    const std::size_t a = text.find(" " + name + "=\"");
+    if (a == std::string::npos) return "";
+    const std::size_t wert = a + name.size() + 3;
+    return entschluesselt(text.substr(wert, text.find('"', wert) - wert));
+}
+
+std::vector<Gelesen> lies_xmeml(const std::string& text) {
+    std::vector<Gelesen> liste;
+    const std::vector<std::string> sequenzen = bloecke(text, "<sequence ", "</sequence>");
+    for (std::size_t i = 0; i < sequenzen.size(); ++i) {
+        const std::string& s = sequenzen[i];
+        // The sequence's own timecode comes before its media.
+        const std::string kopf = s.substr(0, s.find("<media>"));
+        const std::string tc = element(kopf, "timecode");
+        const std::int64_t basis = std::stoll(element(tc, "timebase"));
+        const bool drop = element(tc, "displayformat") == "DF";
+        const std::int64_t start = std::stoll(element(tc, "frame"));
+        EXPECT_EQ(timecode::frames_zu_tc(start, basis, drop), element(tc, "string"));
+        for (const std::string& m :
+             bloecke(s.substr(s.find("</media>")), "<marker>", "</marker>")) {
+            Gelesen g;
+            g.datei = i;
+            g.frame = std::stoll(element(m, "in"));
+            g.frames = std::stoll(element(m, "out")) - g.frame;
+            g.tc = timecode::frames_zu_tc(start + g.frame, basis, drop);
+            g.name = element(m, "name");
+            g.kommentar = element(m, "comment");
+            const std::string rgb =
+                element(m, "red") + "," + element(m, "green") + "," + element(m, "blue");
+            g.farbe = rgb == "255,0,0"     ? "rot"
+                      : rgb == "255,255,0" ? "gelb"
+                      : rgb == "0,128,255" ? "blau"
+                                           : "?" + rgb;
+            liste.push_back(g);
+        }
+    }
+    return liste;
+}
+
+// "a/bs" or "0s" as a fraction.
+std::pair<std::int64_t, std::int64_t> sekunden(const std::string& zeit) {
+    EXPECT_TRUE(zeit.ends_with("s")) << zeit;
+    const std::size_t strich = zeit.find('/');
+    if (strich == std::string::npos) return {std::stoll(zeit), 1};
+    return {std::stoll(zeit.substr(0, strich)), std::stoll(zeit.substr(strich + 1))};
+}
+
+// Whole frames in a time at a frame duration; a time between frames fails the test.
+std::int64_t in_frames(const std::string& zeit, const std::string& dauer) {
+    const auto [z, n] = sekunden(zeit);
+    const auto [dz, dn] = sekunden(dauer);
+    EXPECT_EQ((z * dn) % (n * dz), 0) << zeit << " / " << dauer;
+    return z * dn / (n * dz);
+}
+
+std::vector<Gelesen> lies_fcpxml(const std::string& text) {
+    std::vector<Gelesen> liste;
+    std::map<std::string, std::string> frame_dauer;
+    for (const std::string& f : bloecke(text, "<format ", "/>"))
+        frame_dauer[attribut(f, "id")] = attribut(f, "frameDuration");
+    const std::vector<std::string> projekte = bloecke(text, "<project ", "</project>");
+    for (std::size_t i = 0; i < projekte.size(); ++i) {
+        const std::string& p = projekte[i];
+        const std::string sequenz = p.substr(p.find("<sequence "));
+        const std::string dauer = frame_dauer[attribut(sequenz, "format")];
+        const auto [dz, dn] = sekunden(dauer);
+        const std::int64_t basis = (dn + dz / 2) / dz; // frames of a timecode second
+        const bool drop = attribut(sequenz, "tcFormat") == "DF";
+        const std::int64_t tc_start = in_frames(attribut(sequenz, "tcStart"), dauer);
+        const std::string clip = bloecke(p, "<asset-clip ", ">").at(0);
+        const std::int64_t clip_start = in_frames(attribut(clip, "start"), dauer);
+        EXPECT_EQ(in_frames(attribut(clip, "offset"), dauer), tc_start);
+        for (const std::string& m : bloecke(p, "<marker ", "/>")) {
+            Gelesen g;
+            g.datei = i;
+            // A marker counts in the clip's time; the clip lies at the sequence's start.
+            g.frame = in_frames(attribut(m, "start"), dauer) - clip_start;
+            g.frames = in_frames(attribut(m, "duration"), dauer);
+            g.tc = timecode::frames_zu_tc(tc_start + g.frame, basis, drop);
+            g.name = attribut(m, "value");
+            g.kommentar = attribut(m, "note");
+            g.farbe = attribut(m, "completed") == "0" ? "rot" : "blau";
+            liste.push_back(g);
+        }
+    }
+    return liste;
+}
+
+std::string farbe(MarkerFarbe f) {
+    return f == MarkerFarbe::rot ? "rot" : f == MarkerFarbe::gelb ? "gelb" : "blau";
+}
+
+bool xmllint_da() {
+    return std::system("xmllint --version >/dev/null 2>&1") == 0;
+}
+
+// Whether xmllint finds the file well-formed.
+bool wohlgeformt(const std::string& pfad) {
+    return std::system(("xmllint --noout '" + pfad + "' 2>/dev/null").c_str()) == 0;
+}
+
+std::string ordner(const std::string& name) {
+    const std::string pfad = testhilfe::testordner() + "/marker-" + name;
+    fs::create_directories(pfad);
+    return pfad;
+}
+
+void schreibe(const std::string& pfad, const std::string& text) {
+    std::ofstream(pfad, std::ios::binary) << text;
+}
+
+struct MarkerSprache : testhilfe::SpracheZurueck {};
+
+} // namespace
+
+TEST(Marker, FormatNachEndung) {
+    using F = bericht::MarkerFormat;
+    EXPECT_EQ(bericht::markerformat("a.edl"), F::edl);
+    EXPECT_EQ(bericht::markerformat("a.EDL"), F::edl);
+    EXPECT_EQ(bericht::markerformat("a.xml"), F::xmeml);
+    EXPECT_EQ(bericht::markerformat("/x/a.FcpXml"), F::fcpxml);
+    EXPECT_EQ(bericht::markerformat("a.txt"), F::locator);
+    for (const char* pfad : {"a", "a.html", "edl", "a.edl.bak", "a.fcpxmld"})
+        EXPECT_EQ(bericht::markerformat(pfad), std::nullopt) << pfad;
+}
+
+// Every rate and start timecode an editor meets: each marker of every format lands on the
+// listing's timecode, across a minute that drops frame numbers and across missing frames.
+TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
+    sprache::setze("de");
+    struct Rate {
+        Bruch fps;
+        bool drop;
+    };
+    const Rate raten[] = {{Bruch(25), false},
+                          {Bruch(30000, 1001), true},
+                          {Bruch(50), false},
+                          {Bruch(60000, 1001), true},
+                          {Bruch(24000, 1001), false}};
+    const std::vector<std::string> starts = {"00:00:00:00", "01:00:00:00", "00:59:59:29"};
+    const erkennung::Einstellungen mit_standbildern{"normal", true};
+
+    for (const Rate& rate : raten) {
+        for (std::string start : starts) {
+            if (rate.drop) start[8] = ';';
+            SCOPED_TRACE(std::to_string(rate.fps.zaehler) + "/" + std::to_string(rate.fps.nenner) +
+                         " " + start);
+            // Spots at the first frames, at the first and the tenth minute, in a pattern and
+            // a still; three frames are missing after position 100.
+            const std::int64_t minute = timecode::nominal_fps(rate.fps) * 60;
+            auto e =
+                gemessen("/filme/clip.mov", 20 * minute,
+                         {stelle(0, 1), stelle(3, 4), stelle(minute - 3, minute - 2),
+                          stelle(minute - 1, minute, erkennung::ART_DOPPELT, 0.4, true, 1),
+                          stelle(10 * minute - 1, 10 * minute + 1)},
+                         {stelle(5 * minute, 5 * minute + 40, erkennung::ART_STANDBILD)}, rate.fps);
+            e = testhilfe::umgebaut(e, [&](video::Messung& m) {
+                m.info.start_tc = start;
+                for (std::size_t i = 101; i < m.frame_nr.size(); ++i)
+                    m.frame_nr[i] += 3;
+            });
+            const analyse::StandPtr s = e->stand();
+            ASSERT_EQ(s->tc_basis().drop_frame, rate.drop);
+            const std::vector<erkennung::FreezeGruppe> liste = s->stellen(true);
+            const std::vector<bericht::Marker> marker = bericht::marker_der_datei(*s, true);
+            ASSERT_EQ(marker.size(), liste.size());
+            // The first frame shows the start timecode itself, where its frames field is in range.
+            if (timecode::nominal_fps(rate.fps) > 29) {
+                EXPECT_EQ(marker[0].tc, start);
+            }
+            for (std::size_t i = 0; i < liste.size(); ++i) {
+                EXPECT_EQ(marker[i].tc, s->tc(liste[i].start));
+                EXPECT_EQ(marker[i].frame, s->frame_nr(liste[i].start));
+            }
+
+            const bericht::Ergebnisse ergebnisse{e};
+            const std::pair<std::string, std::vector<Gelesen>> gelesen[] = {
+                {"edl", lies_edl(bericht::als_edl(*s, true))},
+                {"xml", lies_xmeml(bericht::als_xmeml(ergebnisse, mit_standbildern))},
+                {"fcpxml", lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit_standbildern))},
+                {"txt", lies_locator(bericht::als_locatorliste(ergebnisse, mit_standbildern))}};
+            for (const auto& [format, lesung] : gelesen) {
+                ASSERT_EQ(lesung.size(), marker.size()) << format;
+                for (std::size_t i = 0; i < marker.size(); ++i) {
+                    EXPECT_EQ(lesung[i].tc, s->tc(liste[i].start)) << format << " " << i;
+                    EXPECT_EQ(lesung[i].frames, liste[i].frames()) << format << " " << i;
+                    if (lesung[i].frame >= 0) {
+                        EXPECT_EQ(lesung[i].frame, s->frame_nr(liste[i].start)) << format;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
+    sprache::setze("de");
+    auto e = gemessen(
+        "/filme/clip.mov", 400,
+        {stelle(10, 11, erkennung::ART_DOPPELT, 0.25, true, 1),
+         stelle(50, 52, erkennung::ART_FREEZE, 1.5)},
+        {stelle(100, 160, erkennung::ART_STANDBILD), stelle(200, 230, erkennung::ART_SCHWARZ)});
+    const analyse::StandPtr s = e->stand();
+    std::vector<bericht::Marker> m = bericht::marker_der_datei(*s, true);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].name, "Doppelter Frame 1");
+    EXPECT_EQ(farbe(m[0].farbe), "gelb");
+    EXPECT_TRUE(m[0].kommentar.ends_with(" · Abweichung 0,25 · bit-identisch")) << m[0].kommentar;
+    EXPECT_EQ(m[1].name, "Freeze 2");
+    EXPECT_EQ(farbe(m[1].farbe), "rot");
+    EXPECT_TRUE(m[1].kommentar.ends_with(" · Abweichung 1,5")) << m[1].kommentar;
+    EXPECT_EQ(m[1].frames, 3);
+    EXPECT_EQ(m[1].tc_ende, "00:00:02:03"); // just after its last frame
+    EXPECT_EQ(m[2].name, "Standbild 3");
+    EXPECT_EQ(m[3].name, "Schwarzbild 4");
+    EXPECT_EQ(farbe(m[2].farbe), "blau");
+    EXPECT_EQ(farbe(m[3].farbe), "blau");
+    // The comment begins with the probable cause, as the listing names it.
+    EXPECT_FALSE(m[2].kommentar.starts_with("Abweichung")) << m[2].kommentar;
+
+    // Without stills listed, the stills are no markers and the spots keep their numbers.
+    m = bericht::marker_der_datei(*s, false);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].name, "Freeze 2");
+
+    sprache::setze("en");
+    m = bericht::marker_der_datei(*s, true);
+    EXPECT_EQ(m[0].name, "Duplicate frame 1");
+    EXPECT_TRUE(m[0].kommentar.ends_with(" · Difference 0.25 · bit-identical")) << m[0].kommentar;
+    EXPECT_EQ(m[2].name, "Still 3");
+
+    // The same in every format, the comment too.
+    const bericht::Ergebnisse ergebnisse{e};
+    const erkennung::Einstellungen mit{"normal", true};
+    for (const auto& lesung :
+         {lies_edl(bericht::als_edl(*s, true)), lies_xmeml(bericht::als_xmeml(ergebnisse, mit)),
+          lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit)),
+          lies_locator(bericht::als_locatorliste(ergebnisse, mit))}) {
+        ASSERT_EQ(lesung.size(), m.size());
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            EXPECT_EQ(lesung[i].name, m[i].name);
+            EXPECT_EQ(lesung[i].kommentar, m[i].kommentar);
+        }
+    }
+}
+
+// File names may hold anything: the XML stays well-formed and the EDL keeps one event per spot.
+TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
+    sprache::setze("de");
+    const std::string hier = ordner("feindlich");
+    const bericht::Ergebnisse liste{
+        gemessen(hier + "/\"zitat\" & <b>\n'zeile'.mov", 100, {stelle(10, 11), stelle(20, 22)}),
+        gemessen(hier + "/\xff\xfe kaputt \x01\x1b[31m|M:x.mov", 100, {stelle(30, 31)}),
+        testhilfe::unlesbar(hier + "/<weg>.mov", "x")};
+    const erkennung::Einstellungen einstellungen;
+
+    const std::string xml = bericht::als_xmeml(liste, einstellungen);
+    const std::string fcpxml = bericht::als_fcpxml(liste, einstellungen);
+    for (const std::string* text : {&xml, &fcpxml}) {
+        EXPECT_EQ(gueltiges_utf8(*text), *text);
+        for (const char* roh : {"<b>", "\"zitat\"", "\x01", "\x1b", "<weg>"})
+            EXPECT_EQ(text->find(roh), std::string::npos) << roh;
+    }
+    EXPECT_EQ(lies_xmeml(xml).size(), 3u);
+    EXPECT_EQ(lies_fcpxml(fcpxml).size(), 3u);
+    // The path is kept byte for byte in the file URL.
+    EXPECT_NE(xml.find("/%22zitat%22%20%26%20%3Cb%3E%0A%27zeile%27.mov</pathurl>"),
+              std::string::npos);
+    EXPECT_NE(fcpxml.find("/%FF%FE%20kaputt%20%01%1B%5B31m%7CM%3Ax.mov\"/>"), std::string::npos);
+
+    ASSERT_TRUE(xmllint_da()) << "xmllint (libxml2-utils) is missing: scripts/einrichten.sh";
+    schreibe(hier + "/m.xml", xml);
+    schreibe(hier + "/m.fcpxml", fcpxml);
+    EXPECT_TRUE(wohlgeformt(hier + "/m.xml"));
+    EXPECT_TRUE(wohlgeformt(hier + "/m.fcpxml"));
+    // The reader's check is no formality: a broken file is found.
+    schreibe(hier + "/kaputt.xml", "<a><b></a>");
+    EXPECT_FALSE(wohlgeformt(hier + "/kaputt.xml"));
+
+    // One EDL per measured file, each one event per spot; its title stays one line.
+    const std::vector<bericht::MarkerDatei> edls =
+        bericht::markerdateien(hier + "/m.edl", liste, einstellungen);
+    ASSERT_EQ(edls.size(), 2u);
+    EXPECT_EQ(edls[0].pfad, hier + "/m_1.edl");
+    EXPECT_EQ(edls[1].pfad, hier + "/m_2.edl");
+    EXPECT_EQ(lies_edl(edls[0].text).size(), 2u);
+    EXPECT_EQ(lies_edl(edls[1].text).size(), 1u);
+    for (const bericht::MarkerDatei& d : edls) {
+        const std::vector<std::string> z = zeilen(d.text);
+        ASSERT_GE(z.size(), 2u);
+        EXPECT_TRUE(z[0].starts_with("TITLE: ")) << z[0];
+        EXPECT_EQ(z[1], "FCM: NON-DROP FRAME");
+        EXPECT_EQ(gueltiges_utf8(d.text), d.text);
+        // Only the marker lines speak of marker fields.
+        for (const std::string& zeile : z)
+            if (!zeile.starts_with(" |C:")) {
+                EXPECT_EQ(zeile.find("|M:"), std::string::npos) << zeile;
+            }
+    }
+    const std::vector<bericht::MarkerDatei> locator =
+        bericht::markerdateien(hier + "/m.txt", liste, einstellungen);
+    ASSERT_EQ(locator.size(), 2u);
+    EXPECT_EQ(lies_locator(locator[1].text).size(), 1u);
+}
+
+TEST(Marker, EineDateiLaufOhneNummerUndEndungWieGetippt) {
+    const bericht::Ergebnisse eine{gemessen("/a.mov", 50, {stelle(10, 11)})};
+    auto d = bericht::markerdateien("/x/Marker.EDL", eine, {});
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].pfad, "/x/Marker.EDL");
+    const bericht::Ergebnisse zwei{gemessen("/a.mov", 50, {}), gemessen("/b.mov", 50, {})};
+    EXPECT_THROW(bericht::markerdateien("/x.y/Marker", zwei, {}), std::logic_error);
+    d = bericht::markerdateien("/x.y/m.EDL", zwei, {});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].pfad, "/x.y/m_2.EDL");
+    // A file without spots still gets its EDL, with no event.
+    EXPECT_TRUE(lies_edl(d[0].text).empty());
+    EXPECT_EQ(bericht::markerdateien("/x.y/m.xml", zwei, {}).size(), 1u);
+}
+
+// --- rwt writes the markers after the last file ---
+
+namespace {
+
+// 30000/1001 fps with the start timecode 00:00:59;29, ffv1: frame 30 repeats once, frame 55
+// twice; the next frame after the start is 00:01:00;02, since that minute drops two numbers.
+std::string ruckelclip(const std::string& hier) {
+    const std::string pfad = hier + "/ruckel.mov";
+    testhilfe::ClipOptionen o;
+    o.breite = 160;
+    o.hoehe = 96;
+    o.fps = {30000, 1001};
+    o.stream_tags = {{"timecode", "00:00:59;29"}};
+    av_log_set_level(AV_LOG_ERROR);
+    testhilfe::schreibe_clip(pfad, o, 80, [](int i, AVFrame* bild) {
+        int quelle = i;
+        if (i == 31) quelle = 30;
+        if (i == 56 || i == 57) quelle = 55;
+        testhilfe::male_kamerafahrt(quelle, bild);
+    });
+    return pfad;
+}
+
+} // namespace
+
+TEST(MarkerDerKommandozeile, RundreiseGegenDenJsonBericht) {
+    const std::string hier = ordner("rundreise");
+    const std::string clip = ruckelclip(hier);
+    const testhilfe::Lauf lauf = testhilfe::rwt_starten(
+        {clip, "--json", hier + "/r.json", "--marker", hier + "/m.edl", "--marker", hier + "/m.xml",
+         "--marker", hier + "/m.fcpxml", "--marker", hier + "/m.txt"});
+    ASSERT_EQ(lauf.code, 1) << lauf.fehler;
+    for (const char* datei : {"m.edl", "m.xml", "m.fcpxml", "m.txt"})
+        EXPECT_NE(lauf.fehler.find("Marker gespeichert: " + hier + "/" + datei), std::string::npos)
+            << lauf.fehler;
+
+    const auto json = nlohmann::json::parse(testhilfe::lies_datei(hier + "/r.json"));
+    const auto& freezes = json["dateien"][0]["freezes"];
+    ASSERT_EQ(freezes.size(), 2u) << lauf.aus;
+    EXPECT_EQ(json["dateien"][0]["video"]["start_tc"], "00:00:59;29");
+    const std::pair<std::string, std::vector<Gelesen>> gelesen[] = {
+        {"edl", lies_edl(testhilfe::lies_datei(hier + "/m.edl"))},
+        {"xml", lies_xmeml(testhilfe::lies_datei(hier + "/m.xml"))},
+        {"fcpxml", lies_fcpxml(testhilfe::lies_datei(hier + "/m.fcpxml"))},
+        {"txt", lies_locator(testhilfe::lies_datei(hier + "/m.txt"))}};
+    for (const auto& [format, lesung] : gelesen) {
+        ASSERT_EQ(lesung.size(), freezes.size()) << format;
+        for (std::size_t i = 0; i < lesung.size(); ++i) {
+            const auto& f = freezes[i];
+            EXPECT_EQ(lesung[i].tc, f["start_tc"]) << format;
+            EXPECT_EQ(lesung[i].frames, f["frames"]) << format;
+            if (lesung[i].frame >= 0) {
+                EXPECT_EQ(lesung[i].frame, f["start_frame"]) << format;
+            }
+            EXPECT_EQ(lesung[i].name,
+                      f["art"].get<std::string>() + " " + std::to_string(f["nr"].get<int>()))
+                << format;
+            EXPECT_EQ(lesung[i].farbe, f["muster"].is_null() ? "rot" : "gelb") << format;
+            EXPECT_TRUE(lesung[i].kommentar.starts_with(f["ursache"].get<std::string>() + " · "))
+                << format << ": " << lesung[i].kommentar;
+        }
+    }
+    EXPECT_TRUE(wohlgeformt(hier + "/m.xml"));
+    EXPECT_TRUE(wohlgeformt(hier + "/m.fcpxml"));
+    // The listing shows the same timecodes, counted across the dropped numbers.
+    EXPECT_NE(lauf.aus.find(freezes[1]["start_tc"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(freezes[0]["start_tc"], "00:01:01;01");
+    EXPECT_EQ(freezes[1]["start_tc"], "00:01:01;26");
+}
+
+TEST(MarkerDerKommandozeile, UnbekannteEndungUndFehlenderOrdnerVorDerAnalyse) {
+    const std::string hier = ordner("fehler");
+    const std::string clip = ruckelclip(hier);
+    testhilfe::Lauf lauf = testhilfe::rwt_starten({clip, "--marker", hier + "/m.html"});
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, ""); // nothing analysed
+    EXPECT_NE(lauf.fehler.find("Unbekanntes Markerformat: " + hier + "/m.html"), std::string::npos)
+        << lauf.fehler;
+
+    lauf = testhilfe::rwt_starten({clip, "--marker", hier + "/fehlt/m.edl"}, "en");
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, "");
+    EXPECT_NE(lauf.fehler.find("The folder for the report does not exist: " + hier + "/fehlt"),
+              std::string::npos)
+        << lauf.fehler;
+
+    // Two files give two EDLs; one that cannot be written (a folder has its name) is said, the
+    // other is written, and the code is 2.
+    const std::string zweiter = hier + "/zwei.mov";
+    fs::copy_file(clip, zweiter);
+    fs::create_directories(hier + "/m_2.edl");
+    lauf = testhilfe::rwt_starten({clip, zweiter, "--marker", hier + "/m.edl"}, "en");
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_NE(lauf.fehler.find("Markers saved: " + hier + "/m_1.edl"), std::string::npos)
+        << lauf.fehler;
+    EXPECT_NE(lauf.fehler.find("Markers not saved: " + hier + "/m_2.edl ("), std::string::npos)
+        << lauf.fehler;
+    EXPECT_EQ(lies_edl(testhilfe::lies_datei(hier + "/m_1.edl")).size(), 2u);
+}
