@@ -664,6 +664,42 @@ private slots:
         QCOMPARE(f.fundliste->topLevelItemCount(), 2); // the selected first file, rebuilt
         QCOMPARE(f.vorschau_text->text().section('\n', 0, 0), QString("Stelle 1: Frame 39 bis 40"));
 
+        // Progress shares: none known, beyond the estimate, and an exact half to the even one.
+        const ZeilenId erste = f.dateiliste->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
+        const struct {
+            std::int64_t position, gesamt;
+            int balken;
+            const char* text;
+        } anteile[] = {{5, 0, 0, "0%"}, {12, 10, 1000, "100%"}, {1, 8, 125, "12%"}};
+        for (const auto& fall : anteile) {
+            f._meldung(meldung::Fortschritt{erste, fall.position, fall.gesamt});
+            QCOMPARE(f.fortschritt->value(), fall.balken);
+            QCOMPARE(f.dateiliste->topLevelItem(0)->text(3),
+                     QString("wird analysiert … ") + fall.text);
+        }
+
+        // The context menu selects the row under the pointer alone and offers its commands.
+        f.dateiliste->clearSelection();
+        f.dateiliste->topLevelItem(1)->setSelected(true);
+        QStringList angeboten;
+        auto* zeitgeber = new QTimer;
+        zeitgeber->setInterval(20);
+        QObject::connect(zeitgeber, &QTimer::timeout, [&angeboten, zeitgeber] {
+            auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menue) return;
+            zeitgeber->stop();
+            zeitgeber->deleteLater();
+            angeboten = eintraege(menue);
+            menue->close();
+        });
+        zeitgeber->start();
+        f._kontextmenue(f.dateiliste->visualItemRect(f.dateiliste->topLevelItem(0)).center());
+        QCOMPARE(angeboten, (QStringList{"Im Explorer zeigen", "Erneut analysieren", "-",
+                                         "Aus der Liste entfernen"}));
+        QCOMPARE(f.dateiliste->selectedItems().size(), 1);
+        QVERIFY(f.dateiliste->topLevelItem(0)->isSelected());
+        f._kontextmenue(QPoint(5, f.dateiliste->viewport()->height() - 3)); // no row: nothing
+
         // Removing and clearing.
         f.dateiliste->topLevelItem(0)->setSelected(true);
         QTest::keyClick(f.dateiliste, Qt::Key_Delete);
