@@ -134,7 +134,11 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
     }
     if (kurve.size() >= 2) {
         maler.setPen(QPen(farbe("linie")));
-        maler.drawPolyline(kurve);
+        // A single column of one value is a stroke of no length, which draws nothing.
+        if (kurve.size() == 2 && kurve[0] == kurve[1])
+            maler.drawPoint(kurve[0]);
+        else
+            maler.drawPolyline(kurve);
     }
 
     // The selected spot.

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -710,6 +711,62 @@ private slots:
         QCOMPARE(f.dateiliste->topLevelItemCount(), 0);
         QVERIFY(f.leer_hinweis->isVisibleTo(a.wurzel));
         QVERIFY(!f.knopf_leeren->isEnabled() && !f.knopf_bericht->isEnabled());
+    }
+
+    void diagramm_raender_data() {
+        QTest::addColumn<int>("frames"); // 0: no result
+        QTest::addColumn<int>("breite");
+        QTest::addColumn<bool>("kurve");
+        QTest::addColumn<bool>("schwelle");
+        QTest::addColumn<bool>("band");
+        QTest::newRow("no result: only the text") << 0 << 400 << false << false << false;
+        QTest::newRow("two frames: one stroke, no threshold") << 2 << 400 << true << false << true;
+        QTest::newRow("narrow canvas: no curve") << 100 << 52 << false << false << true;
+        QTest::newRow("fewer frames than pixels") << 100 << 400 << true << true << true;
+        QTest::newRow("more frames than pixels") << 5000 << 400 << true << true << true;
+    }
+    void diagramm_raender() {
+        QFETCH(int, frames);
+        QFETCH(int, breite);
+        QFETCH(bool, kurve);
+        QFETCH(bool, schwelle);
+        QFETCH(bool, band);
+        Aufbau a;
+        Diagramm d;
+        d.farben = a.fenster->_farben();
+        d.klein = a.fenster->schrift_klein;
+        if (frames > 0) {
+            auto m = std::make_shared<rwt::video::Messung>();
+            auto aw = std::make_shared<rwt::erkennung::Auswertung>();
+            for (int i = 0; i < frames; ++i) {
+                m->aenderung.push_back(i == 0 ? INFINITY : 5.0 + i % 7);
+                m->frame_nr.push_back(i);
+                aw->schwelle.push_back(2.0);
+            }
+            rwt::erkennung::FreezeGruppe g;
+            g.start = frames / 2;
+            g.ende = frames / 2;
+            aw->gruppen.push_back(g);
+            d.stand = std::make_shared<rwt::analyse::Stand>("x.mp4", "", m, aw);
+            d.stellen = d.stand->stellen();
+        }
+        QImage bild(breite, 150, QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        QPainter maler(&bild);
+        male_diagramm(maler, bild.size(), d);
+        maler.end();
+        const auto hat = [&](const char* farbe) {
+            const QRgb gesucht = d.farben.at(farbe).rgb();
+            for (int y = 0; y < bild.height(); ++y)
+                for (int x = 0; x < bild.width(); ++x)
+                    if (bild.pixel(x, y) == gesucht) return true;
+            return false;
+        };
+        QCOMPARE(hat("linie"), kurve);
+        QCOMPARE(hat("schwelle"), schwelle);
+        QCOMPARE(hat("freeze"), band);
+        QCOMPARE(hat("gitter"), frames > 0);
+        QVERIFY(hat("text"));
     }
 
     void diagrammfarben_folgen_dem_dunklen_modus() {
