@@ -2,6 +2,8 @@
 // changes must stay well under a second, and one paint of the change chart of a two-hour file
 // at 50 fps costs one pass over the series, whatever the width of the canvas.
 #ifdef RWT_MIT_FENSTER
+#include "nur_dekodieren.h"
+#include "oberflaeche/arbeit.h"
 #include "oberflaeche/diagramm.h"
 #include "oberflaeche/fenster.h"
 
@@ -14,10 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -136,6 +142,38 @@ void BM_diagramm_2_stunden(benchmark::State& state) {
     state.counters["anteil_an_50_ms"] = je_bild / 0.050;
 }
 BENCHMARK(BM_diagramm_2_stunden)->Arg(600)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The window's analysis thread on the benchmark minute against a plain decode of it, alternated
+// so that both see the same machine load: the ratio is the one the command line has to meet.
+void BM_FensterAnalyseGegenDekodieren(benchmark::State& state) {
+    const std::string& pfad = bench::schwenk_klipp();
+    bench::nur_dekodieren(pfad); // the file in the page cache
+    std::vector<double> dekodieren, fenster;
+    for (auto _ : state) {
+        Uhr::time_point start = Uhr::now();
+        benchmark::DoNotOptimize(bench::nur_dekodieren(pfad));
+        dekodieren.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
+        auto g = std::make_shared<oberflaeche::Geteilt>();
+        g->pfade[1] = pfad;
+        g->auftraege.lege(1);
+        g->arbeit_beginnt();
+        start = Uhr::now();
+        std::thread arbeiter([g] { oberflaeche::arbeite(*g, {}); });
+        arbeiter.join();
+        fenster.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
+        bool fertig = false;
+        while (auto m = g->meldungen.nimm())
+            if (auto* f = std::get_if<oberflaeche::meldung::Fertig>(&*m))
+                fertig = f->ergebnis->stand()->auswertung() != nullptr;
+        if (!fertig) state.SkipWithError("the analysis did not finish");
+    }
+    std::sort(dekodieren.begin(), dekodieren.end());
+    std::sort(fenster.begin(), fenster.end());
+    state.counters["fenster/dekodieren_min"] = fenster.front() / dekodieren.front();
+    state.counters["fenster/dekodieren_median"] =
+        fenster[fenster.size() / 2] / dekodieren[dekodieren.size() / 2];
+}
+BENCHMARK(BM_FensterAnalyseGegenDekodieren)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 #endif
