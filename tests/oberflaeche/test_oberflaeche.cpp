@@ -639,6 +639,30 @@ private slots:
         QVERIFY(f._geteilt->warte_auf_arbeit(std::chrono::milliseconds(0)));
     }
 
+    void geaenderte_datei_wird_neu_analysiert() {
+        QTemporaryDir videos;
+        const fs::path datei = fs::path(videos.path().toStdString()) / "a.mkv";
+        kamerafahrt(datei, 30, {});
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        f.fuege_hinzu({datei.string()});
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:01:05"));
+        f.fuege_hinzu({datei.string()});
+        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
+        QVERIFY(!f.arbeiter);
+
+        kamerafahrt(datei, 50, {}); // written anew: another size
+        f.fuege_hinzu({datei.string()});
+        QVERIFY(f.arbeiter.has_value());
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), QString("wartet …"));
+        QCOMPARE(f.hinweise->text(), QString("Noch nicht analysiert."));
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.dateiliste->topLevelItemCount(), 1);
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:02:00"));
+        QCOMPARE(f.status->text(), QString("1 Datei analysiert · 0 mit Freeze Frames"));
+    }
+
     void empfindlichkeit_wertet_neu_aus_ohne_zu_dekodieren() {
         QTemporaryDir videos;
         const fs::path ort = videos.path().toStdString();
