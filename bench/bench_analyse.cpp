@@ -180,3 +180,7 @@ void BM_AuswertungNebenDemDekodieren(benchmark::State& state) {
 BENCHMARK(BM_AuswertungNebenDemDekodieren)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+const std::string& bench::schwenk_klipp() {
+    return klipp();
+}

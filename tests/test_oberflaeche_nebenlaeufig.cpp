@@ -1,10 +1,23 @@
-// The parts of the window that background threads use: the error log and the queues.
+// The parts of the window that background threads use: the error log, the queues, and the
+// bodies of the analysis and preview threads.
 #ifdef RWT_MIT_FENSTER
+#include "hilfen/clip.h"
 #include "hilfen/umgebung.h"
+#include "oberflaeche/arbeit.h"
 #include "oberflaeche/protokoll.h"
 #include "oberflaeche/schlange.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +101,145 @@ TEST(NebenlaeufigSchlange, JederEintragKommtGenauEinmalUndJeErzeugerInOrdnung) {
         e.join();
     EXPECT_TRUE(schlange.leer());
     EXPECT_FALSE(schlange.nimm().has_value());
+}
+
+// Messages of one run, sorted by row: (kind, row) in the order they came.
+std::vector<std::pair<std::string, ZeilenId>> arten(std::vector<Meldung> meldungen) {
+    std::vector<std::pair<std::string, ZeilenId>> liste;
+    for (const Meldung& m : meldungen) {
+        std::visit(
+            [&](const auto& inhalt) {
+                using T = std::decay_t<decltype(inhalt)>;
+                if constexpr (std::is_same_v<T, meldung::Start>)
+                    liste.emplace_back("start", inhalt.zeile);
+                else if constexpr (std::is_same_v<T, meldung::Fertig>)
+                    liste.emplace_back(inhalt.ergebnis->fehler.empty() ? "fertig" : "fehler",
+                                       inhalt.zeile);
+                else if constexpr (std::is_same_v<T, meldung::Abgebrochen>)
+                    liste.emplace_back("abgebrochen", inhalt.zeile);
+                else if constexpr (std::is_same_v<T, meldung::Ende>)
+                    liste.emplace_back("ende", 0);
+                else if constexpr (std::is_same_v<T, meldung::Vorschau>)
+                    liste.emplace_back("vorschau", inhalt.zeile);
+            },
+            m);
+    }
+    return liste;
+}
+
+std::string clip(const std::string& name, int frames) {
+    const std::string pfad = testhilfe::testordner() + "/" + name;
+    if (!std::filesystem::exists(pfad))
+        testhilfe::schreibe_clip(pfad, {}, frames, testhilfe::male_bewegung);
+    return pfad;
+}
+
+// Everything the analysis thread sends, until its last message.
+std::vector<Meldung> bis_zum_ende(Geteilt& g) {
+    std::vector<Meldung> alle;
+    for (;;) {
+        alle.push_back(g.meldungen.warte());
+        if (std::holds_alternative<meldung::Ende>(alle.back())) return alle;
+    }
+}
+
+TEST(NebenlaeufigArbeiter, DateiNachDateiUndEntfernteWerdenUebersprungen) {
+    av_log_set_level(AV_LOG_QUIET);
+    auto g = std::make_shared<Geteilt>();
+    {
+        std::lock_guard sperre(g->pfade_sperre);
+        g->pfade = {{1, clip("neben-a.mkv", 20)},
+                    {2, clip("neben-b.mkv", 20)},
+                    {3, testhilfe::testordner() + "/fehlt-ganz.mkv"},
+                    {4, clip("neben-c.mkv", 20)}};
+    }
+    for (ZeilenId z : {1, 2, 3, 4})
+        g->auftraege.lege(z);
+    g->arbeit_beginnt();
+    std::thread arbeiter([g] { arbeite(*g, {}); });
+    // The user removes row 2 while the thread may be reading the map.
+    {
+        std::lock_guard sperre(g->pfade_sperre);
+        g->pfade.erase(2);
+    }
+    const auto liste = arten(bis_zum_ende(*g));
+    arbeiter.join();
+    EXPECT_TRUE(g->warte_auf_arbeit(std::chrono::milliseconds(0)));
+    // Row 2 is either skipped without a word or was already done: never half.
+    std::vector<std::pair<std::string, ZeilenId>> ohne_zwei;
+    for (const auto& eintrag : liste)
+        if (eintrag.second != 2) ohne_zwei.push_back(eintrag);
+    const std::vector<std::pair<std::string, ZeilenId>> erwartet = {
+        {"start", 1}, {"fertig", 1}, {"start", 3}, {"fehler", 3},
+        {"start", 4}, {"fertig", 4}, {"ende", 0}};
+    EXPECT_EQ(ohne_zwei, erwartet);
+    EXPECT_TRUE(liste.size() == erwartet.size() || liste.size() == erwartet.size() + 2);
+    EXPECT_TRUE(g->auftraege.leer());
+}
+
+TEST(NebenlaeufigArbeiter, AbbruchWirktWaehrendDerMessungUndLaesstDenRestInDerSchlange) {
+    av_log_set_level(AV_LOG_QUIET);
+    auto g = std::make_shared<Geteilt>();
+    {
+        std::lock_guard sperre(g->pfade_sperre);
+        g->pfade = {{1, clip("neben-lang.mkv", 10000)}, {2, clip("neben-a.mkv", 20)}};
+    }
+    g->auftraege.lege(1);
+    g->auftraege.lege(2);
+    g->arbeit_beginnt();
+    std::thread([g] { arbeite(*g, {}); }).detach();
+    // Cancel as soon as the first progress arrives, as the window's button does.
+    std::vector<Meldung> alle;
+    for (;;) {
+        alle.push_back(g->meldungen.warte());
+        if (std::holds_alternative<meldung::Fortschritt>(alle.back())) break;
+    }
+    g->abbruch = true;
+    for (Meldung& m : bis_zum_ende(*g))
+        alle.push_back(std::move(m));
+    EXPECT_TRUE(g->warte_auf_arbeit(std::chrono::seconds(5)));
+    const auto liste = arten(std::move(alle));
+    const std::vector<std::pair<std::string, ZeilenId>> erwartet = {
+        {"start", 1}, {"abgebrochen", 1}, {"ende", 0}};
+    EXPECT_EQ(liste, erwartet);
+    EXPECT_EQ(g->auftraege.leere(), std::vector<ZeilenId>{2});
+}
+
+TEST(NebenlaeufigVorschau, BilderKommenWaehrendDieOberflaecheNeuAuswertet) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/neben-stellen.mkv";
+    if (!std::filesystem::exists(pfad))
+        testhilfe::schreibe_clip(pfad, {}, 60, [](int i, AVFrame* bild) {
+            testhilfe::male_bewegung(i == 20 || i == 40 ? i - 1 : i, bild);
+        });
+    rwt::analyse::ErgebnisPtr e = rwt::analyse::analysiere(pfad, {});
+    ASSERT_FALSE(e->stand()->stellen().empty());
+    auto g = std::make_shared<Geteilt>();
+    std::thread vorschau([g] { vorschau_schleife(*g); });
+    g->vorschau_auftraege.lege({7, e, false});
+    // Meanwhile the user-interface thread switches the sensitivity back and forth and looks
+    // for the pictures.
+    bool angekommen = false;
+    for (int i = 0; !angekommen && i < 2000; ++i) {
+        e->neu_auswerten({i % 2 ? "hoch" : "normal", false});
+        for (const auto& stelle : e->stand()->stellen())
+            (void)e->hat_vorschau(stelle.start);
+        if (auto m = g->meldungen.nimm()) {
+            ASSERT_TRUE(std::holds_alternative<meldung::Vorschau>(*m));
+            EXPECT_EQ(std::get<meldung::Vorschau>(*m).zeile, 7);
+            angekommen = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(angekommen);
+    for (const auto& stelle : e->stand()->stellen())
+        EXPECT_TRUE(e->hat_vorschau(stelle.start)) << stelle.start;
+    // Closing: the flag and a wake-up end the thread.
+    g->beendet = true;
+    g->vorschau_auftraege.lege({0, nullptr, false});
+    vorschau.join();
+    EXPECT_TRUE(g->meldungen.leer());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "oberflaeche/fenster.h"
 
+#include "oberflaeche/diagramm.h"
 #include "oberflaeche/plattform.h"
+#include "rwt/analyse/anzeige.h"
 #include "rwt/basis/pfad.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/produkt/produkt.h"
@@ -23,6 +25,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -30,6 +33,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -78,12 +83,21 @@ private:
     Behandlung behandlung_;
 };
 
-// The canvas of the change chart: the frame background, 150 pixels high at first.
+// The canvas of the change chart: the frame background, 150 pixels high at first; what it
+// shows is painted by the window.
 class Leinwand : public QWidget {
 public:
     using QWidget::QWidget;
     QSize sizeHint() const override { return {400, 150}; }
     QSize minimumSizeHint() const override { return {100, 60}; }
+    std::function<void(QPainter&)> maler;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!maler) return;
+        QPainter p(this);
+        maler(p);
+    }
 };
 
 struct Spalte {
@@ -239,6 +253,9 @@ Fenster::Fenster(QMainWindow* hauptfenster, std::vector<std::string> dateien, bo
     _zeitgeber = new QTimer(wurzel);
     _zeitgeber->setSingleShot(true);
     _zeitgeber->setInterval(50);
+    QObject::connect(_zeitgeber, &QTimer::timeout, wurzel, [this] { _verarbeite_meldungen(); });
+    std::thread([g = _geteilt] { vorschau_schleife(*g); }).detach();
+    _zeitgeber->start();
     _knoepfe_aktualisieren();
     if (!dateien.empty())
         QTimer::singleShot(100, wurzel,
@@ -451,6 +468,7 @@ void Fenster::_baue() {
     vorschau = leise(new QLabel(bildbereich));
     vorschau->setAlignment(Qt::AlignCenter);
     vorschau->setPixmap(leerbild);
+    vorschau->setMinimumSize(leerbild.size()); // keeps its place while it shows a text
     bildlayout->addWidget(vorschau);
     bildlayout->addSpacing(8);
     vorschau_text = new QLabel(bildbereich);
@@ -473,8 +491,25 @@ void Fenster::_baue() {
     diagramm->setPalette(farben);
     diagramm->setMouseTracking(true);
     diagrammlayout->addWidget(diagramm);
+    static_cast<Leinwand*>(diagramm)->maler = [this](QPainter& p) { _diagramm_malen(p); };
     diagramm->installEventFilter(new Beobachter(diagramm, [this](QObject*, QEvent* e) {
-        if (e->type() == QEvent::Leave) _status_frame("");
+        switch (e->type()) {
+        case QEvent::Leave:
+            _status_frame("");
+            break;
+        case QEvent::Resize:
+            zeichne_diagramm();
+            break;
+        case QEvent::MouseMove:
+            _diagramm_zeigen(static_cast<QMouseEvent*>(e));
+            break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                _diagramm_klick(static_cast<QMouseEvent*>(e));
+            break;
+        default:
+            break;
+        }
         return false;
     }));
 
@@ -542,6 +577,25 @@ void Fenster::_baue() {
              {stufe, "stufe"},
              {standbilder, "standbilder"}})
         widget->setObjectName(name);
+
+    // Row commands and the details that follow the selections.
+    QObject::connect(knopf_entfernen, &QPushButton::clicked, wurzel, [this] { entfernen(); });
+    QObject::connect(knopf_leeren, &QPushButton::clicked, wurzel, [this] { leeren(); });
+    QObject::connect(knopf_start, &QPushButton::clicked, wurzel, [this] { start_oder_abbruch(); });
+    QObject::connect(dateiliste, &QTreeWidget::itemSelectionChanged, wurzel,
+                     [this] { datei_gewaehlt(); });
+    QObject::connect(fundliste, &QTreeWidget::itemSelectionChanged, wurzel,
+                     [this] { fund_gewaehlt(); });
+    dateiliste->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(dateiliste, &QTreeWidget::customContextMenuRequested, wurzel,
+                     [this](const QPoint& punkt) { _kontextmenue(punkt); });
+    dateiliste->installEventFilter(new Beobachter(dateiliste, [this](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int taste = static_cast<QKeyEvent*>(e)->key();
+        if (taste != Qt::Key_Delete && taste != Qt::Key_Backspace) return false;
+        entfernen();
+        return true;
+    }));
     _leerzustand();
 }
 
@@ -595,6 +649,7 @@ void Fenster::einstellungen_geaendert() {
         ergebnis->neu_auswerten(e);
         _zeile_aktualisieren(zeile);
     }
+    datei_gewaehlt();
     _zusammenfassung_melden();
 }
 
@@ -699,8 +754,12 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
         _status(t("Nicht gefunden: {pfad}", {{"pfad", liste}}));
     }
     if (neu.empty()) {
-        if (wieder.empty() && !neue.empty() && fehlend.empty())
+        if (!wieder.empty()) {
+            _starte_arbeiter();
+            datei_gewaehlt();
+        } else if (!neue.empty() && fehlend.empty()) {
             _status(t("Keine neuen Videodateien gefunden."));
+        }
         _knoepfe_aktualisieren();
         return;
     }
@@ -720,7 +779,7 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
     }
     _leerzustand();
     if (dateiliste->selectedItems().isEmpty()) _zeile(*erste)->setSelected(true);
-    _knoepfe_aktualisieren();
+    _starte_arbeiter();
 }
 
 void Fenster::_hinweis_platzieren() {
@@ -844,12 +903,409 @@ void Fenster::sprache_gewaehlt(const std::string& code) {
     QMessageBox::information(wurzel, q(NAME), q(text));
 }
 
+// ---- Row commands ----
+
+std::vector<ZeilenId> Fenster::_auftraege_leeren() {
+    return auftraege.leere();
+}
+
+std::pair<std::optional<ZeilenId>, analyse::ErgebnisPtr> Fenster::_gewaehltes_ergebnis() const {
+    const QList<QTreeWidgetItem*> gewaehlt = dateiliste->selectedItems();
+    if (gewaehlt.size() != 1) return {std::nullopt, nullptr};
+    const ZeilenId zeile = gewaehlt.front()->data(0, ROLLE_ZEILE).toLongLong();
+    const auto ergebnis = ergebnisse.find(zeile);
+    return {zeile, ergebnis == ergebnisse.end() ? nullptr : ergebnis->second};
+}
+
+void Fenster::entfernen() {
+    for (ZeilenId zeile : _zeilen_in_ordnung()) {
+        QTreeWidgetItem* eintrag = _zeile(zeile);
+        if (!eintrag->isSelected() || zeile == laufend) continue;
+        delete eintrag;
+        {
+            std::lock_guard sperre(pfade_sperre);
+            pfade.erase(zeile);
+        }
+        ergebnisse.erase(zeile);
+        dateistand.erase(zeile);
+    }
+    _leerzustand();
+    datei_gewaehlt();
+    _knoepfe_aktualisieren();
+}
+
+void Fenster::leeren() {
+    _auftraege_leeren();
+    if (arbeiter) abbruch = true;
+    {
+        const QSignalBlocker still(dateiliste); // the details are refreshed once below
+        dateiliste->clear();
+    }
+    {
+        std::lock_guard sperre(pfade_sperre);
+        pfade.clear();
+    }
+    ergebnisse.clear();
+    dateistand.clear();
+    _leerzustand();
+    datei_gewaehlt();
+    _knoepfe_aktualisieren();
+}
+
+void Fenster::_kontextmenue(const QPoint& punkt) {
+    QTreeWidgetItem* eintrag = dateiliste->itemAt(punkt);
+    if (!eintrag) return;
+    if (!eintrag->isSelected()) {
+        dateiliste->clearSelection();
+        eintrag->setSelected(true);
+    }
+    QMenu menue(wurzel);
+    QObject::connect(menue.addAction(q(MAC ? t("Im Finder zeigen") : t("Im Explorer zeigen"))),
+                     &QAction::triggered, wurzel, [this] { _gewaehlte_zeigen(); });
+    QObject::connect(menue.addAction(q(t("Erneut analysieren"))), &QAction::triggered, wurzel,
+                     [this] { _erneut(); });
+    menue.addSeparator();
+    QObject::connect(menue.addAction(q(t("Aus der Liste entfernen"))), &QAction::triggered, wurzel,
+                     [this] { entfernen(); });
+    menue.exec(dateiliste->viewport()->mapToGlobal(punkt));
+}
+
+void Fenster::_erneut() {
+    for (ZeilenId zeile : _zeilen_in_ordnung()) {
+        if (!_zeile(zeile)->isSelected() || zeile == laufend) continue;
+        const auto pfad = pfade.find(zeile);
+        if (pfad == pfade.end()) continue;
+        ergebnisse.erase(zeile);
+        dateistand[zeile] = _dateistand(pfad->second);
+        _zeile_wartet(zeile, t("wartet …"));
+        auftraege.lege(zeile);
+    }
+    _starte_arbeiter();
+    datei_gewaehlt();
+}
+
+void Fenster::start_oder_abbruch() {
+    if (arbeiter) {
+        for (ZeilenId zeile : _auftraege_leeren())
+            if (_zeile(zeile) && !ergebnisse.count(zeile))
+                _zeile_wartet(zeile, t("nicht analysiert"));
+        abbruch = true;
+        _status(t("Wird abgebrochen …"));
+        return;
+    }
+    for (ZeilenId zeile : _zeilen_in_ordnung()) {
+        if (ergebnisse.count(zeile)) continue;
+        _zeile_wartet(zeile, t("wartet …"));
+        auftraege.lege(zeile);
+    }
+    _starte_arbeiter();
+}
+
+// ---- Background threads and the poll ----
+
+void Fenster::_starte_arbeiter() {
+    if (arbeiter || auftraege.leer()) {
+        _knoepfe_aktualisieren();
+        return;
+    }
+    abbruch = false;
+    _arbeits_einstellungen = einstellungen();
+    _geteilt->arbeit_beginnt();
+    arbeiter.emplace([g = _geteilt, e = *_arbeits_einstellungen] { arbeite(*g, e); });
+    // Detached, so that it never holds up the end of the process.
+    arbeiter->detach();
+    _knoepfe_aktualisieren();
+}
+
+void Fenster::_arbeite() {
+    arbeite(*_geteilt, _arbeits_einstellungen.value_or(einstellungen()));
+}
+
+void Fenster::_vorschau_schleife() {
+    vorschau_schleife(*_geteilt);
+}
+
+void Fenster::_verarbeite_meldungen() {
+    struct Wiederkehr {
+        Fenster& f;
+        ~Wiederkehr() {
+            if (!f.beendet) f._zeitgeber->start();
+        }
+    } wiederkehr{*this};
+    for (int i = 0; i < 500; ++i) {
+        std::optional<Meldung> m = meldungen.nimm();
+        if (!m) break;
+        _meldung(*m);
+    }
+}
+
+void Fenster::_meldung(const Meldung& meldung) {
+    const auto gewaehlt = [this](ZeilenId zeile) {
+        const QTreeWidgetItem* eintrag = _zeile(zeile);
+        return eintrag && eintrag->isSelected();
+    };
+    if (const auto* start = std::get_if<meldung::Start>(&meldung)) {
+        laufend = start->zeile;
+        const auto pfad = pfade.find(start->zeile);
+        if (!_zeile(start->zeile) || pfad == pfade.end()) return;
+        const std::string name = video::anzeigename(pfad->second);
+        _zeile_setzen(start->zeile, {name, "", "", t("wird analysiert …")}, "laeuft");
+        _status(t("Analysiere {name} …", {{"name", name}}));
+    } else if (const auto* stand = std::get_if<meldung::Fortschritt>(&meldung)) {
+        const double anteil = stand->gesamt > 0
+                                  ? std::min(1.0, static_cast<double>(stand->position) /
+                                                      static_cast<double>(stand->gesamt))
+                                  : 0.0;
+        fortschritt->setValue(static_cast<int>(std::nearbyint(anteil * 1000)));
+        if (QTreeWidgetItem* eintrag = _zeile(stand->zeile))
+            eintrag->setText(3, q(t("wird analysiert …") + " " +
+                                  std::to_string(static_cast<int>(std::nearbyint(anteil * 100))) +
+                                  "%"));
+    } else if (const auto* fertig = std::get_if<meldung::Fertig>(&meldung)) {
+        laufend.reset();
+        if (_zeile(fertig->zeile)) {
+            const erkennung::Einstellungen jetzt = einstellungen();
+            if (_arbeits_einstellungen && !(jetzt == *_arbeits_einstellungen))
+                fertig->ergebnis->neu_auswerten(jetzt);
+            ergebnisse[fertig->zeile] = fertig->ergebnis;
+            _zeile_aktualisieren(fertig->zeile);
+            if (gewaehlt(fertig->zeile)) datei_gewaehlt();
+        }
+        _knoepfe_aktualisieren();
+    } else if (const auto* bild = std::get_if<meldung::Vorschau>(&meldung)) {
+        if (gewaehlt(bild->zeile)) fund_gewaehlt();
+    } else if (const auto* ab = std::get_if<meldung::Abgebrochen>(&meldung)) {
+        laufend.reset();
+        if (_zeile(ab->zeile)) _zeile_wartet(ab->zeile, t("abgebrochen"));
+    } else if (std::holds_alternative<meldung::Ende>(meldung)) {
+        arbeiter.reset();
+        laufend.reset();
+        fortschritt->setValue(0);
+        const bool abgebrochen = abbruch.exchange(false);
+        if (!auftraege.leer())
+            _starte_arbeiter();
+        else
+            _zusammenfassung_melden(abgebrochen);
+        _knoepfe_aktualisieren();
+    }
+    // Reports are written by a later step of the window; their message changes nothing yet.
+}
+
+// ---- Details ----
+
+void Fenster::datei_gewaehlt() {
+    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
+    {
+        const QSignalBlocker still(fundliste); // the spot details follow once below
+        fundliste->clear();
+    }
+    gruppen_je_zeile.clear();
+    if (!zeile) {
+        titel->clear();
+        hinweise->clear();
+    } else if (!ergebnis) {
+        const auto pfad = pfade.find(*zeile);
+        titel->setText(q(pfad == pfade.end() ? "" : video::anzeigename(pfad->second)));
+        hinweise->setText(q(t("Noch nicht analysiert.")));
+    } else {
+        const analyse::StandPtr e = ergebnis->stand();
+        const bool still = standbilder->isChecked();
+        titel->setText(q(e->name() + "  \u2013  " + e->ergebnistext()));
+        std::vector<std::string> zeilen;
+        if (e->messung())
+            zeilen.push_back(e->tc_basis().aus_datei
+                                 ? t("Timecode aus der Datei (Start {start})",
+                                     {{"start", e->messung()->info.start_tc}})
+                                 : t("Kein Timecode in der Datei – gezählt ab 00:00:00:00"));
+        for (const std::string& h : e->hinweise(still))
+            zeilen.push_back(h);
+        std::string text;
+        for (const std::string& z : zeilen)
+            text += (text.empty() ? "" : "\n") + z;
+        hinweise->setText(q(text));
+        if (e->auswertung()) {
+            const QSignalBlocker leise_fuellen(fundliste);
+            bool fehlt_bild = false;
+            std::int64_t nr = 0;
+            for (const erkennung::FreezeGruppe& g : e->stellen(still)) {
+                ++nr;
+                auto* eintrag = new QTreeWidgetItem(fundliste);
+                eintrag->setData(0, ROLLE_ZEILE, static_cast<qlonglong>(nr));
+                const std::string spalten[] = {std::to_string(nr),
+                                               analyse::art_text(g),
+                                               e->tc(g.start),
+                                               e->tc(g.ende),
+                                               std::to_string(g.frames()),
+                                               timecode::sekunden_text(e->dauer_gruppe(g)),
+                                               analyse::zahl(g.abweichung) +
+                                                   (g.bit_identisch ? " =" : "")};
+                for (std::size_t i = 0; i < std::size(spalten); ++i) {
+                    eintrag->setText(static_cast<int>(i), q(spalten[i]));
+                    eintrag->setTextAlignment(static_cast<int>(i),
+                                              FUNDSPALTEN[i].ausrichtung | Qt::AlignVCenter);
+                    if (g.standbild())
+                        eintrag->setForeground(static_cast<int>(i),
+                                               QBrush(QColor(q(FARBE_STANDBILD))));
+                }
+                gruppen_je_zeile[nr] = g;
+                fehlt_bild = fehlt_bild || !ergebnis->hat_vorschau(g.start);
+            }
+            if (fehlt_bild) vorschau_auftraege.lege({*zeile, ergebnis, still});
+            if (fundliste->topLevelItemCount() > 0) {
+                fundliste->setCurrentItem(fundliste->topLevelItem(0));
+                fundliste->topLevelItem(0)->setSelected(true);
+            }
+        }
+    }
+    fund_gewaehlt();
+    zeichne_diagramm();
+}
+
+void Fenster::fund_gewaehlt() {
+    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
+    const analyse::StandPtr e = ergebnis ? ergebnis->stand() : nullptr;
+    std::optional<erkennung::FreezeGruppe> g;
+    std::int64_t nr = 0;
+    const QList<QTreeWidgetItem*> stelle = fundliste->selectedItems();
+    if (!stelle.isEmpty()) {
+        nr = stelle.front()->data(0, ROLLE_ZEILE).toLongLong();
+        if (const auto da = gruppen_je_zeile.find(nr); da != gruppen_je_zeile.end()) g = da->second;
+    }
+    if (!e || !g) {
+        bilder.erase("vorschau");
+        const bool ohne = e && e->auswertung() && e->auswertung()->gruppen.empty();
+        if (ohne)
+            vorschau->setText(q(t("Keine Freeze Frames gefunden.")));
+        else
+            vorschau->setPixmap(leerbild);
+        vorschau_text->clear();
+        ursache_text->clear();
+        knopf_beheben->setEnabled(false);
+        zeichne_diagramm();
+        return;
+    }
+    QPixmap bild;
+    if (const analyse::Bild png = ergebnis->vorschau(g->start);
+        png && bild.loadFromData(png->data(), static_cast<uint>(png->size()), "PNG")) {
+        bilder["vorschau"] = bild;
+        vorschau->setPixmap(bild);
+    } else {
+        bilder.erase("vorschau");
+        vorschau->setText(q(t("Vorschau wird geladen …")));
+    }
+    std::string zweite;
+    if (g->standbild())
+        zweite = t("Standbild – meist gewollt (Foto, Grafik)");
+    else if (g->bit_identisch)
+        zweite = t("bit-identisch");
+    else
+        zweite = t("größte Abweichung {wert}", {{"wert", analyse::zahl(g->abweichung)}});
+    vorschau_text->setText(
+        q(t("Stelle {nr}: Frame {von} bis {bis}",
+            {{"nr", nr}, {"von", e->frame_nr(g->start)}, {"bis", e->frame_nr(g->ende)}}) +
+          "\n" + zweite));
+    const std::optional<behebung::Behebung> b = _behebung_fuer(*e, nr);
+    ursache_text->setText(b ? q(t("Ursache (vermutlich): {titel}", {{"titel", b->titel}}))
+                            : QString());
+    knopf_beheben->setEnabled(b.has_value());
+    zeichne_diagramm();
+}
+
+std::optional<behebung::Behebung> Fenster::_behebung_fuer(const analyse::Stand& e,
+                                                          std::int64_t nr) const {
+    for (behebung::Behebung& b : behebung::fuer_datei(e, e.stellen(standbilder->isChecked())))
+        if (std::find(b.stellen.begin(), b.stellen.end(), nr) != b.stellen.end())
+            return std::move(b);
+    return std::nullopt;
+}
+
+// ---- Change chart ----
+
+void Fenster::zeichne_diagramm() {
+    diagramm->update();
+}
+
+void Fenster::_diagramm_malen(QPainter& maler) {
+    Diagramm d;
+    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
+    if (ergebnis) {
+        d.stand = ergebnis->stand();
+        if (d.stand->auswertung()) d.stellen = d.stand->stellen(standbilder->isChecked());
+    }
+    const QList<QTreeWidgetItem*> stelle = fundliste->selectedItems();
+    if (!stelle.isEmpty()) {
+        const auto da = gruppen_je_zeile.find(stelle.front()->data(0, ROLLE_ZEILE).toLongLong());
+        if (da != gruppen_je_zeile.end()) d.gewaehlt = da->second;
+    }
+    d.farben = _farben();
+    d.klein = schrift_klein;
+    male_diagramm(maler, diagramm->size(), d);
+}
+
+std::pair<analyse::StandPtr, std::optional<std::int64_t>>
+Fenster::_position_aus_x(double px) const {
+    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
+    if (!ergebnis) return {nullptr, std::nullopt};
+    analyse::StandPtr e = ergebnis->stand();
+    if (!e->messung() || e->messung()->anzahl() == 0) return {nullptr, std::nullopt};
+    const DiagrammMasse m = _diagramm_masse(diagramm->size());
+    const auto n = static_cast<std::int64_t>(e->messung()->anzahl());
+    const double roh = (px - m.links) / std::max(m.plotbreite(), 1) *
+                       static_cast<double>(std::max<std::int64_t>(n - 1, 1));
+    const auto position =
+        std::clamp(static_cast<std::int64_t>(std::nearbyint(roh)), std::int64_t{0}, n - 1);
+    return {std::move(e), position};
+}
+
+void Fenster::_diagramm_zeigen(QMouseEvent* ereignis) {
+    const auto [e, position] = _position_aus_x(ereignis->position().x());
+    if (!e || !position) return;
+    const double wert = e->messung()->aenderung[static_cast<std::size_t>(*position)];
+    _status_frame(t("Frame {nr} · {tc} · Änderung {wert}",
+                    {{"nr", e->frame_nr(*position)},
+                     {"tc", e->tc(*position)},
+                     {"wert", std::isfinite(wert) ? analyse::zahl(wert) : std::string("\u2013")}}));
+}
+
+void Fenster::_diagramm_klick(QMouseEvent* ereignis) {
+    const auto [e, position] = _position_aus_x(ereignis->position().x());
+    if (!e || !position || fundliste->topLevelItemCount() == 0) return;
+    QTreeWidgetItem* beste = nullptr;
+    std::int64_t kleinste = 0;
+    for (int i = 0; i < fundliste->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* eintrag = fundliste->topLevelItem(i);
+        const auto da = gruppen_je_zeile.find(eintrag->data(0, ROLLE_ZEILE).toLongLong());
+        if (da == gruppen_je_zeile.end()) continue;
+        const erkennung::FreezeGruppe& g = da->second;
+        const std::int64_t abstand =
+            *position >= g.start && *position <= g.ende
+                ? 0
+                : std::min(std::abs(*position - g.start), std::abs(*position - g.ende));
+        if (!beste || abstand < kleinste) {
+            beste = eintrag;
+            kleinste = abstand;
+        }
+    }
+    if (!beste) return;
+    fundliste->setCurrentItem(beste);
+    beste->setSelected(true);
+    fundliste->scrollToItem(beste);
+}
+
 void Fenster::beenden() {
     abbruch = true;
     beendet = true;
     _speichern();
     _zeitgeber->stop();
+    // A file being measured stops within one packet; a decoder that hangs is not waited for.
+    _geteilt->warte_auf_arbeit(std::chrono::seconds(3));
     wurzel->deleteLater();
+}
+
+Fenster::~Fenster() {
+    abbruch = true;
+    beendet = true;
+    vorschau_auftraege.lege({0, nullptr, false}); // wakes the preview thread so that it ends
 }
 
 } // namespace rwt::oberflaeche

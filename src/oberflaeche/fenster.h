@@ -1,9 +1,11 @@
 #pragma once
 // The main window: its fields, layout, menus and key bindings, and what it remembers.
+#include "oberflaeche/arbeit.h"
 #include "oberflaeche/einstellungen.h"
 #include "oberflaeche/meldungen.h"
 #include "oberflaeche/schlange.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/behebung/behebung.h"
 #include "rwt/erkennung/erkennung.h"
 
 #include <QColor>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +33,7 @@ class QEvent;
 class QLabel;
 class QMainWindow;
 class QMouseEvent;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -63,18 +67,23 @@ public:
     Fenster(QMainWindow* wurzel, std::vector<std::string> dateien, bool dnd);
     Fenster(const Fenster&) = delete;
     Fenster& operator=(const Fenster&) = delete;
+    // Tells the background threads that the window is gone; they end on their own.
+    ~Fenster();
 
     QMainWindow* wurzel;
     Gespeichert gespeichert;
-    std::map<ZeilenId, std::string> pfade; // read by the analysis thread: under pfade_sperre
-    std::mutex pfade_sperre;
+    // The queues, flags and paths the background threads use live in `_geteilt`, which they
+    // hold too; the fields below name its members.
+    std::shared_ptr<Geteilt> _geteilt = std::make_shared<Geteilt>();
+    std::map<ZeilenId, std::string>& pfade = _geteilt->pfade; // changed under pfade_sperre
+    std::mutex& pfade_sperre = _geteilt->pfade_sperre;
     std::map<ZeilenId, analyse::ErgebnisPtr> ergebnisse;
-    Schlange<Meldung> meldungen;
-    Schlange<ZeilenId> auftraege;
-    Schlange<VorschauAuftrag> vorschau_auftraege;
-    std::atomic<bool> abbruch{false};
-    std::atomic<bool> beendet{false};
-    std::optional<std::thread> arbeiter;
+    Schlange<Meldung>& meldungen = _geteilt->meldungen;
+    Schlange<ZeilenId>& auftraege = _geteilt->auftraege;
+    Schlange<VorschauAuftrag>& vorschau_auftraege = _geteilt->vorschau_auftraege;
+    std::atomic<bool>& abbruch = _geteilt->abbruch;
+    std::atomic<bool>& beendet = _geteilt->beendet;
+    std::optional<std::thread> arbeiter; // detached; set until its message `ende` arrives
     std::optional<ZeilenId> laufend;
     std::map<std::string, QPixmap> bilder;
     std::map<ZeilenId, erkennung::FreezeGruppe> gruppen_je_zeile;
@@ -129,24 +138,42 @@ public:
     void _knoepfe_aktualisieren();
     void _status(const std::string& text);
     void _status_frame(const std::string& text);
-
-    // Quitting: saves the window state and closes the window.
-    void beenden();
-
-    // The operations below come with the analysis, the details and the commands; until they are
-    // there, the controls that call them stay without effect.
     void dateien_waehlen();
     void ordner_waehlen();
     void entfernen();
     void leeren();
     void _kontextmenue(const QPoint& punkt);
     void _gewaehlte_zeigen();
+    void _erneut();
     void start_oder_abbruch();
+    std::vector<ZeilenId> _auftraege_leeren();
+    // The selected row and its result, when exactly one row is selected.
+    std::pair<std::optional<ZeilenId>, analyse::ErgebnisPtr> _gewaehltes_ergebnis() const;
+
+    // The analysis and preview threads and the poll that brings their messages back.
+    void _starte_arbeiter();
+    void _arbeite();
+    void _vorschau_schleife();
+    void _verarbeite_meldungen();
+    void _meldung(const Meldung& meldung);
+
+    // The details of the selected file and spot, and the change chart.
     void datei_gewaehlt();
     void fund_gewaehlt();
+    std::optional<behebung::Behebung> _behebung_fuer(const analyse::Stand& e,
+                                                     std::int64_t nr) const;
     void zeichne_diagramm();
+    void _diagramm_malen(QPainter& maler);
+    // (result, position) under the canvas x coordinate `px`.
+    std::pair<analyse::StandPtr, std::optional<std::int64_t>> _position_aus_x(double px) const;
     void _diagramm_zeigen(QMouseEvent* ereignis);
     void _diagramm_klick(QMouseEvent* ereignis);
+
+    // Quitting: saves the window state, waits a moment for the analysis and closes the window.
+    void beenden();
+
+    // The operations below come with the reports and commands; until they are there, the
+    // controls that call them stay without effect.
     void bericht_speichern();
     // Writes the markers of every analysed file in a format chosen in a save dialog.
     void marker_exportieren();

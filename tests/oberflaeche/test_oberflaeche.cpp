@@ -1,6 +1,10 @@
 // The desktop window under the offscreen platform: size rules, menus and key bindings, the
-// settings file, dropping files, and the error log with its dialog.
+// settings file, dropping files, the error log with its dialog, and the analysis of generated
+// clips with its details and change chart.
+#include "hilfen/clip.h"
+#include "hilfen/szenen.h"
 #include "oberflaeche/anwendung.h"
+#include "oberflaeche/diagramm.h"
 #include "oberflaeche/einstellungen.h"
 #include "oberflaeche/fenster.h"
 #include "oberflaeche/plattform.h"
@@ -12,6 +16,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,6 +37,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -109,6 +121,51 @@ QStringList namen(const QTreeWidget* liste) {
     for (int i = 0; i < liste->topLevelItemCount(); ++i)
         texte << liste->topLevelItem(i)->text(0);
     return texte;
+}
+
+// A camera pan of `frames` frames (ffv1, bit-exact) in which the frames at `wiederholt` repeat
+// the picture before them, and the frames from `halt` on hold one picture for `halt_frames`.
+void kamerafahrt(const fs::path& pfad, int frames, std::vector<int> wiederholt, int halt = -1,
+                 int halt_frames = 0) {
+    fs::create_directories(pfad.parent_path());
+    std::vector<int> quelle;
+    int bild = 0;
+    for (int i = 0; i < frames; ++i) {
+        const bool gehalten = halt >= 0 && i >= halt && i < halt + halt_frames;
+        if (i > 0 && !gehalten &&
+            std::find(wiederholt.begin(), wiederholt.end(), i) == wiederholt.end())
+            ++bild;
+        quelle.push_back(gehalten ? 100000 : bild);
+    }
+    testhilfe::ClipOptionen o;
+    o.breite = 160;
+    o.hoehe = 90;
+    testhilfe::schreibe_clip(pfad.string(), o, frames, [&quelle](int i, AVFrame* b) {
+        testhilfe::male_kamerafahrt(quelle[static_cast<std::size_t>(i)], b);
+    });
+}
+
+QStringList zeile(const QTreeWidgetItem* eintrag) {
+    QStringList texte;
+    for (int i = 0; i < eintrag->columnCount(); ++i)
+        texte << eintrag->text(i);
+    return texte;
+}
+
+// Waits until no analysis runs and every message has been handled.
+bool ruhig(Fenster& f, int ms = 60000) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < ms) {
+        QTest::qWait(20);
+        if (!f.arbeiter && f.meldungen.leer()) return true;
+    }
+    return false;
+}
+
+QPoint punkt_bei(const Fenster& f, double position, std::int64_t n) {
+    const DiagrammMasse m = _diagramm_masse(f.diagramm->size());
+    return {static_cast<int>(std::lround(diagramm_x(m, position, n))), m.hoehe / 2};
 }
 
 } // namespace
@@ -442,6 +499,300 @@ private slots:
                  QString("1 Datei analysiert · 0 mit Freeze Frames · 1 nicht lesbar"));
     }
 
+    void dateien_und_ordner_werden_analysiert_mit_details_und_diagramm() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        kamerafahrt(ort / "Dreh" / "a_stellen.mkv", 100, {40, 70}, 80, 15);
+        kamerafahrt(ort / "Dreh" / "b_sauber.mkv", 50, {});
+        kamerafahrt(ort / "einzeln.mkv", 50, {});
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        a.wurzel->resize(1300, 900);
+        a.wurzel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        f.fuege_hinzu({(ort / "einzeln.mkv").string()});
+        f.fuege_hinzu({(ort / "Dreh").string()});
+        QCOMPARE(namen(f.dateiliste),
+                 (QStringList{"einzeln.mkv", "a_stellen.mkv", "b_sauber.mkv"}));
+        QVERIFY(f.arbeiter.has_value());
+        QCOMPARE(f.knopf_start->text(), QString("Abbrechen"));
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.status->text(), QString("3 Dateien analysiert · 1 mit Freeze Frames"));
+        QCOMPARE(f.knopf_start->text(), QString("Analysieren"));
+        QVERIFY(!f.knopf_start->isEnabled() && f.knopf_bericht->isEnabled());
+        const QStringList a_zeile = zeile(f.dateiliste->topLevelItem(1));
+        QCOMPARE(a_zeile.mid(0, 2), (QStringList{"a_stellen.mkv", "00:00:04:00"}));
+        QCOMPARE(a_zeile[3], QString("2 Stellen, 2 wiederholte Frames"));
+        QCOMPARE(f.dateiliste->topLevelItem(1)->foreground(3).color(), QColor("#d93b30"));
+        QCOMPARE(f.dateiliste->topLevelItem(2)->foreground(3).color(), QColor("#1f8a4c"));
+
+        // The same file under another way of writing its path adds nothing.
+        f.fuege_hinzu({(ort / "Dreh" / "." / "a_stellen.mkv").string()});
+        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
+        QCOMPARE(f.dateiliste->topLevelItemCount(), 3);
+
+        // Details of the file with spots: the first spot is selected and its preview arrives.
+        f.dateiliste->clearSelection();
+        f.dateiliste->topLevelItem(1)->setSelected(true);
+        QCOMPARE(f.titel->text(), QString("a_stellen.mkv  –  2 Stellen, 2 wiederholte Frames"));
+        QVERIFY2(f.hinweise->text().startsWith("Kein Timecode in der Datei – gezählt ab "
+                                               "00:00:00:00"),
+                 qPrintable(f.hinweise->text()));
+        QCOMPARE(f.fundliste->topLevelItemCount(), 2);
+        QCOMPARE(zeile(f.fundliste->topLevelItem(0)).mid(0, 5),
+                 (QStringList{"1", zeile(f.fundliste->topLevelItem(0))[1], "00:00:01:14",
+                              "00:00:01:15", "2"}));
+        QVERIFY(zeile(f.fundliste->topLevelItem(0))[6].endsWith(" ="));
+        QCOMPARE(f.fundliste->topLevelItem(1)->text(2), QString("00:00:02:19"));
+        QVERIFY(f.fundliste->topLevelItem(0)->isSelected());
+        QCOMPARE(f.vorschau_text->text(), QString("Stelle 1: Frame 39 bis 40\nbit-identisch"));
+        QVERIFY2(f.ursache_text->text().startsWith("Ursache (vermutlich): "),
+                 qPrintable(f.ursache_text->text()));
+        QVERIFY(f.knopf_beheben->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.bilder.count("vorschau") == 1, 20000);
+        QVERIFY(f.vorschau->text().isEmpty());
+        QCOMPARE(f.vorschau->pixmap().cacheKey(), f.bilder.at("vorschau").cacheKey());
+
+        // Stills shown: the held picture joins the list in grey, numbered by its start.
+        f.standbilder->setChecked(true);
+        QCOMPARE(f.fundliste->topLevelItemCount(), 3);
+        QCOMPARE(f.fundliste->topLevelItem(2)->foreground(1).color(), QColor("#8a94a3"));
+        QCOMPARE(f.fundliste->topLevelItem(2)->text(2), QString("00:00:03:05"));
+        f.standbilder->setChecked(false);
+
+        // The chart: the read-out under the pointer, and a click selects the nearest spot.
+        QTest::mouseMove(f.diagramm, punkt_bei(f, 0, 100));
+        QCOMPARE(f.frame_info->text(), QString("Frame 0 · 00:00:00:00 · Änderung –"));
+        QTest::mouseMove(f.diagramm, punkt_bei(f, 70, 100));
+        QVERIFY(f.frame_info->text().startsWith("Frame 70 · 00:00:02:20 · Änderung "));
+        QTest::mouseClick(f.diagramm, Qt::LeftButton, {}, punkt_bei(f, 62, 100));
+        QVERIFY(f.fundliste->topLevelItem(1)->isSelected());
+        QCOMPARE(f.vorschau_text->text().section('\n', 0, 0), QString("Stelle 2: Frame 69 bis 70"));
+        QTest::mouseClick(f.diagramm, Qt::LeftButton, {}, punkt_bei(f, 54, 100)); // equal: first
+        QVERIFY(f.fundliste->topLevelItem(0)->isSelected());
+        const QImage bild = f.diagramm->grab().toImage();
+        QCOMPARE(bild.pixelColor(punkt_bei(f, 39.5, 100).x(), DiagrammMasse{}.oben + 1),
+                 QColor("#f5cdc9"));
+
+        // Two files selected: no details, and the chart's empty text.
+        f.dateiliste->topLevelItem(2)->setSelected(true);
+        QVERIFY(f.titel->text().isEmpty() && f.hinweise->text().isEmpty());
+        QCOMPARE(f.fundliste->topLevelItemCount(), 0);
+        QVERIFY(!f.knopf_beheben->isEnabled());
+
+        // A clean file says so in the preview area.
+        f.dateiliste->clearSelection();
+        f.dateiliste->topLevelItem(2)->setSelected(true);
+        QCOMPARE(f.vorschau->text(), QString("Keine Freeze Frames gefunden."));
+    }
+
+    void abbruch_beim_dritten_von_fuenf() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        std::vector<std::string> pfade;
+        for (const char* name : {"1.mkv", "2.mkv", "3.mkv", "4.mkv", "5.mkv"}) {
+            if (std::string(name) == "3.mkv")
+                testhilfe::schreibe_clip((ort / name).string(), {}, 20000,
+                                         testhilfe::male_bewegung);
+            else
+                kamerafahrt(ort / name, 30, {});
+            pfade.push_back((ort / name).string());
+        }
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        f.fuege_hinzu(pfade);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.dateiliste->topLevelItem(2)->text(3).startsWith("wird analysiert …"), 30000);
+        QVERIFY(f.dateiliste->topLevelItem(2)->foreground(3).color() == QColor("#2f6fc9"));
+        f.knopf_start->click();
+        QCOMPARE(f.status->text(), QString("Wird abgebrochen …"));
+        QCOMPARE(f.dateiliste->topLevelItem(3)->text(3), QString("nicht analysiert"));
+        QCOMPARE(f.dateiliste->topLevelItem(4)->text(3), QString("nicht analysiert"));
+        QVERIFY(ruhig(f, 10000));
+        QCOMPARE(f.dateiliste->topLevelItem(2)->text(3), QString("abgebrochen"));
+        QCOMPARE(f.status->text(),
+                 QString("Abgebrochen. 2 Dateien analysiert · 0 mit Freeze Frames"));
+        QCOMPARE(f.fortschritt->value(), 0);
+        QCOMPARE(f.ergebnisse.size(), std::size_t{2});
+
+        // "Analysieren" queues exactly the rows without a result; the short ones finish.
+        QVERIFY(f.knopf_start->isEnabled());
+        const auto erstes =
+            f.ergebnisse.at(f.dateiliste->topLevelItem(0)->data(0, Qt::UserRole).toLongLong());
+        f.knopf_start->click();
+        QCOMPARE(f.dateiliste->topLevelItem(2)->text(3), QString("wartet …"));
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), zeile(f.dateiliste->topLevelItem(0))[3]);
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.ergebnisse.size(), std::size_t{5});
+        QCOMPARE(f.ergebnisse.begin()->second, erstes); // not analysed again
+        QVERIFY(!f.knopf_start->isEnabled());
+
+        // Quitting while the long file runs again: the analysis has stopped when it returns.
+        f.dateiliste->clearSelection();
+        f.dateiliste->topLevelItem(2)->setSelected(true);
+        f._erneut();
+        QCOMPARE(f.titel->text(), QString("3.mkv"));
+        QCOMPARE(f.hinweise->text(), QString("Noch nicht analysiert."));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.dateiliste->topLevelItem(2)->text(3).startsWith("wird analysiert …"), 30000);
+        f.beenden();
+        QVERIFY(f._geteilt->warte_auf_arbeit(std::chrono::milliseconds(0)));
+    }
+
+    void geaenderte_datei_wird_neu_analysiert() {
+        QTemporaryDir videos;
+        const fs::path datei = fs::path(videos.path().toStdString()) / "a.mkv";
+        kamerafahrt(datei, 30, {});
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        f.fuege_hinzu({datei.string()});
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:01:05"));
+        f.fuege_hinzu({datei.string()});
+        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
+        QVERIFY(!f.arbeiter);
+
+        kamerafahrt(datei, 50, {}); // written anew: another size
+        f.fuege_hinzu({datei.string()});
+        QVERIFY(f.arbeiter.has_value());
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), QString("wartet …"));
+        QCOMPARE(f.hinweise->text(), QString("Noch nicht analysiert."));
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.dateiliste->topLevelItemCount(), 1);
+        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:02:00"));
+        QCOMPARE(f.status->text(), QString("1 Datei analysiert · 0 mit Freeze Frames"));
+    }
+
+    void empfindlichkeit_wertet_neu_aus_ohne_zu_dekodieren() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        kamerafahrt(ort / "a.mkv", 100, {40, 70});
+        kamerafahrt(ort / "b.mkv", 40, {});
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        f.fuege_hinzu({ort.string()});
+        QVERIFY(ruhig(f));
+        std::map<ZeilenId, rwt::analyse::StandPtr> vorher;
+        for (const auto& [z, e] : f.ergebnisse)
+            vorher[z] = e->stand();
+        // Gone from disk: a new evaluation must not need the files.
+        fs::remove_all(ort);
+        f.stufe->setCurrentIndex(2);
+        QCOMPARE(f.ergebnisse.size(), std::size_t{2});
+        for (const auto& [z, e] : f.ergebnisse) {
+            const rwt::analyse::StandPtr jetzt = e->stand();
+            QVERIFY(jetzt != vorher.at(z));
+            QVERIFY(jetzt->messung() == vorher.at(z)->messung());
+            QVERIFY(jetzt->fehler().empty());
+        }
+        QCOMPARE(f.status->text(), QString("2 Dateien analysiert · 1 mit Freeze Frames"));
+        QCOMPARE(f.fundliste->topLevelItemCount(), 2); // the selected first file, rebuilt
+        QCOMPARE(f.vorschau_text->text().section('\n', 0, 0), QString("Stelle 1: Frame 39 bis 40"));
+
+        // Progress shares: none known, beyond the estimate, and an exact half to the even one.
+        const ZeilenId erste = f.dateiliste->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
+        const struct {
+            std::int64_t position, gesamt;
+            int balken;
+            const char* text;
+        } anteile[] = {{5, 0, 0, "0%"}, {12, 10, 1000, "100%"}, {1, 8, 125, "12%"}};
+        for (const auto& fall : anteile) {
+            f._meldung(meldung::Fortschritt{erste, fall.position, fall.gesamt});
+            QCOMPARE(f.fortschritt->value(), fall.balken);
+            QCOMPARE(f.dateiliste->topLevelItem(0)->text(3),
+                     QString("wird analysiert … ") + fall.text);
+        }
+
+        // The context menu selects the row under the pointer alone and offers its commands.
+        f.dateiliste->clearSelection();
+        f.dateiliste->topLevelItem(1)->setSelected(true);
+        QStringList angeboten;
+        auto* zeitgeber = new QTimer;
+        zeitgeber->setInterval(20);
+        QObject::connect(zeitgeber, &QTimer::timeout, [&angeboten, zeitgeber] {
+            auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menue) return;
+            zeitgeber->stop();
+            zeitgeber->deleteLater();
+            angeboten = eintraege(menue);
+            menue->close();
+        });
+        zeitgeber->start();
+        f._kontextmenue(f.dateiliste->visualItemRect(f.dateiliste->topLevelItem(0)).center());
+        QCOMPARE(angeboten, (QStringList{"Im Explorer zeigen", "Erneut analysieren", "-",
+                                         "Aus der Liste entfernen"}));
+        QCOMPARE(f.dateiliste->selectedItems().size(), 1);
+        QVERIFY(f.dateiliste->topLevelItem(0)->isSelected());
+        f._kontextmenue(QPoint(5, f.dateiliste->viewport()->height() - 3)); // no row: nothing
+
+        // Removing and clearing.
+        f.dateiliste->topLevelItem(0)->setSelected(true);
+        QTest::keyClick(f.dateiliste, Qt::Key_Delete);
+        QCOMPARE(namen(f.dateiliste), QStringList{"b.mkv"});
+        QCOMPARE(f.pfade.size(), std::size_t{1});
+        QCOMPARE(f.ergebnisse.size(), std::size_t{1});
+        f.knopf_leeren->click();
+        QCOMPARE(f.dateiliste->topLevelItemCount(), 0);
+        QVERIFY(f.leer_hinweis->isVisibleTo(a.wurzel));
+        QVERIFY(!f.knopf_leeren->isEnabled() && !f.knopf_bericht->isEnabled());
+    }
+
+    void diagramm_raender_data() {
+        QTest::addColumn<int>("frames"); // 0: no result
+        QTest::addColumn<int>("breite");
+        QTest::addColumn<bool>("kurve");
+        QTest::addColumn<bool>("schwelle");
+        QTest::addColumn<bool>("band");
+        QTest::newRow("no result: only the text") << 0 << 400 << false << false << false;
+        QTest::newRow("two frames: one stroke, no threshold") << 2 << 400 << true << false << true;
+        QTest::newRow("narrow canvas: no curve") << 100 << 52 << false << false << true;
+        QTest::newRow("fewer frames than pixels") << 100 << 400 << true << true << true;
+        QTest::newRow("more frames than pixels") << 5000 << 400 << true << true << true;
+    }
+    void diagramm_raender() {
+        QFETCH(int, frames);
+        QFETCH(int, breite);
+        QFETCH(bool, kurve);
+        QFETCH(bool, schwelle);
+        QFETCH(bool, band);
+        Aufbau a;
+        Diagramm d;
+        d.farben = a.fenster->_farben();
+        d.klein = a.fenster->schrift_klein;
+        if (frames > 0) {
+            auto m = std::make_shared<rwt::video::Messung>();
+            auto aw = std::make_shared<rwt::erkennung::Auswertung>();
+            for (int i = 0; i < frames; ++i) {
+                m->aenderung.push_back(i == 0 ? INFINITY : 5.0 + i % 7);
+                m->frame_nr.push_back(i);
+                aw->schwelle.push_back(2.0);
+            }
+            rwt::erkennung::FreezeGruppe g;
+            g.start = frames / 2;
+            g.ende = frames / 2;
+            aw->gruppen.push_back(g);
+            d.stand = std::make_shared<rwt::analyse::Stand>("x.mp4", "", m, aw);
+            d.stellen = d.stand->stellen();
+        }
+        QImage bild(breite, 150, QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        QPainter maler(&bild);
+        male_diagramm(maler, bild.size(), d);
+        maler.end();
+        const auto hat = [&](const char* farbe) {
+            const QRgb gesucht = d.farben.at(farbe).rgb();
+            for (int y = 0; y < bild.height(); ++y)
+                for (int x = 0; x < bild.width(); ++x)
+                    if (bild.pixel(x, y) == gesucht) return true;
+            return false;
+        };
+        QCOMPARE(hat("linie"), kurve);
+        QCOMPARE(hat("schwelle"), schwelle);
+        QCOMPARE(hat("freeze"), band);
+        QCOMPARE(hat("gitter"), frames > 0);
+        QVERIFY(hat("text"));
+    }
+
     void diagrammfarben_folgen_dem_dunklen_modus() {
         Aufbau a;
         QVERIFY(!a.fenster->dunkel); // only macOS is asked
@@ -518,6 +869,7 @@ private slots:
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    av_log_set_level(AV_LOG_QUIET); // as the window does: failures reach the user as results
     // The file dialog remembers its folders; in test mode that goes to a test location.
     QStandardPaths::setTestModeEnabled(true);
     Anwendung anwendung(argc, argv);

@@ -1,0 +1,100 @@
+#include "oberflaeche/arbeit.h"
+
+#include "oberflaeche/plattform.h"
+#include "oberflaeche/protokoll.h"
+#include "rwt/analyse/analyse.h"
+#include "rwt/sprache/sprache.h"
+#include "rwt/video/video.h"
+
+#include <exception>
+#include <optional>
+
+namespace rwt::oberflaeche {
+
+void Geteilt::arbeit_beginnt() {
+    std::lock_guard sperre(arbeit_sperre_);
+    ++arbeiten_;
+}
+
+void Geteilt::arbeit_endet() {
+    {
+        std::lock_guard sperre(arbeit_sperre_);
+        --arbeiten_;
+    }
+    arbeit_zu_ende_.notify_all();
+}
+
+bool Geteilt::warte_auf_arbeit(std::chrono::milliseconds hoechstens) {
+    std::unique_lock sperre(arbeit_sperre_);
+    return arbeit_zu_ende_.wait_for(sperre, hoechstens, [this] { return arbeiten_ <= 0; });
+}
+
+namespace {
+
+void analysiere_auftraege(Geteilt& g, const erkennung::Einstellungen& einstellungen) {
+    while (!g.abbruch) {
+        const std::optional<ZeilenId> zeile = g.auftraege.nimm();
+        if (!zeile) break;
+        std::string pfad;
+        {
+            std::lock_guard sperre(g.pfade_sperre);
+            const auto da = g.pfade.find(*zeile);
+            if (da == g.pfade.end()) continue; // removed while it waited
+            pfad = da->second;
+        }
+        g.meldungen.lege(meldung::Start{*zeile});
+        analyse::ErgebnisPtr ergebnis;
+        try {
+            ergebnis = analyse::analysiere(
+                pfad, einstellungen,
+                [&g, z = *zeile](std::int64_t position, std::int64_t gesamt) {
+                    g.meldungen.lege(meldung::Fortschritt{z, position, gesamt});
+                },
+                [&g] { return g.abbruch.load(); });
+        } catch (const video::Abgebrochen&) {
+            g.meldungen.lege(meldung::Abgebrochen{*zeile});
+            break;
+        } catch (...) {
+            const Fehlerangabe angabe = beschreibe(std::current_exception());
+            _protokolliere(angabe.art, angabe.meldung, {"Analyse", pfad});
+            ergebnis = std::make_shared<analyse::DateiErgebnis>(
+                pfad, nullptr,
+                sprache::t("Unerwarteter Fehler ({art}: {fehler})",
+                           {{"art", angabe.art}, {"fehler", angabe.meldung}}));
+        }
+        g.meldungen.lege(meldung::Fertig{*zeile, std::move(ergebnis)});
+    }
+}
+
+} // namespace
+
+void arbeite(Geteilt& g, const erkennung::Einstellungen& einstellungen) {
+    im_hintergrund([&] { analysiere_auftraege(g, einstellungen); }, "Analyse");
+    g.meldungen.lege(meldung::Ende{});
+    g.arbeit_endet();
+}
+
+void vorschau_schleife(Geteilt& g) {
+    while (!g.beendet) {
+        VorschauAuftrag auftrag = g.vorschau_auftraege.warte();
+        if (g.beendet) break;
+        if (!auftrag.ergebnis) continue;
+        im_hintergrund(
+            [&] {
+                try {
+                    const std::optional<std::string> fehler = analyse::lade_vorschau(
+                        *auftrag.ergebnis, VORSCHAU_BREITE, VORSCHAU_HOEHE,
+                        [&g] { return g.beendet.load(); }, analyse::VORSCHAU_HOECHSTENS,
+                        auftrag.standbilder);
+                    if (fehler)
+                        _protokolliere("Vorschau", *fehler, {"Vorschau", auftrag.ergebnis->pfad});
+                } catch (const video::Abgebrochen&) {
+                    // The window is closing.
+                }
+            },
+            "Vorschau");
+        g.meldungen.lege(meldung::Vorschau{auftrag.zeile});
+    }
+}
+
+} // namespace rwt::oberflaeche

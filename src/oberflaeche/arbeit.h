@@ -1,0 +1,49 @@
+#pragma once
+// What the window shares with its background threads, and the bodies of those threads. Nothing
+// here touches a widget: the threads report only through the message queue.
+#include "oberflaeche/meldungen.h"
+#include "oberflaeche/schlange.h"
+#include "rwt/erkennung/erkennung.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace rwt::oberflaeche {
+
+// Held by the window and by every thread it starts, so that a window closed while a thread still
+// runs leaves that thread nothing dangling.
+struct Geteilt {
+    Schlange<Meldung> meldungen;
+    Schlange<ZeilenId> auftraege;
+    Schlange<VorschauAuftrag> vorschau_auftraege;
+    std::atomic<bool> abbruch{false};
+    std::atomic<bool> beendet{false};
+    // Written only by the user-interface thread, always under the lock; the analysis thread
+    // reads it under the lock.
+    std::map<ZeilenId, std::string> pfade;
+    std::mutex pfade_sperre;
+
+    // Marks an analysis thread as started; it marks its own end after its last message.
+    void arbeit_beginnt();
+    void arbeit_endet();
+    // Waits until no analysis thread runs, at most `hoechstens`; true when none runs.
+    bool warte_auf_arbeit(std::chrono::milliseconds hoechstens);
+
+private:
+    std::mutex arbeit_sperre_;
+    std::condition_variable arbeit_zu_ende_;
+    int arbeiten_ = 0;
+};
+
+// The body of the analysis thread: analyses the queued rows one after another with the given
+// settings until the queue is empty or `abbruch` is set; sends `ende` last, however it ends.
+void arbeite(Geteilt& geteilt, const erkennung::Einstellungen& einstellungen);
+
+// The body of the preview thread: loads the pictures of each job until `beendet` is set.
+void vorschau_schleife(Geteilt& geteilt);
+
+} // namespace rwt::oberflaeche
