@@ -221,7 +221,9 @@ Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string
             ssize_t n = read(haupt, puffer, sizeof puffer);
             if (n > 0) {
                 lauf.fehler.append(puffer, static_cast<std::size_t>(n));
-                continue;
+                // Drain at the end; while the child runs, a steady stream of progress must
+                // not keep the moment for the signal from being seen.
+                if (fertig) continue;
             }
         }
         if (fertig) break;
