@@ -312,9 +312,15 @@ private slots:
         QTest::addColumn<QStringList>("datei");
         QTest::addColumn<QStringList>("hilfe");
         QTest::newRow("de")
-            << "de" << QStringList{"Datei",  "Dateien hinzufügen …\tStrg+O", "Ordner hinzufügen …",
-                                   "-",      "Bericht speichern …\tStrg+S",  "-",
-                                   "Beenden"}
+            << "de"
+            << QStringList{"Datei",
+                           "Dateien hinzufügen …\tStrg+O",
+                           "Ordner hinzufügen …",
+                           "-",
+                           "Bericht speichern …\tStrg+S",
+                           "Marker exportieren …",
+                           "-",
+                           "Beenden"}
             << QStringList{"Hilfe",
                            "Gewählte Stelle beheben (Premiere Pro / After Effects) …\tStrg+B",
                            "-",
@@ -322,9 +328,15 @@ private slots:
                            "-",
                            "Info und Copyright",
                            "Lizenzvereinbarung und Lizenzen"};
-        QTest::newRow("en") << "en" << QStringList{"File", "Add files …\tCtrl+O",   "Add folder …",
-                                                   "-",    "Save report …\tCtrl+S", "-",
-                                                   "Exit"}
+        QTest::newRow("en") << "en"
+                            << QStringList{"File",
+                                           "Add files …\tCtrl+O",
+                                           "Add folder …",
+                                           "-",
+                                           "Save report …\tCtrl+S",
+                                           "Export markers …",
+                                           "-",
+                                           "Exit"}
                             << QStringList{
                                    "Help",
                                    "Fix selected spot (Premiere Pro / After Effects) …\tCtrl+B",
