@@ -58,8 +58,21 @@ pid_t starte(const std::vector<std::string>& argumente, const std::string& sprac
     args.insert(args.end(), argumente.begin(), argumente.end());
     std::vector<std::string> env = umgebung(sprache);
     std::vector<char*> argv = zeiger(args), envp = zeiger(env);
+    // rwt starts with the signal state of a terminal, whatever the test runner inherited: a
+    // runner started in the background has SIGINT ignored, and rwt keeps what was ignored.
+    posix_spawnattr_t attribute;
+    posix_spawnattr_init(&attribute);
+    sigset_t standard, keine;
+    sigemptyset(&standard);
+    for (int s : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
+        sigaddset(&standard, s);
+    sigemptyset(&keine);
+    posix_spawnattr_setsigdefault(&attribute, &standard);
+    posix_spawnattr_setsigmask(&attribute, &keine);
+    posix_spawnattr_setflags(&attribute, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t kind = 0;
-    int rc = posix_spawn(&kind, argv[0], aktionen, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&kind, argv[0], aktionen, &attribute, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attribute);
     posix_spawn_file_actions_destroy(aktionen);
     if (rc != 0) throw std::runtime_error("posix_spawn");
     return kind;
