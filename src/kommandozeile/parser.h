@@ -17,6 +17,7 @@ struct Optionen {
     std::optional<std::string> json;
     bool beheben = false;
     bool ruhig = false;
+    std::optional<int> jobs; // absent: chosen from the processors
     bool gui = false;
     bool lizenzen = false;
     std::optional<std::string> sprache;
@@ -42,6 +43,8 @@ public:
         std::vector<std::string> auswahl; // allowed values, empty for any
         std::string hilfetext;
         void (*setze)(Optionen&, const std::string&) = nullptr;
+        // Why a value is refused, beyond the choice list; nothing when it will do.
+        std::optional<std::string> (*pruefe)(const std::string&) = nullptr;
     };
 
     Parser(std::string programm, std::string pfadname, std::string pfadhilfe,
