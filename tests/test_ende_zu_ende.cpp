@@ -578,7 +578,8 @@ TEST(EndeZuEnde, FortschrittNurAmTerminal) {
     // The display name is cut to 60 characters in the progress line.
     const std::string lang = testhilfe::testordner() + "/" + std::string(70, 'x') + ".mp4";
     fs::copy_file(clip("sauber.mp4"), lang, fs::copy_options::overwrite_existing);
-    Lauf lauf = testhilfe::rwt_am_terminal({"-q", lang, clip("stellen.mp4")});
+    // One file at a time: each has its own line (several at once share one, see test_stapel).
+    Lauf lauf = testhilfe::rwt_am_terminal({"-q", "-j", "1", lang, clip("stellen.mp4")});
     EXPECT_EQ(lauf.code, 1);
     EXPECT_EQ(lauf.aus, "OK      " + std::string(70, 'x') +
                             ".mp4  –  Keine Freeze Frames\n"

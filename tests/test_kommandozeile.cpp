@@ -47,6 +47,7 @@ std::string beschreibe(const Optionen& o) {
         if (*wert) text += name + **wert;
     for (const std::string& marker : o.marker)
         text += " marker=" + marker;
+    if (o.jobs) text += " j=" + std::to_string(*o.jobs);
     return text;
 }
 
@@ -89,7 +90,7 @@ TEST_F(MitSprache, ParserTabelle) {
         {{"-sqb"}, "pfade=[] e=normal s b q"},
         {{"-sehoch", "x"}, "pfade=[x] e=hoch s"},
         {{"-se", "gering"}, "pfade=[] e=gering s"},
-        {{"--html", "r", "--csv=c.CSV", "--j", "j", "x"},
+        {{"--html", "r", "--csv=c.CSV", "--js", "j", "x"},
          "pfade=[x] e=normal html=r csv=c.CSV json=j"},
         {{"--html=--gui"}, "pfade=[] e=normal html=--gui"},
         {{"--spr", "en"}, "pfade=[] e=normal sprache=en"},
@@ -99,6 +100,20 @@ TEST_F(MitSprache, ParserTabelle) {
         {{"-", "-5", "-.5", "-mein clip.mp4"}, "pfade=[-|-5|-.5|-mein clip.mp4] e=normal"},
         {{"--s"}, "!ambiguous option: --s could match --standbilder, --sprache"},
         {{"--h"}, "!ambiguous option: --h could match --help, --html"},
+        {{"--j", "2"}, "!ambiguous option: --j could match --json, --jobs"},
+        {{"-j", "3", "a"}, "pfade=[a] e=normal j=3"},
+        {{"-qj2"}, "pfade=[] e=normal q j=2"},
+        {{"--jobs=007", "--jo", "+1024"}, "pfade=[] e=normal j=1024"},
+        {{"-j", "0"}, "!argument -j/--jobs: invalid value: '0' (a whole number from 1 to 1024)"},
+        {{"-j", "-2"}, "!argument -j/--jobs: invalid value: '-2' (a whole number from 1 to 1024)"},
+        {{"-j", "1025"},
+         "!argument -j/--jobs: invalid value: '1025' (a whole number from 1 to 1024)"},
+        {{"-j", "99999999999"},
+         "!argument -j/--jobs: invalid value: '99999999999' (a whole number from 1 to 1024)"},
+        {{"-jzwei"}, "!argument -j/--jobs: invalid value: 'zwei' (a whole number from 1 to 1024)"},
+        {{"-j", "2.5"},
+         "!argument -j/--jobs: invalid value: '2.5' (a whole number from 1 to 1024)"},
+        {{"-j"}, "!argument -j/--jobs: expected one argument"},
         {{"-e", "xx"},
          "!argument -e/--empfindlichkeit: invalid choice: 'xx' (choose from 'gering', 'normal', "
          "'hoch')"},
@@ -167,7 +182,7 @@ TEST_F(MitSprache, HilfeUndVersionEndenMitNull) {
         for (const std::string& option :
              Liste{"-h, --help", "-e {gering,normal,hoch}, --empfindlichkeit {gering,normal,hoch}",
                    "-s, --standbilder", "--html " + datei, "--csv " + datei, "--json " + datei,
-                   "--marker " + datei, "-b, --beheben", "-q, --ruhig", "--gui", "--lizenzen",
+                   "--marker " + datei, "-b, --beheben", "-q, --ruhig", "-j N, --jobs N", "--gui", "--lizenzen",
                    "--sprache {de,en}", "--version"}) {
             std::size_t naechste = text.find("\n  " + option, stelle);
             EXPECT_NE(naechste, std::string::npos) << option;

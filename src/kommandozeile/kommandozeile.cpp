@@ -3,6 +3,7 @@
 #include "kommandozeile/ausgabe.h"
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
+#include "kommandozeile/stapel.h"
 #include "rwt/analyse/analyse.h"
 #include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
@@ -21,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -136,25 +138,49 @@ bool sammle(Lauf& lauf) {
     return true;
 }
 
-// Analyses every collected file in order and prints its listing at once.
+// Prints a file's listing to standard output, line by line.
+void drucke_liste(const Optionen& o, const analyse::DateiErgebnis& e) {
+    std::ostringstream listing;
+    _ausgabe(listing, *e.stand(), o.ruhig, o.standbilder, o.beheben);
+    std::istringstream zeilen(listing.str());
+    for (std::string text; std::getline(zeilen, text);)
+        zeile(Strom::ausgabe, text);
+}
+
+// Analyses the collected files, up to --jobs of them at once, and prints each listing in the
+// order of the files as soon as that file and all before it are done.
 void analysiere_alle(Lauf& lauf) {
     const Optionen& o = lauf.optionen;
-    erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
-    for (const std::string& pfad : lauf.dateien) {
-        video::Fortschritt melden = _zeige_fortschritt(video::anzeigename(pfad));
+    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
+    const std::size_t anzahl = lauf.dateien.size();
+    const int jobs = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(o.jobs.value_or(standard_jobs())), anzahl));
+    // With several files at once, one line shows them all; one at a time, each has its own.
+    std::optional<Gesamtfortschritt> gesamt;
+    if (jobs > 1 && ist_terminal(Strom::fehler)) gesamt.emplace(anzahl);
+
+    std::vector<analyse::ErgebnisPtr> ergebnisse(anzahl);
+    auto arbeit = [&](std::size_t i) {
+        const std::string& pfad = lauf.dateien[i];
+        const std::string name = video::anzeigename(pfad);
+        video::Fortschritt melden = gesamt ? gesamt->beginne(i, name) : _zeige_fortschritt(name);
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
-        if (melden) fortschrittszeile_weg();
+        if (melden && !gesamt) fortschrittszeile_weg();
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (o.html)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
                                          o.standbilder);
-        std::ostringstream listing;
-        _ausgabe(listing, *e->stand(), o.ruhig, o.standbilder, o.beheben);
-        std::istringstream zeilen(listing.str());
-        for (std::string text; std::getline(zeilen, text);)
-            zeile(Strom::ausgabe, text);
-        lauf.ergebnisse.push_back(std::move(e));
-    }
+        if (gesamt) gesamt->beende(i);
+        ergebnisse[i] = std::move(e);
+    };
+    auto fertig = [&](std::size_t i) {
+        if (gesamt)
+            gesamt->drucke_dazwischen([&] { drucke_liste(o, *ergebnisse[i]); });
+        else
+            drucke_liste(o, *ergebnisse[i]);
+        lauf.ergebnisse.push_back(std::move(ergebnisse[i]));
+    };
+    der_reihe_nach(anzahl, jobs, arbeit, fertig);
 }
 
 // Writes the reports in the order of their options; a report that cannot be written is said and

@@ -174,7 +174,8 @@ void letzte_zeile(std::string_view text) {
     }
     if (fortschritt_sichtbar.exchange(false)) schreibe_gesperrt(Strom::fehler, LOESCHEN);
     schreibe_gesperrt(Strom::fehler, std::string(text) + '\n');
-    if (gesperrt) fehlerstrom.unlock();
+    // The process ends next: the lock stays taken, so that no analysis thread draws its progress
+    // line again below the last line.
 }
 
 bool ausgabe_gescheitert() {

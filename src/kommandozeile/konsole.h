@@ -33,7 +33,7 @@ void fortschrittszeile_weg();
 
 // The last line of a run that ends at once (on another thread than the run's): the progress
 // line is erased when one is shown, then the text follows as a line of its own. Waits at most a
-// second for a line that is being written.
+// second for a line that is being written; nothing more is written to the error stream after it.
 void letzte_zeile(std::string_view text);
 
 // Whether writing to standard output failed for another reason than a reader that went away;

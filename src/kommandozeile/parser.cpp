@@ -1,5 +1,6 @@
 #include "kommandozeile/parser.h"
 
+#include "kommandozeile/stapel.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -191,6 +192,9 @@ std::optional<Aufruffehler> wende_an(Schritt& schritt, const std::vector<Fund>& 
     }
     if (auto fehler = nimm_wert(schritt, funde, argumente, i)) return fehler;
     if (auto fehler = pruefe_auswahl(*schritt.option, *schritt.wert)) return fehler;
+    if (schritt.option->pruefe)
+        if (auto fehler = schritt.option->pruefe(*schritt.wert))
+            return Aufruffehler{"argument " + name_von(*schritt.option) + ": " + *fehler};
     schritt.option->setze(optionen, *schritt.wert);
     return std::nullopt;
 }
@@ -252,6 +256,22 @@ std::string mit_einzug(const std::string& anfang, const std::vector<std::string>
         zeilenanfang = false;
     }
     return ergebnis;
+}
+
+// A whole number from 1 on, in decimal digits only; a count the threads of the system could not
+// hold is refused as well.
+std::optional<std::string> pruefe_jobs(const std::string& wert) {
+    constexpr int HOECHSTENS = 1024;
+    const std::string_view ziffern = std::string_view(wert).substr(wert.starts_with('+') ? 1 : 0);
+    if (!ziffern.empty() && nur_ziffern(ziffern)) {
+        const std::string_view ohne_nullen =
+            ziffern.substr(std::min(ziffern.find_first_not_of('0'), ziffern.size()));
+        if (!ohne_nullen.empty() && ohne_nullen.size() <= 4 &&
+            std::stoi(std::string(ohne_nullen)) <= HOECHSTENS)
+            return std::nullopt;
+    }
+    return "invalid value: '" + wert + "' (a whole number from 1 to " + std::to_string(HOECHSTENS) +
+           ")";
 }
 
 } // namespace
@@ -388,6 +408,16 @@ Parser _parser() {
          {},
          t("nur die Zusammenfassung je Datei ausgeben"),
          [](Optionen& o, const std::string&) { o.ruhig = true; }},
+        {"-j",
+         "--jobs",
+         Art::wert,
+         "N",
+         {},
+         t("so viele Dateien gleichzeitig analysieren (Standard hier: {anzahl}, nach der Zahl "
+           "der Prozessorkerne)",
+           {{"anzahl", std::to_string(standard_jobs())}}),
+         [](Optionen& o, const std::string& w) { o.jobs = std::stoi(w); },
+         &pruefe_jobs},
         {"",
          "--gui",
          Art::schalter,

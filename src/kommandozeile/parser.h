@@ -18,6 +18,7 @@ struct Optionen {
     std::vector<std::string> marker; // marker files, in the order given
     bool beheben = false;
     bool ruhig = false;
+    std::optional<int> jobs; // absent: chosen from the processors
     bool gui = false;
     bool lizenzen = false;
     std::optional<std::string> sprache;
@@ -43,6 +44,8 @@ public:
         std::vector<std::string> auswahl; // allowed values, empty for any
         std::string hilfetext;
         void (*setze)(Optionen&, const std::string&) = nullptr;
+        // Why a value is refused, beyond the choice list; nothing when it will do.
+        std::optional<std::string> (*pruefe)(const std::string&) = nullptr;
     };
 
     Parser(std::string programm, std::string pfadname, std::string pfadhilfe,

@@ -228,6 +228,7 @@ Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string
     bool fertig = false;
     bool gesendet = signal == 0;
     const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::chrono::steady_clock::time_point signal_um;
     while (true) {
         pollfd p{haupt, POLLIN, 0};
         if (poll(&p, 1, fertig ? 0 : 10) > 0 && (p.revents & POLLIN)) {
@@ -241,10 +242,14 @@ Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string
         }
         if (fertig) break;
         if (!gesendet && (bereit(lauf.fehler) || std::chrono::steady_clock::now() > frist)) {
+            signal_um = std::chrono::steady_clock::now();
             kill(kind, signal);
             gesendet = true;
         }
         lauf.code = warte(kind, WNOHANG, &fertig);
+        if (fertig && signal != 0)
+            lauf.sekunden_nach_signal =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signal_um).count();
     }
     close(neben);
     close(haupt);

@@ -11,6 +11,7 @@ struct Lauf {
     int code = -1; // -1: ended by a signal
     std::string aus;
     std::string fehler;
+    double sekunden_nach_signal = -1; // from the signal of rwt_mit_signal to the end
 };
 
 std::string lies_datei(const std::string& pfad);

@@ -1,0 +1,261 @@
+#include "kommandozeile/stapel.h"
+
+#include "kommandozeile/konsole.h"
+#include "rwt/basis/text.h"
+#include "rwt/basis/utf8.h"
+#include "rwt/basis/zahlen.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <numeric>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace rwt::kommandozeile {
+
+int nutzbare_kerne() {
+#ifdef _WIN32
+    DWORD_PTR prozess = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &prozess, &system) && prozess != 0) {
+        int anzahl = 0;
+        for (; prozess != 0; prozess &= prozess - 1)
+            ++anzahl;
+        return anzahl;
+    }
+#elif defined(__linux__)
+    cpu_set_t satz;
+    CPU_ZERO(&satz);
+    if (sched_getaffinity(0, sizeof satz, &satz) == 0) return std::max(1, CPU_COUNT(&satz));
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int _standard_jobs(int kerne) {
+    return std::clamp(kerne, 1, 4);
+}
+
+int standard_jobs() {
+    return _standard_jobs(nutzbare_kerne());
+}
+
+void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::size_t)>& arbeit,
+                    const std::function<void(std::size_t)>& fertig) {
+    const std::size_t faeden = std::min(anzahl, static_cast<std::size_t>(std::max(jobs, 1)));
+    if (faeden <= 1) {
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            arbeit(i);
+            fertig(i);
+        }
+        return;
+    }
+
+    std::mutex sperre;
+    std::condition_variable erledigt_signal;
+    std::size_t naechste = 0;
+    bool aufhoeren = false;
+    std::vector<char> erledigt(anzahl, 0);
+    std::vector<std::exception_ptr> fehler(anzahl);
+
+    auto arbeiter = [&] {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard<std::mutex> halt(sperre);
+                if (aufhoeren || naechste >= anzahl) return;
+                i = naechste++;
+            }
+            std::exception_ptr f;
+            try {
+                arbeit(i);
+            } catch (...) {
+                f = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> halt(sperre);
+                erledigt[i] = 1;
+                fehler[i] = f;
+                if (f) aufhoeren = true;
+            }
+            erledigt_signal.notify_all();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    // On every way out: no new index, and every thread has ended before the state goes away.
+    struct Zusammenfuehren {
+        std::vector<std::thread>& threads;
+        std::mutex& sperre;
+        bool& aufhoeren;
+        ~Zusammenfuehren() {
+            {
+                const std::lock_guard<std::mutex> halt(sperre);
+                aufhoeren = true;
+            }
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } zusammenfuehren{threads, sperre, aufhoeren};
+
+    // A system that refuses more threads gets the batch on those it gave, or on this one.
+    try {
+        while (threads.size() < faeden)
+            threads.emplace_back(arbeiter);
+    } catch (const std::system_error&) {
+        if (threads.empty()) {
+            for (std::size_t i = 0; i < anzahl; ++i) {
+                arbeit(i);
+                fertig(i);
+            }
+            return;
+        }
+    }
+
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        std::exception_ptr f;
+        {
+            std::unique_lock<std::mutex> halt(sperre);
+            erledigt_signal.wait(halt, [&] { return erledigt[i] != 0; });
+            f = fehler[i];
+        }
+        if (f) std::rethrow_exception(f);
+        fertig(i);
+    }
+}
+
+Gesamtfortschritt::Gesamtfortschritt(std::size_t dateien) : dateien_(dateien) {}
+
+video::Fortschritt Gesamtfortschritt::beginne(std::size_t index, const std::string& name) {
+    {
+        const std::lock_guard<std::mutex> halt(zustand_);
+        const auto stelle = std::find_if(laufend_.begin(), laufend_.end(),
+                                         [&](const Laufend& l) { return l.index > index; });
+        laufend_.insert(stelle, Laufend{index, ohne_steuerzeichen(name)});
+    }
+    zeichne();
+    return [this, index](std::int64_t position, std::int64_t gesamt) {
+        {
+            const std::lock_guard<std::mutex> halt(zustand_);
+            for (Laufend& l : laufend_)
+                if (l.index == index) {
+                    l.position = position;
+                    l.gesamt = gesamt;
+                }
+        }
+        zeichne();
+    };
+}
+
+void Gesamtfortschritt::beende(std::size_t index) {
+    {
+        const std::lock_guard<std::mutex> halt(zustand_);
+        std::erase_if(laufend_, [&](const Laufend& l) { return l.index == index; });
+        ++fertig_;
+    }
+    zeichne();
+}
+
+void Gesamtfortschritt::drucke_dazwischen(const std::function<void()>& drucke) {
+    const std::lock_guard<std::mutex> halt(zeichnen_);
+    fortschrittszeile_weg();
+    gezeigt_.clear();
+    drucke();
+    std::string neu;
+    {
+        const std::lock_guard<std::mutex> zustand(zustand_);
+        if (fertig_ >= dateien_) return;
+        neu = text();
+    }
+    gezeigt_ = neu;
+    fortschrittszeile("\r" + neu);
+}
+
+std::string Gesamtfortschritt::text() const {
+    double summe = static_cast<double>(fertig_);
+    std::vector<std::string> namen;
+    for (const Laufend& l : laufend_) {
+        if (l.gesamt > 0)
+            summe += std::min(1.0, static_cast<double>(l.position) / static_cast<double>(l.gesamt));
+        namen.push_back(l.name);
+    }
+    const double anteil = dateien_ > 0 ? std::min(1.0, summe / static_cast<double>(dateien_)) : 1;
+    return _gesamtzeile(fertig_, dateien_, namen, static_cast<long>(ganz_gerundet(anteil * 100.0)));
+}
+
+void Gesamtfortschritt::zeichne() {
+    // A listing being printed, or another thread drawing, keeps this one from waiting: the
+    // next report, or the end of the listing, draws the line again.
+    std::unique_lock<std::mutex> halt(zeichnen_, std::try_to_lock);
+    if (!halt) return;
+    std::string neu;
+    {
+        const std::lock_guard<std::mutex> zustand(zustand_);
+        neu = text();
+    }
+    if (neu == gezeigt_) return;
+    gezeigt_ = neu;
+    fortschrittszeile("\r" + neu);
+}
+
+namespace {
+
+// The first `zeichen` characters of `name`, ending in "…" when it had to be cut.
+std::string gekuerzt(const std::string& name, std::size_t zeichen) {
+    if (zeichenzahl(name) <= zeichen) return name;
+    if (zeichen == 0) return {};
+    return name.substr(0, bytes_fuer(name, zeichen - 1)) + "\u2026";
+}
+
+constexpr std::size_t ZEILE = 72;       // as wide as the line of a single file
+constexpr std::size_t NAME_MINDEST = 8; // a name shorter than this says too little
+
+} // namespace
+
+std::string _gesamtzeile(std::size_t fertig, std::size_t dateien,
+                         const std::vector<std::string>& namen, long prozent) {
+    const std::string zaehler = std::to_string(fertig) + "/" + std::to_string(dateien);
+    std::string prozenttext = std::to_string(prozent) + "%";
+    if (prozenttext.size() < 4) prozenttext.insert(0, 4 - prozenttext.size(), ' ');
+    // "  " zaehler "  " names " … " percent "   "
+    const std::size_t fest = 2 + zaehler.size() + 2 + 3 + prozenttext.size() + 3;
+    const std::size_t platz = ZEILE > fest ? ZEILE - fest : 0;
+
+    // Room for each name once the separators (", ") and the count of names left out are taken.
+    auto frei_fuer = [&](std::size_t gezeigt, const std::string& rest) {
+        const std::size_t trenner = 2 * (gezeigt - 1) + rest.size();
+        return platz > trenner ? platz - trenner : 0;
+    };
+    std::size_t gezeigt = namen.size();
+    std::string rest;
+    while (gezeigt > 1 && frei_fuer(gezeigt, rest) / gezeigt < NAME_MINDEST) {
+        --gezeigt;
+        rest = " +" + std::to_string(namen.size() - gezeigt);
+    }
+
+    // Short names keep their length; what they leave is shared among the longer ones.
+    std::vector<std::size_t> reihenfolge(gezeigt), zuteilung(gezeigt);
+    std::iota(reihenfolge.begin(), reihenfolge.end(), std::size_t{0});
+    std::stable_sort(reihenfolge.begin(), reihenfolge.end(), [&](std::size_t a, std::size_t b) {
+        return zeichenzahl(namen[a]) < zeichenzahl(namen[b]);
+    });
+    std::size_t frei = gezeigt > 0 ? frei_fuer(gezeigt, rest) : 0;
+    for (std::size_t k = 0; k < gezeigt; ++k) {
+        const std::size_t i = reihenfolge[k];
+        zuteilung[i] = std::min(zeichenzahl(namen[i]), frei / (gezeigt - k));
+        frei -= zuteilung[i];
+    }
+
+    std::string zeile = "  " + zaehler;
+    for (std::size_t i = 0; i < gezeigt; ++i)
+        zeile += (i == 0 ? "  " : ", ") + gekuerzt(namen[i], zuteilung[i]);
+    zeile += rest;
+    return zeile + " \u2026 " + prozenttext + "   ";
+}
+
+} // namespace rwt::kommandozeile
