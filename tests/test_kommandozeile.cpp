@@ -182,8 +182,8 @@ TEST_F(MitSprache, HilfeUndVersionEndenMitNull) {
         for (const std::string& option :
              Liste{"-h, --help", "-e {gering,normal,hoch}, --empfindlichkeit {gering,normal,hoch}",
                    "-s, --standbilder", "--html " + datei, "--csv " + datei, "--json " + datei,
-                   "--marker " + datei, "-b, --beheben", "-q, --ruhig", "-j N, --jobs N", "--gui", "--lizenzen",
-                   "--sprache {de,en}", "--version"}) {
+                   "--marker " + datei, "-b, --beheben", "-q, --ruhig", "-j N, --jobs N", "--gui",
+                   "--lizenzen", "--sprache {de,en}", "--version"}) {
             std::size_t naechste = text.find("\n  " + option, stelle);
             EXPECT_NE(naechste, std::string::npos) << option;
             stelle = naechste;
