@@ -19,16 +19,6 @@ using testhilfe::Stoerung;
 
 namespace {
 
-// The hidden temporary files of the report writer in a folder.
-std::vector<std::string> vorlaeufige(const std::string& ordner) {
-    std::vector<std::string> namen;
-    for (const fs::directory_entry& eintrag : fs::directory_iterator(ordner)) {
-        const std::string name = eintrag.path().filename().string();
-        if (name.starts_with(".rwt-")) namen.push_back(name);
-    }
-    return namen;
-}
-
 const std::string LOESCHEN = "\r" + std::string(80, ' ') + "\r";
 
 } // namespace
@@ -48,7 +38,9 @@ TEST(NebenlaeufigAbbruch, SignalBeendetDenLaufOhneReste) {
     auto zeigt_fortschritt = [](const std::string& fehler) {
         return fehler.find('%') != std::string::npos;
     };
-    auto schreibt_bericht = [&](const std::string&) { return !vorlaeufige(ordner).empty(); };
+    auto schreibt_bericht = [&](const std::string&) {
+        return !testhilfe::vorlaeufige(ordner).empty();
+    };
     struct Fall {
         std::string wann;
         int signal;
@@ -98,7 +90,7 @@ TEST(NebenlaeufigAbbruch, SignalBeendetDenLaufOhneReste) {
         EXPECT_EQ(lauf.code, 2) << fall;
         EXPECT_TRUE(lauf.fehler.ends_with(f.schluss)) << fall << ": " << lauf.fehler;
         EXPECT_EQ(lauf.aus, f.aus) << fall;
-        EXPECT_EQ(vorlaeufige(ordner), std::vector<std::string>{}) << fall;
+        EXPECT_EQ(testhilfe::vorlaeufige(ordner), std::vector<std::string>{}) << fall;
         EXPECT_EQ(testhilfe::lies_datei(bericht), "alt") << fall;
     }
 }

@@ -98,16 +98,6 @@ std::string unterschied(const std::string& a, const std::string& b) {
            b.substr(von, 200);
 }
 
-// The hidden temporary files of the report writer in a folder.
-std::vector<std::string> vorlaeufige(const std::string& ordner) {
-    std::vector<std::string> namen;
-    for (const fs::directory_entry& eintrag : fs::directory_iterator(ordner)) {
-        const std::string name = eintrag.path().filename().string();
-        if (name.starts_with(".rwt-")) namen.push_back(name);
-    }
-    return namen;
-}
-
 } // namespace
 
 TEST(Stapel, StandardAusDerZahlDerKerne) {
@@ -351,7 +341,7 @@ TEST(NebenlaeufigStapel, SignalBeendetAlleLaufendenDateien) {
         EXPECT_EQ(lauf.aus, "");
         EXPECT_GE(lauf.sekunden_nach_signal, 0.0);
         EXPECT_LT(lauf.sekunden_nach_signal, 1.0);
-        EXPECT_EQ(vorlaeufige(ordner), std::vector<std::string>{});
+        EXPECT_EQ(testhilfe::vorlaeufige(ordner), std::vector<std::string>{});
         EXPECT_EQ(testhilfe::lies_datei(bericht), "alt");
     }
 }

@@ -93,38 +93,15 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
 
     // Curve and threshold: each column keeps the largest and smallest value of its block and
     // the mean threshold, so a redraw is one pass over the series. Missing values are left out.
-    const std::int64_t spalten = std::min<std::int64_t>(n - 1, m.plotbreite());
+    const std::vector<rwt::bericht::Spalte> spalten =
+        rwt::bericht::diagramm_spalten(s, schwelle, m.plotbreite());
     QPolygonF kurve, grenze;
-    if (spalten > 0) {
-        kurve.reserve(static_cast<qsizetype>(2 * spalten));
-        grenze.reserve(static_cast<qsizetype>(spalten));
-    }
-    for (std::int64_t k = 0; k < spalten; ++k) {
-        const std::int64_t von = 1 + k * (n - 1) / spalten;
-        const std::int64_t bis = std::max(von + 1, 1 + (k + 1) * (n - 1) / spalten);
-        double hoch = -std::numeric_limits<double>::infinity();
-        double tief = std::numeric_limits<double>::infinity();
-        double summe = 0;
-        std::int64_t gezaehlt = 0;
-        for (std::int64_t p = von; p < bis; ++p) {
-            const double wert = s[static_cast<std::size_t>(p)];
-            if (!std::isnan(wert)) {
-                hoch = std::max(hoch, wert);
-                tief = std::min(tief, wert);
-            }
-            const double grenzwert = static_cast<std::size_t>(p) < schwelle.size()
-                                         ? schwelle[static_cast<std::size_t>(p)]
-                                         : std::numeric_limits<double>::quiet_NaN();
-            if (!std::isnan(grenzwert)) {
-                summe += grenzwert;
-                ++gezaehlt;
-            }
-        }
-        const double px = x(static_cast<double>(von + bis - 1) / 2);
-        if (hoch >= tief) {
-            kurve << QPointF(px, y(hoch)) << QPointF(px, y(tief));
-        }
-        if (gezaehlt > 0) grenze << QPointF(px, y(summe / static_cast<double>(gezaehlt)));
+    kurve.reserve(static_cast<qsizetype>(2 * spalten.size()));
+    grenze.reserve(static_cast<qsizetype>(spalten.size()));
+    for (const rwt::bericht::Spalte& sp : spalten) {
+        const double px = x(static_cast<double>(sp.von + sp.bis - 1) / 2);
+        if (sp.hoch) kurve << QPointF(px, y(*sp.hoch)) << QPointF(px, y(*sp.tief));
+        if (sp.grenze) grenze << QPointF(px, y(*sp.grenze));
     }
     if (grenze.size() >= 2) {
         QPen gestrichelt(farbe("schwelle"));

@@ -88,6 +88,16 @@ int warte(pid_t kind, int optionen = 0, bool* fertig = nullptr) {
 
 } // namespace
 
+std::vector<std::string> vorlaeufige(const std::string& ordner) {
+    std::vector<std::string> namen;
+    for (const std::filesystem::directory_entry& eintrag :
+         std::filesystem::directory_iterator(ordner)) {
+        const std::string name = eintrag.path().filename().string();
+        if (name.starts_with(".rwt-")) namen.push_back(name);
+    }
+    return namen;
+}
+
 std::string lies_datei(const std::string& pfad) {
     std::ifstream ein(pfad, std::ios::binary);
     std::ostringstream inhalt;

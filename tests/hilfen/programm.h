@@ -16,6 +16,9 @@ struct Lauf {
 
 std::string lies_datei(const std::string& pfad);
 
+// The hidden temporary files of the report writer in a folder.
+std::vector<std::string> vorlaeufige(const std::string& ordner);
+
 // Runs rwt with the arguments, the given language in RWT_SPRACHE and an empty data folder;
 // standard output and the error stream go to files. `ordner` is the current folder when given.
 Lauf rwt_starten(const std::vector<std::string>& argumente, const std::string& sprache = "de",

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,18 @@ std::string _behebung_html(const analyse::Stand& e,
                            const std::vector<erkennung::FreezeGruppe>& stellen);
 
 // --- Change chart ---
+
+// One column of a change chart: the positions von..bis-1 of the series, their largest and
+// smallest value (none when all are missing) and their mean threshold (none without one).
+struct Spalte {
+    std::int64_t von = 0, bis = 0;
+    std::optional<double> hoch, tief, grenze;
+};
+// The series reduced to at most `anzahl` columns (never more than the steps of the series), in
+// one pass, so single low frames stay visible at any width. Position 0 has no change and is left
+// out; `schwelle` may be shorter than `s` or empty.
+std::vector<Spalte> diagramm_spalten(std::span<const double> s, std::span<const double> schwelle,
+                                     std::int64_t anzahl);
 
 // The y coordinate of a change value on the logarithmic axis between `oben` (Y_MAX) and `unten`
 // (Y_MIN).

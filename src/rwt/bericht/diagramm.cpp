@@ -93,46 +93,24 @@ void zeitachse(std::string& svg, const Flaeche& f, const analyse::Stand& e, std:
     }
 }
 
-// The threshold and the change line, at most one column per unit of plot width; each column
-// keeps the maximum and the minimum of its positions, so single low frames stay visible.
+// The threshold and the change line, at most one column per unit of plot width.
 void kurven(std::string& svg, const Flaeche& f, const std::vector<double>& s,
             const std::vector<double>* schwelle) {
-    const auto n = static_cast<std::int64_t>(s.size());
-    const std::int64_t spalten = std::min<std::int64_t>(n - 1, f.plot);
-    if (spalten <= 0) return;
+    const std::vector<Spalte> spalten = diagramm_spalten(
+        s, schwelle ? std::span<const double>(*schwelle) : std::span<const double>(), f.plot);
+    if (spalten.empty()) return;
     std::string linie, grenze;
-    linie.reserve(static_cast<std::size_t>(spalten) * 24);
-    grenze.reserve(static_cast<std::size_t>(spalten) * 12);
-    for (std::int64_t k = 0; k < spalten; ++k) {
-        const std::int64_t von = 1 + k * (n - 1) / spalten;
-        const std::int64_t bis = std::max(von + 1, 1 + (k + 1) * (n - 1) / spalten);
-        // Missing values are left out; a column of nothing but missing values draws nothing.
-        double hoch = -std::numeric_limits<double>::infinity();
-        double tief = std::numeric_limits<double>::infinity();
-        double summe = 0;
-        std::int64_t gezaehlt = 0;
-        for (std::int64_t p = von; p < bis; ++p) {
-            const double wert = s[static_cast<std::size_t>(p)];
-            if (!std::isnan(wert)) {
-                hoch = std::max(hoch, wert);
-                tief = std::min(tief, wert);
-            }
-            if (schwelle) {
-                const double grenzwert = (*schwelle)[static_cast<std::size_t>(p)];
-                if (!std::isnan(grenzwert)) {
-                    summe += grenzwert;
-                    ++gezaehlt;
-                }
-            }
-        }
-        const std::string xs = fest(f.x(static_cast<double>(von + bis - 1) / 2), 1) + ",";
-        if (hoch >= tief) {
+    linie.reserve(spalten.size() * 24);
+    grenze.reserve(spalten.size() * 12);
+    for (const Spalte& sp : spalten) {
+        const std::string xs = fest(f.x(static_cast<double>(sp.von + sp.bis - 1) / 2), 1) + ",";
+        if (sp.hoch) {
             if (!linie.empty()) linie += ' ';
-            linie += xs + fest(f.y(hoch), 1) + ' ' + xs + fest(f.y(tief), 1);
+            linie += xs + fest(f.y(*sp.hoch), 1) + ' ' + xs + fest(f.y(*sp.tief), 1);
         }
-        if (gezaehlt > 0) {
+        if (sp.grenze) {
             if (!grenze.empty()) grenze += ' ';
-            grenze += xs + fest(f.y(summe / static_cast<double>(gezaehlt)), 1);
+            grenze += xs + fest(f.y(*sp.grenze), 1);
         }
     }
     svg += "<polyline points=\"" + grenze + "\" class=\"schwelle\"/><polyline points=\"" + linie +
@@ -140,6 +118,39 @@ void kurven(std::string& svg, const Flaeche& f, const std::vector<double>& s,
 }
 
 } // namespace
+
+std::vector<Spalte> diagramm_spalten(std::span<const double> s, std::span<const double> schwelle,
+                                     std::int64_t anzahl) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    const std::int64_t zahl = std::min<std::int64_t>(n - 1, anzahl);
+    std::vector<Spalte> spalten;
+    if (zahl <= 0) return spalten;
+    spalten.reserve(static_cast<std::size_t>(zahl));
+    for (std::int64_t k = 0; k < zahl; ++k) {
+        Spalte sp;
+        sp.von = 1 + k * (n - 1) / zahl;
+        sp.bis = std::max(sp.von + 1, 1 + (k + 1) * (n - 1) / zahl);
+        double hoch = -std::numeric_limits<double>::infinity();
+        double tief = std::numeric_limits<double>::infinity();
+        double summe = 0;
+        std::int64_t gezaehlt = 0;
+        for (std::int64_t p = sp.von; p < sp.bis; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            if (!std::isnan(s[i])) {
+                hoch = std::max(hoch, s[i]);
+                tief = std::min(tief, s[i]);
+            }
+            if (i < schwelle.size() && !std::isnan(schwelle[i])) {
+                summe += schwelle[i];
+                ++gezaehlt;
+            }
+        }
+        if (hoch >= tief) sp.hoch = hoch, sp.tief = tief;
+        if (gezaehlt > 0) sp.grenze = summe / static_cast<double>(gezaehlt);
+        spalten.push_back(sp);
+    }
+    return spalten;
+}
 
 std::string diagramm_svg(const analyse::Stand& e, int breite, int hoehe, bool standbilder) {
     const std::vector<double>& s = e.messung()->aenderung;
