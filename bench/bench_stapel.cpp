@@ -2,7 +2,8 @@
 // against rwt's default number of files at once, run alternately so that both see the same load
 // on the machine. The same again pinned to one processor (as `taskset -c 0` does), where the
 // default must be no slower than one file at a time; there `-j 2` shows what a second file would
-// cost. Wall ratios below 1 are gains.
+// cost. Wall ratios below 1 are gains; `bestenfalls` is the floor set by the processors that
+// one file at a time leaves idle.
 #include "klipps.h"
 #include "kommandozeile/stapel.h"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,7 @@ std::vector<std::string> kopien(const bench::Klipp& k) {
 
 struct Lauf {
     double sekunden = 0;
+    double rechenzeit = 0; // user + system time of rwt and its threads
     int code = -1;
 };
 
@@ -83,8 +86,11 @@ Lauf rwt(const std::vector<std::string>& jobs, const std::vector<std::string>& d
     }
     Lauf lauf;
     int status = 0;
-    if (kind > 0 && waitpid(kind, &status, 0) == kind && WIFEXITED(status))
+    rusage verbrauch{};
+    if (kind > 0 && wait4(kind, &status, 0, &verbrauch) == kind && WIFEXITED(status))
         lauf.code = WEXITSTATUS(status);
+    auto s = [](const timeval& z) { return static_cast<double>(z.tv_sec) + z.tv_usec / 1e6; };
+    lauf.rechenzeit = s(verbrauch.ru_utime) + s(verbrauch.ru_stime);
     lauf.sekunden = std::chrono::duration<double>(Uhr::now() - start).count();
     return lauf;
 }
@@ -103,12 +109,13 @@ void BM_Stapel(benchmark::State& state) {
     const bench::Klipp& k = state.range(0) == 2160 ? K2160 : K1080;
     const bool ein_kern = state.range(1) != 0;
     const std::vector<std::string> dateien = kopien(k);
-    std::vector<double> einzeln, standard, zwei;
+    std::vector<double> einzeln, standard, zwei, belegt;
     for (auto _ : state) {
         const Lauf a = rwt({"-j", "1"}, dateien, ein_kern);
         const Lauf b = rwt({}, dateien, ein_kern);
         einzeln.push_back(a.sekunden);
         standard.push_back(b.sekunden);
+        belegt.push_back(a.rechenzeit / a.sekunden);
         if (ein_kern) {
             const Lauf c = rwt({"-j", "2"}, dateien, ein_kern);
             zwei.push_back(c.sekunden);
@@ -117,7 +124,12 @@ void BM_Stapel(benchmark::State& state) {
         if (a.code < 0 || a.code > 1 || b.code != a.code)
             state.SkipWithError("rwt failed or the exit codes differ");
     }
-    state.counters["kerne"] = ein_kern ? 1 : rwt::kommandozeile::nutzbare_kerne();
+    const int kerne = ein_kern ? 1 : rwt::kommandozeile::nutzbare_kerne();
+    state.counters["kerne"] = kerne;
+    // How many processors one file at a time already keeps busy, and so the best ratio any
+    // number of files at once can reach: the same work spread over all of them.
+    state.counters["j1_belegt"] = median(belegt);
+    state.counters["bestenfalls"] = std::min(1.0, median(belegt) / kerne);
     state.counters["standard_j"] =
         ein_kern ? rwt::kommandozeile::_standard_jobs(1) : rwt::kommandozeile::standard_jobs();
     state.counters["j1_s"] = median(einzeln);
