@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -277,7 +278,10 @@ void Fenster::behebung_zeigen() {
                             fenster);
     kopf->setFont(schrift_titel);
     rahmen->addWidget(kopf);
-    const std::string stellen = behebung::stellen_text(b->stellen);
+    std::string stellen = behebung::stellen_text(b->stellen);
+    // Mid-sentence the English noun takes no capital: "Applies to spots 1–2."
+    if (sprache::englisch() && !stellen.empty())
+        stellen[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(stellen[0])));
     for (const auto& [text, leise] : std::initializer_list<std::pair<std::string, bool>>{
              {t("Ursache (vermutlich): {titel}", {{"titel", b->titel}}), false},
              {b->ursache, false},

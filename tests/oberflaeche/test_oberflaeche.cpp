@@ -987,6 +987,20 @@ private slots:
         QVERIFY(standbild.isNull() && !f._behebungsfenster);
         QVERIFY(!f.behebung_texte.at("premiere"));
 
+        // In English, for a remedy window opened in an English run.
+        rwt::sprache::setze("en");
+        f.fundliste->setCurrentItem(f.fundliste->topLevelItem(0));
+        f.behebung_zeigen();
+        QCOMPARE(f._behebungsfenster->windowTitle(), QString("How to fix – a_stellen.mkv"));
+        const QStringList englisch = texte(f._behebungsfenster);
+        QCOMPARE(englisch[0].section(" · ", 0, 0), QString("Spot 1"));
+        QVERIFY2(englisch[3].startsWith("Applies to spots 1–2. The timecodes "),
+                 qPrintable(englisch[3]));
+        QCOMPARE(knoepfe(f._behebungsfenster),
+                 (QStringList{"Copy After Effects expression", "Close"}));
+        f._behebungsfenster->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         // No spot selected: nothing opens.
         f.fundliste->clearSelection();
         f.behebung_zeigen();
