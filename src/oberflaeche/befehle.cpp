@@ -277,6 +277,7 @@ void Fenster::behebung_zeigen() {
                               " \u2013 " + e->tc(g.ende) + " \u00b7 " + analyse::art_text(g)),
                             fenster);
     kopf->setFont(schrift_titel);
+    kopf->setWordWrap(true); // a long spot kind still fits the narrowest window
     rahmen->addWidget(kopf);
     std::string stellen = behebung::stellen_text(b->stellen);
     // Mid-sentence the English noun takes no capital: "Applies to spots 1–2."
