@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -808,6 +809,10 @@ private slots:
             auto* dialog = static_cast<QFileDialog*>(w);
             QCOMPARE(dialog->windowTitle(), QString("Bericht speichern"));
             typen = dialog->nameFilters();
+            // No report folder yet: the Desktop folder, or home where there is none.
+            const QString desktop = QDir::homePath() + "/Desktop";
+            QCOMPARE(dialog->directory().absolutePath(),
+                     QDir(desktop).exists() ? desktop : QDir::homePath());
             vorschlag = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
         });
         f.knopf_bericht->click();
@@ -847,7 +852,9 @@ private slots:
                       {"ohne", "ohne.html", true}};
         for (const auto& fall : seiten) {
             m.geoeffnet.clear();
-            speichern_als(ort + "/" + fall.name, 0);
+            speichern_als(ort + "/" + fall.name, 0, [&](QFileDialog* dialog) {
+                QCOMPARE(dialog->directory().absolutePath(), ort); // the report folder now
+            });
             f.bericht_speichern();
             QCOMPARE(f.status->text(), QString("Vorschaubilder für den Bericht werden geladen …"));
             QTRY_COMPARE_WITH_TIMEOUT(f.status->text(),
