@@ -15,6 +15,7 @@ extern "C" {
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -240,6 +241,56 @@ TEST(NebenlaeufigVorschau, BilderKommenWaehrendDieOberflaecheNeuAuswertet) {
     g->vorschau_auftraege.lege({0, nullptr, false});
     vorschau.join();
     EXPECT_TRUE(g->meldungen.leer());
+}
+
+TEST(NebenlaeufigBericht, BilderDesBerichtsWaehrendVorschauUndNeuerAuswertung) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/neben-bericht.mkv";
+    if (!std::filesystem::exists(pfad))
+        testhilfe::schreibe_clip(pfad, {}, 60, [](int i, AVFrame* bild) {
+            testhilfe::male_bewegung(i == 20 || i == 40 ? i - 1 : i, bild);
+        });
+    rwt::analyse::ErgebnisPtr e = rwt::analyse::analysiere(pfad, {});
+    ASSERT_FALSE(e->stand()->stellen().empty());
+    const auto kaputt =
+        std::make_shared<rwt::analyse::DateiErgebnis>("kaputt.mp4", nullptr, "Datei ist leer");
+    auto g = std::make_shared<Geteilt>();
+    // The preview thread works on the same result as the report thread, as when the user saves
+    // a report right after selecting the file.
+    std::thread vorschau([g] { vorschau_schleife(*g); });
+    g->vorschau_auftraege.lege({3, e, false});
+    std::thread bericht([g, e, kaputt] {
+        bericht_vorbereiten(*g, meldung::Bericht{"x.html", {e, kaputt}, {"normal", false}});
+    });
+    std::optional<meldung::Bericht> fertig;
+    for (int i = 0; !fertig && i < 2000; ++i) {
+        e->neu_auswerten({i % 2 ? "hoch" : "normal", false});
+        for (const auto& stelle : e->stand()->stellen())
+            (void)e->hat_vorschau(stelle.start);
+        while (auto m = g->meldungen.nimm())
+            if (auto* b = std::get_if<meldung::Bericht>(&*m)) fertig = std::move(*b);
+        if (!fertig) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bericht.join();
+    ASSERT_TRUE(fertig);
+    EXPECT_EQ(fertig->pfad, "x.html");
+    ASSERT_EQ(fertig->ergebnisse.size(), 2u);
+    e->neu_auswerten({"normal", false});
+    for (const auto& stelle : e->stand()->stellen())
+        EXPECT_TRUE(e->hat_vorschau(stelle.start)) << stelle.start;
+
+    // Once the window is closing a report thread loads nothing and still ends with its message.
+    g->beendet = true;
+    g->vorschau_auftraege.lege({0, nullptr, false});
+    vorschau.join();
+    rwt::analyse::ErgebnisPtr neu = rwt::analyse::analysiere(pfad, {});
+    bericht_vorbereiten(*g, meldung::Bericht{"y.html", {neu}, {"normal", false}});
+    for (const auto& stelle : neu->stand()->stellen())
+        EXPECT_FALSE(neu->hat_vorschau(stelle.start)) << stelle.start;
+    bool gemeldet = false;
+    while (auto m = g->meldungen.nimm())
+        gemeldet = gemeldet || std::holds_alternative<meldung::Bericht>(*m);
+    EXPECT_TRUE(gemeldet);
 }
 
 } // namespace

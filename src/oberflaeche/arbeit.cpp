@@ -97,4 +97,24 @@ void vorschau_schleife(Geteilt& g) {
     }
 }
 
+void bericht_vorbereiten(Geteilt& g, meldung::Bericht bericht) {
+    im_hintergrund(
+        [&] {
+            for (const analyse::ErgebnisPtr& ergebnis : bericht.ergebnisse) {
+                if (g.beendet) break;
+                try {
+                    const std::optional<std::string> fehler = analyse::lade_vorschau(
+                        *ergebnis, VORSCHAU_BREITE, VORSCHAU_HOEHE,
+                        [&g] { return g.beendet.load(); }, analyse::VORSCHAU_HOECHSTENS,
+                        bericht.einstellungen.standbilder_zeigen);
+                    if (fehler) _protokolliere("Vorschau", *fehler, {"Bericht", ergebnis->pfad});
+                } catch (const video::Abgebrochen&) {
+                    break; // the window is closing
+                }
+            }
+        },
+        "Bericht");
+    g.meldungen.lege(std::move(bericht));
+}
+
 } // namespace rwt::oberflaeche

@@ -46,4 +46,10 @@ void arbeite(Geteilt& geteilt, const erkennung::Einstellungen& einstellungen);
 // The body of the preview thread: loads the pictures of each job until `beendet` is set.
 void vorschau_schleife(Geteilt& geteilt);
 
+// The body of a report thread: loads the missing pictures of the report's results, one result
+// after another, then hands the report back as the message `bericht`. A failure ends the loading
+// and is logged; the report is then written with the pictures loaded so far. Once the window is
+// closing it stops loading, since nobody writes the report any more.
+void bericht_vorbereiten(Geteilt& geteilt, meldung::Bericht bericht);
+
 } // namespace rwt::oberflaeche

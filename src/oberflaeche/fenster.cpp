@@ -290,7 +290,8 @@ void Fenster::_menue() {
     QObject::connect(eintrag(datei, "Ordner hinzufügen …"), &QAction::triggered, wurzel,
                      [this] { ordner_waehlen(); });
     datei->addSeparator();
-    eintrag(datei, "Bericht speichern …", 'S');
+    QObject::connect(eintrag(datei, "Bericht speichern …", 'S'), &QAction::triggered, wurzel,
+                     [this] { bericht_speichern(); });
     QObject::connect(eintrag(datei, "Marker exportieren …"), &QAction::triggered, wurzel,
                      [this] { marker_exportieren(); });
     if constexpr (!MAC) {
@@ -300,7 +301,9 @@ void Fenster::_menue() {
     }
 
     QMenu* hilfe = leiste->addMenu(q(t("Hilfe")));
-    eintrag(hilfe, "Gewählte Stelle beheben (Premiere Pro / After Effects) …", 'B');
+    QObject::connect(
+        eintrag(hilfe, "Gewählte Stelle beheben (Premiere Pro / After Effects) …", 'B'),
+        &QAction::triggered, wurzel, [this] { behebung_zeigen(); });
     hilfe->addSeparator();
     QMenu* sprachen = hilfe->addMenu(q(t("Sprache (Language)")));
     sprache_wahl = new QActionGroup(wurzel);
@@ -316,11 +319,15 @@ void Fenster::_menue() {
                          [this, c = std::string(code)] { sprache_gewaehlt(c); });
     }
     hilfe->addSeparator();
-    eintrag(hilfe, "Info und Copyright");
-    eintrag(hilfe, "Lizenzvereinbarung und Lizenzen");
+    QObject::connect(eintrag(hilfe, "Info und Copyright"), &QAction::triggered, wurzel,
+                     [this] { info(); });
+    QObject::connect(eintrag(hilfe, "Lizenzvereinbarung und Lizenzen"), &QAction::triggered, wurzel,
+                     [this] { lizenzen_zeigen(); });
     if constexpr (MAC) {
         // The system moves an entry with this role into the menu named after the program.
-        eintrag(hilfe, "Über {programm}")->setMenuRole(QAction::AboutRole);
+        QAction* ueber = eintrag(hilfe, "Über {programm}");
+        ueber->setMenuRole(QAction::AboutRole);
+        QObject::connect(ueber, &QAction::triggered, wurzel, [this] { info(); });
     }
 
     // The key bindings hold in every window of the program, with and without Shift.
@@ -331,9 +338,11 @@ void Fenster::_menue() {
             auto* kurz = new QShortcut(QKeySequence(QKeyCombination(mit, zeichen)), wurzel);
             kurz->setContext(Qt::ApplicationShortcut);
             kurz->setObjectName(QString("befehl_") + QChar(taste));
-            if (taste == 'O')
-                QObject::connect(kurz, &QShortcut::activated, wurzel,
-                                 [this] { dateien_waehlen(); });
+            QObject::connect(kurz, &QShortcut::activated, wurzel, [this, taste] {
+                if (taste == 'O') dateien_waehlen();
+                if (taste == 'S') bericht_speichern();
+                if (taste == 'B') behebung_zeigen();
+            });
         }
     }
 }
@@ -582,6 +591,10 @@ void Fenster::_baue() {
     QObject::connect(knopf_entfernen, &QPushButton::clicked, wurzel, [this] { entfernen(); });
     QObject::connect(knopf_leeren, &QPushButton::clicked, wurzel, [this] { leeren(); });
     QObject::connect(knopf_start, &QPushButton::clicked, wurzel, [this] { start_oder_abbruch(); });
+    QObject::connect(knopf_bericht, &QPushButton::clicked, wurzel, [this] { bericht_speichern(); });
+    QObject::connect(knopf_beheben, &QPushButton::clicked, wurzel, [this] { behebung_zeigen(); });
+    QObject::connect(fundliste, &QTreeWidget::itemDoubleClicked, wurzel,
+                     [this] { behebung_zeigen(); });
     QObject::connect(dateiliste, &QTreeWidget::itemSelectionChanged, wurzel,
                      [this] { datei_gewaehlt(); });
     QObject::connect(fundliste, &QTreeWidget::itemSelectionChanged, wurzel,
@@ -893,16 +906,6 @@ void Fenster::_gewaehlte_zeigen() {
     }
 }
 
-void Fenster::sprache_gewaehlt(const std::string& code) {
-    gespeichert.setze("sprache", code);
-    _speichern();
-    if (code == sprache::aktuell()) return;
-    std::string text(SPRACHWECHSEL);
-    const std::string platzhalter = "{programm}";
-    text.replace(text.find(platzhalter), platzhalter.size(), NAME);
-    QMessageBox::information(wurzel, q(NAME), q(text));
-}
-
 // ---- Row commands ----
 
 std::vector<ZeilenId> Fenster::_auftraege_leeren() {
@@ -1087,8 +1090,9 @@ void Fenster::_meldung(const Meldung& meldung) {
         else
             _zusammenfassung_melden(abgebrochen);
         _knoepfe_aktualisieren();
+    } else if (const auto* b = std::get_if<meldung::Bericht>(&meldung)) {
+        _bericht_schreiben(b->pfad, b->ergebnisse, b->einstellungen);
     }
-    // Reports are written by a later step of the window; their message changes nothing yet.
 }
 
 // ---- Details ----
@@ -1295,10 +1299,12 @@ void Fenster::_diagramm_klick(QMouseEvent* ereignis) {
 void Fenster::beenden() {
     abbruch = true;
     beendet = true;
+    // The settings first: they are kept even when the wait below is cut short.
     _speichern();
-    _zeitgeber->stop();
     // A file being measured stops within one packet; a decoder that hangs is not waited for.
     _geteilt->warte_auf_arbeit(std::chrono::seconds(3));
+    // Messages still queued (a report whose pictures were loading, too) are not handled.
+    _zeitgeber->stop();
     wurzel->deleteLater();
 }
 

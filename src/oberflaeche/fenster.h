@@ -3,6 +3,7 @@
 #include "oberflaeche/arbeit.h"
 #include "oberflaeche/einstellungen.h"
 #include "oberflaeche/meldungen.h"
+#include "oberflaeche/plattform.h"
 #include "oberflaeche/schlange.h"
 #include "rwt/analyse/analyse.h"
 #include "rwt/behebung/behebung.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,8 +120,9 @@ public:
     QLabel* status = nullptr;
     QLabel* frame_info = nullptr;
     QProgressBar* fortschritt = nullptr;
-    std::map<std::string, QTextEdit*> behebung_texte;
-    QTextEdit* lizenzfeld = nullptr;
+    // The text boxes of the remedy and notices windows, while those are open.
+    std::map<std::string, QPointer<QTextEdit>> behebung_texte;
+    QPointer<QTextEdit> lizenzfeld;
 
     // Window size and settings.
     std::string _fenstergroesse(std::string_view wunsch) const;
@@ -169,18 +172,23 @@ public:
     void _diagramm_zeigen(QMouseEvent* ereignis);
     void _diagramm_klick(QMouseEvent* ereignis);
 
-    // Quitting: saves the window state, waits a moment for the analysis and closes the window.
-    void beenden();
-
-    // The operations below come with the reports and commands; until they are there, the
-    // controls that call them stay without effect.
+    // Reports, remedies, information, language and quit.
     void bericht_speichern();
+    // Writes a report now, on the user-interface thread, and says how it went.
+    void _bericht_schreiben(const std::string& pfad, const std::vector<analyse::ErgebnisPtr>& liste,
+                            const erkennung::Einstellungen& einstellungen);
     // Writes the markers of every analysed file in a format chosen in a save dialog.
     void marker_exportieren();
     void behebung_zeigen();
+    void _kopieren(const std::string& text, const std::string& meldung);
     void info();
     void sprache_gewaehlt(const std::string& code);
     void lizenzen_zeigen();
+    // Quitting: saves the window state, waits a moment for the analysis and closes the window.
+    void beenden();
+
+    // Opens a saved HTML report; the tests put a recorder in its place.
+    std::function<void(const std::string&)> browser = _im_browser_oeffnen;
 
 private:
     void _symbol_setzen();

@@ -4,12 +4,17 @@
 #include "rwt/produkt/ressourcen.h"
 #include "rwt/sprache/sprache.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPalette>
 #include <QProcess>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+
+#include <system_error>
 
 namespace rwt::oberflaeche {
 
@@ -31,6 +36,14 @@ void _im_ordner_zeigen(const std::string& pfad) {
 #else
     QProcess::startDetached("xdg-open", {QFileInfo(datei).absolutePath()});
 #endif
+}
+
+void _im_browser_oeffnen(const std::string& pfad) {
+    std::error_code fehler;
+    std::filesystem::path ziel = std::filesystem::canonical(als_pfad(pfad), fehler);
+    if (fehler) ziel = std::filesystem::absolute(als_pfad(pfad), fehler);
+    const QString datei = QFile::decodeName(QByteArray::fromStdString(als_text(ziel)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
 }
 
 bool _dunkelmodus(const QWidget* wurzel) {

@@ -45,6 +45,10 @@ std::string _befehl_text();
 // Shows the file in the system's file manager; a command that cannot be started is ignored.
 void _im_ordner_zeigen(const std::string& pfad);
 
+// Opens the file in the system's default web browser by the file address of its absolute path,
+// symbolic links resolved; a browser that cannot be started is ignored.
+void _im_browser_oeffnen(const std::string& pfad);
+
 // Whether the window is shown in dark appearance; only macOS is asked.
 bool _dunkelmodus(const QWidget* wurzel);
 

@@ -10,16 +10,23 @@
 #include "oberflaeche/plattform.h"
 #include "oberflaeche/protokoll.h"
 #include "oberflaeche/start.h"
+#include "rwt/behebung/behebung.h"
 #include "rwt/sprache/sprache.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,8 +38,11 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -162,6 +172,38 @@ bool ruhig(Fenster& f, int ms = 60000) {
     }
     return false;
 }
+
+// Once the save dialog is open: chooses the file type as a user does (by the keyboard, from the
+// first one), types the name and saves; `pruefen` sees the dialog first.
+void speichern_als(
+    const QString& name, int typ, std::function<void(QFileDialog*)> pruefen = [](QFileDialog*) {}) {
+    bei_dialog([=](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        pruefen(dialog);
+        auto* typen = dialog->findChild<QComboBox*>("fileTypeCombo");
+        for (int i = 0; i < typ; ++i)
+            QTest::keyClick(typen, Qt::Key_Down);
+        QCOMPARE(typen->currentIndex(), typ);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept"); // the save button
+    });
+}
+
+// The analysed window of the file with two repeats and a hold (a still), with stills shown.
+struct MitStellen {
+    QTemporaryDir videos;
+    fs::path ort = videos.path().toStdString();
+    Aufbau a;
+    Fenster& f = *a.fenster;
+    std::vector<std::string> geoeffnet; // what went to the browser
+    MitStellen() {
+        kamerafahrt(ort / "a_stellen.mkv", 100, {40, 70}, 80, 15);
+        f.browser = [this](const std::string& pfad) { geoeffnet.push_back(pfad); };
+        f.standbilder->setChecked(true);
+        f.fuege_hinzu({(ort / "a_stellen.mkv").string()});
+    }
+};
 
 QPoint punkt_bei(const Fenster& f, double position, std::int64_t n) {
     const DiagrammMasse m = _diagramm_masse(f.diagramm->size());
@@ -747,6 +789,291 @@ private slots:
         QCOMPARE(f.dateiliste->topLevelItemCount(), 0);
         QVERIFY(f.leer_hinweis->isVisibleTo(a.wurzel));
         QVERIFY(!f.knopf_leeren->isEnabled() && !f.knopf_bericht->isEnabled());
+    }
+
+    void berichte_ueber_den_dialog() {
+        MitStellen m;
+        Fenster& f = m.f;
+        // Nothing analysed yet: no dialog (a modal one would not return before it is closed).
+        QVERIFY(f.ergebnisse.empty());
+        f.bericht_speichern();
+        QVERIFY(ruhig(f));
+        QCOMPARE(f.ergebnisse.size(), std::size_t{1});
+        const QString ort = QString::fromStdString(m.ort.string());
+
+        // The button opens the dialog: its title, types and suggested name; cancelling writes
+        // nothing and keeps the report folder.
+        QStringList typen;
+        QString vorschlag;
+        bei_dialog([&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            QCOMPARE(dialog->windowTitle(), QString("Bericht speichern"));
+            typen = dialog->nameFilters();
+            // No report folder yet: the Desktop folder, or home where there is none.
+            const QString desktop = QDir::homePath() + "/Desktop";
+            QCOMPARE(dialog->directory().absolutePath(),
+                     QDir(desktop).exists() ? desktop : QDir::homePath());
+            vorschlag = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        });
+        f.knopf_bericht->click();
+        QCOMPARE(typen, (QStringList{"HTML-Bericht mit Vorschaubildern (*.html)",
+                                     "CSV-Tabelle für Excel (*.csv)", "JSON (*.json)"}));
+        QVERIFY2(QRegularExpression("^FreezeFrames_\\d{4}-\\d\\d-\\d\\d_\\d{4}\\.html$")
+                     .match(vorschlag)
+                     .hasMatch(),
+                 qPrintable(vorschlag));
+        QVERIFY(!f.gespeichert.text("bericht_ordner"));
+
+        // Without an extension the chosen type's one is appended; CSV and JSON at once.
+        const struct {
+            const char* name;
+            int typ;
+            const char* datei;
+        } sofort[] = {{"bericht", 1, "bericht.csv"}, {"daten", 2, "daten.json"}};
+        for (const auto& fall : sofort) {
+            speichern_als(ort + "/" + fall.name, fall.typ);
+            f.bericht_speichern();
+            QCOMPARE(f.status->text(), QString("Bericht gespeichert: ") + fall.datei);
+            QVERIFY(fs::exists(m.ort / fall.datei));
+        }
+        QVERIFY(lies(m.ort / "bericht.csv").starts_with("\xEF\xBB\xBF"));
+        QVERIFY(!nlohmann::json::parse(lies(m.ort / "daten.json"), nullptr, false).is_discarded());
+        QCOMPARE(f.gespeichert.text("bericht_ordner"), std::optional(m.ort.string()));
+        QVERIFY(m.geoeffnet.empty());
+
+        // HTML after the pictures are loaded; ".HTML" is kept and opened, ".htm" is not opened,
+        // a name without extension with the first type becomes ".html".
+        const struct {
+            const char* name;
+            const char* datei;
+            bool oeffnen;
+        } seiten[] = {{"Bericht.HTML", "Bericht.HTML", true},
+                      {"seite.htm", "seite.htm", false},
+                      {"ohne", "ohne.html", true}};
+        for (const auto& fall : seiten) {
+            m.geoeffnet.clear();
+            speichern_als(ort + "/" + fall.name, 0, [&](QFileDialog* dialog) {
+                QCOMPARE(dialog->directory().absolutePath(), ort); // the report folder now
+            });
+            f.bericht_speichern();
+            QCOMPARE(f.status->text(), QString("Vorschaubilder für den Bericht werden geladen …"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.status->text(),
+                                      QString("Bericht gespeichert: ") + fall.datei, 20000);
+            const std::string html = lies(m.ort / fall.datei);
+            QVERIFY(html.starts_with("<!DOCTYPE html>"));
+            QVERIFY(html.find("data:image/png;base64,") != std::string::npos);
+            QCOMPARE(m.geoeffnet.size(), std::size_t{fall.oeffnen ? 1u : 0u});
+            if (fall.oeffnen) QCOMPARE(m.geoeffnet.front(), (m.ort / fall.datei).string());
+        }
+    }
+
+    void bericht_der_nicht_geschrieben_werden_kann() {
+        Aufbau a;
+        a.fenster->_status("vorher");
+        QString titel, text;
+        bei_dialog([&](QWidget* dialog) {
+            titel = dialog->windowTitle();
+            text = static_cast<QMessageBox*>(dialog)->text();
+        });
+        const std::string pfad = (daten / "fehlt" / "x.csv").string();
+        a.fenster->_bericht_schreiben(pfad, {}, {});
+        QCOMPARE(titel, QString("Ruckelwacht"));
+        QCOMPARE(text, QString::fromStdString("Der Bericht konnte nicht gespeichert werden:\n"
+                                              "No such file or directory: " +
+                                              pfad));
+        QVERIFY(a.fenster->status->text().isEmpty());
+    }
+
+    void beenden_waehrend_die_bilder_laden_schreibt_keinen_bericht() {
+        MitStellen m;
+        QVERIFY(ruhig(m.f));
+        speichern_als(QString::fromStdString((m.ort / "nie.html").string()), 0);
+        m.f.bericht_speichern();
+        m.f.beenden();
+        // The report thread ends and hands its report over; nobody writes it any more.
+        QTRY_VERIFY_WITH_TIMEOUT(!m.f.meldungen.leer(), 20000);
+        QTest::qWait(200);
+        QVERIFY(!fs::exists(m.ort / "nie.html"));
+        QVERIFY(!m.f.meldungen.leer());
+    }
+
+    void behebungsfenster_fuer_stelle_und_standbild() {
+        MitStellen m;
+        Fenster& f = m.f;
+        m.a.wurzel->show(); // for the double click
+        QVERIFY(QTest::qWaitForWindowExposed(m.a.wurzel));
+        QVERIFY(ruhig(f));
+        f.dateiliste->topLevelItem(0)->setSelected(true);
+        QCOMPARE(f.fundliste->topLevelItemCount(), 3);
+        const rwt::analyse::StandPtr e = f.ergebnisse.begin()->second->stand();
+        const std::optional<std::string> ausdruck = rwt::behebung::ae_ausdruck(*e);
+        QVERIFY(ausdruck);
+        const auto texte = [](const QWidget* fenster) {
+            QStringList t;
+            for (const QLabel* l : fenster->findChildren<QLabel*>())
+                t << l->text();
+            return t;
+        };
+        const auto knoepfe = [](const QWidget* fenster) {
+            QStringList t;
+            for (const QPushButton* k : fenster->findChildren<QPushButton*>())
+                t << k->text();
+            return t;
+        };
+
+        // The first spot, by its button.
+        f.knopf_beheben->click();
+        QPointer<QWidget> erstes = f._behebungsfenster;
+        QVERIFY(erstes && erstes->isVisible());
+        QCOMPARE(erstes->parentWidget(), f.wurzel);
+        QVERIFY(!erstes->isModal());
+        QCOMPARE(erstes->windowTitle(), QString("So beheben – a_stellen.mkv"));
+        QCOMPARE(erstes->size(), QSize(860, 660));
+        QCOMPARE(erstes->minimumSize(), QSize(560, 420));
+        const std::optional<rwt::behebung::Behebung> b = f._behebung_fuer(*e, 1);
+        QVERIFY(b);
+        const QStringList etiketten = texte(erstes);
+        QCOMPARE(etiketten.size(), 4);
+        QCOMPARE(etiketten[0],
+                 "Stelle 1 · 00:00:01:14 – 00:00:01:15 · " + f.fundliste->topLevelItem(0)->text(1));
+        QCOMPARE(etiketten[1], QString::fromStdString("Ursache (vermutlich): " + b->titel));
+        QCOMPARE(etiketten[2], QString::fromStdString(b->ursache));
+        QCOMPARE(etiketten[3], QString::fromStdString("Betrifft Stellen 1–2. " +
+                                                      rwt::behebung::hinweis_timecode()));
+        auto* reiter = erstes->findChild<QTabWidget*>();
+        QCOMPARE(reiter->tabText(0), QString("Premiere Pro"));
+        QCOMPARE(reiter->tabText(1), QString("After Effects"));
+        // Numbered steps, the numbers bold; the expression under its heading, fixed-width.
+        const QTextEdit* premiere = f.behebung_texte.at("premiere");
+        QVERIFY(premiere->isReadOnly());
+        QCOMPARE(premiere->document()->blockCount(), static_cast<int>(b->premiere.size()));
+        const QTextBlock erster = premiere->document()->firstBlock();
+        QCOMPARE(erster.text(), QString::fromStdString("1. " + b->premiere.front()));
+        QCOMPARE(erster.begin().fragment().text(), QString("1. "));
+        QCOMPARE(erster.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY((++erster.begin()).fragment().charFormat().fontWeight() != QFont::Bold);
+        const QString ae = f.behebung_texte.at("after_effects")->toPlainText();
+        const QString kopf = "Ausdruck für die Zeitverzerrung (alle Stellen dieser Datei):";
+        QVERIFY(ae.startsWith("1. "));
+        QVERIFY(ae.endsWith("\n\n" + kopf + "\n" + QString::fromStdString(*ausdruck)));
+        const QTextBlock letzter = f.behebung_texte.at("after_effects")->document()->lastBlock();
+        QVERIFY(QFontInfo(letzter.charFormat().font()).fixedPitch());
+        QCOMPARE(knoepfe(erstes), (QStringList{"After-Effects-Ausdruck kopieren", "Schließen"}));
+
+        // Copying puts the expression on the clipboard and says so.
+        QGuiApplication::clipboard()->setText("vorher");
+        erstes->findChild<QPushButton*>("kopieren")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(*ausdruck));
+        QCOMPARE(f.status->text(), QString("After-Effects-Ausdruck kopiert."));
+
+        // The second spot by a double click: one window, where the first one was moved to.
+        erstes->setGeometry(130, 90, 700, 500);
+        const QRect lage = erstes->geometry();
+        QTreeWidgetItem* zweite = f.fundliste->topLevelItem(1);
+        const QPoint mitte = f.fundliste->visualItemRect(zweite).center();
+        QTest::mouseClick(f.fundliste->viewport(), Qt::LeftButton, {}, mitte);
+        QTest::mouseDClick(f.fundliste->viewport(), Qt::LeftButton, {}, mitte);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(erstes.isNull());
+        QWidget* zweites = f._behebungsfenster;
+        QVERIFY(zweites);
+        QCOMPARE(zweites->geometry(), lage);
+        QVERIFY(texte(zweites)[0].startsWith("Stelle 2 · 00:00:02:19"));
+        QCOMPARE(f.wurzel->findChildren<QDialog*>().size(), 1);
+
+        // The still, from the Help menu: no expression and no copy button; Escape closes it.
+        f.fundliste->setCurrentItem(f.fundliste->topLevelItem(2));
+        menue(f.wurzel, "Hilfe")->actions().at(0)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<QWidget> standbild = f._behebungsfenster;
+        QVERIFY(texte(standbild)[0].startsWith("Stelle 3 · 00:00:03:05"));
+        QCOMPARE(knoepfe(standbild), QStringList{"Schließen"});
+        QVERIFY(!f.behebung_texte.at("after_effects")->toPlainText().contains(kopf));
+        QTest::keyClick(standbild, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(standbild.isNull() && !f._behebungsfenster);
+        QVERIFY(!f.behebung_texte.at("premiere"));
+
+        // In English, for a remedy window opened in an English run.
+        rwt::sprache::setze("en");
+        f.fundliste->setCurrentItem(f.fundliste->topLevelItem(0));
+        f.behebung_zeigen();
+        QCOMPARE(f._behebungsfenster->windowTitle(), QString("How to fix – a_stellen.mkv"));
+        const QStringList englisch = texte(f._behebungsfenster);
+        QCOMPARE(englisch[0].section(" · ", 0, 0), QString("Spot 1"));
+        QVERIFY2(englisch[3].startsWith("Applies to spots 1–2. The timecodes "),
+                 qPrintable(englisch[3]));
+        QCOMPARE(knoepfe(f._behebungsfenster),
+                 (QStringList{"Copy After Effects expression", "Close"}));
+        f._behebungsfenster->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // No spot selected: nothing opens.
+        f.fundliste->clearSelection();
+        f.behebung_zeigen();
+        QVERIFY(!f._behebungsfenster);
+    }
+
+    void info_und_lizenzen() {
+        Aufbau a;
+        QString titel, text, einzelheiten;
+        bei_dialog([&](QWidget* dialog) {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            titel = box->windowTitle();
+            text = box->text();
+            einzelheiten = box->informativeText();
+        });
+        menue(a.wurzel, "Hilfe")->actions().at(4)->trigger();
+        QCOMPARE(titel, QString("Über Ruckelwacht"));
+        QCOMPARE(text, QString("Ruckelwacht 1.4.1"));
+        QCOMPARE(einzelheiten, QString("Findet Freeze Frames in Videos.\n\n© 2026 "
+                                       "Ruckelwacht-Entwickler\nAlle Rechte vorbehalten.\n\n"
+                                       "ruckelwacht.de/\nSupport: support@ruckelwacht.de\n\n"
+                                       "Lizenzvereinbarung und Open-Source-Hinweise: Hilfe → "
+                                       "Lizenzvereinbarung und Lizenzen."));
+
+        // The notices: one window, brought back to the front when asked again.
+        QAction* lizenzen = menue(a.wurzel, "Hilfe")->actions().at(5);
+        lizenzen->trigger();
+        QPointer<QWidget> fenster = a.fenster->_lizenzfenster;
+        QVERIFY(fenster && fenster->isVisible());
+        QCOMPARE(fenster->windowTitle(), QString("Lizenzen – Ruckelwacht"));
+        QCOMPARE(fenster->size(), QSize(780, 600));
+        QCOMPARE(fenster->minimumSize(), QSize(480, 300));
+        QVERIFY(a.fenster->lizenzfeld->isReadOnly());
+        QVERIFY(a.fenster->lizenzfeld->toPlainText().startsWith("Ruckelwacht 1.4.1\n"));
+        QVERIFY(a.fenster->lizenzfeld->toPlainText().contains("VERWENDETE OPEN-SOURCE-SOFTWARE"));
+        QVERIFY(QFontInfo(a.fenster->lizenzfeld->document()->defaultFont()).fixedPitch());
+        fenster->hide();
+        lizenzen->trigger();
+        QCOMPARE(a.fenster->_lizenzfenster.data(), fenster.data());
+        QVERIFY(fenster->isVisible());
+        QCOMPARE(a.wurzel->findChildren<QDialog*>().size(), 1);
+        QTest::keyClick(fenster, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(fenster.isNull() && !a.fenster->lizenzfeld);
+    }
+
+    void beenden_speichert_bevor_es_auf_die_analyse_wartet() {
+        Aufbau a;
+        Fenster& f = *a.fenster;
+        // An analysis that ends only once the settings are on disk.
+        f._geteilt->arbeit_beginnt();
+        std::thread analyse([g = f._geteilt, datei = daten / "einstellungen.json"] {
+            while (!fs::exists(datei))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            g->arbeit_endet();
+        });
+        QElapsedTimer uhr;
+        uhr.start();
+        f.beenden();
+        const qint64 dauer = uhr.elapsed();
+        analyse.join();
+        QVERIFY(f.abbruch && f.beendet);
+        QVERIFY2(dauer < 2500, qPrintable(QString::number(dauer))); // not the whole 3 s
+        QVERIFY(!f._zeitgeber->isActive());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a.wurzel.isNull());
     }
 
     void diagramm_raender_data() {
