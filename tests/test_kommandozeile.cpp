@@ -346,8 +346,10 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
 #endif
     Lauf ohne = rwt_starten({"--html", ablage.ordner + "/nix/r"});
 #ifdef RWT_MIT_FENSTER
-    EXPECT_EQ(ohne.code, -1);
+    // A platform that does not exist ends the run like a missing display, not with an abort.
+    EXPECT_EQ(ohne.code, 2);
     EXPECT_NE(ohne.fehler.find("\"keine\""), std::string::npos) << ohne.fehler;
+    EXPECT_NE(ohne.fehler.find("Kein Bildschirm gefunden: "), std::string::npos) << ohne.fehler;
 #else
     EXPECT_EQ(ohne.code, 2);
     EXPECT_EQ(ohne.fehler, "Diese Ausgabe von Ruckelwacht hat noch keine Oberfläche.\n");
@@ -368,6 +370,13 @@ TEST(RwtProgramm, BerichtsordnerWirdGeprueftBevorDateienGesuchtWerden) {
         EXPECT_EQ(lauf.code, 2);
         EXPECT_EQ(lauf.fehler, text);
     }
+    // A display that is named but cannot be reached (a stale DISPLAY after a remote login).
+    ohne_sitzung.setze("DISPLAY", ":97");
+    Lauf unerreichbar = rwt_starten({}, "en");
+    EXPECT_EQ(unerreichbar.code, 2);
+    EXPECT_NE(unerreichbar.fehler.find("No display found: the window needs a graphical session"),
+              std::string::npos)
+        << unerreichbar.fehler;
 #endif
 }
 
@@ -548,8 +557,12 @@ TEST(RwtProgramm, OhnePfadeOderMitGuiOeffnetDasFenster) {
     umgebung.setze("QT_QPA_PLATFORM", "keine");
     for (const Liste& argumente : {Liste{}, Liste{"-q"}, Liste{"--gui", ablage.video}}) {
         Lauf lauf = rwt_starten(argumente, "en");
-        EXPECT_EQ(lauf.code, -1);
+        EXPECT_EQ(lauf.code, 2);
         EXPECT_NE(lauf.fehler.find("\"keine\""), std::string::npos) << lauf.fehler;
+        EXPECT_TRUE(lauf.fehler.ends_with("No display found: the window needs a graphical session "
+                                          "(DISPLAY or WAYLAND_DISPLAY). For the command line: rwt "
+                                          "--help\n"))
+            << lauf.fehler;
         EXPECT_EQ(lauf.aus, "");
     }
 }

@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QMetaEnum>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 extern "C" {
@@ -25,6 +27,8 @@ extern "C" {
 namespace rwt::oberflaeche {
 
 namespace {
+
+using sprache::t;
 
 // Where an error escaped: the event and the object it was meant for.
 std::string ereignis_text(const QObject* empfaenger, const QEvent* ereignis) {
@@ -52,6 +56,28 @@ void windows_start() {
     }
 }
 #endif
+
+// The toolkit ends the process from inside its constructor when it finds no usable display (a
+// stale DISPLAY, a platform name that does not exist). That would be an abort with a core file;
+// instead the user reads why, in their language, and the run ends with 2 like any other failure
+// to start. Other messages keep going where they went.
+QtMessageHandler voriger_empfaenger = nullptr;
+
+void beim_aufbau(QtMsgType art, const QMessageLogContext& ort, const QString& text) {
+    if (art != QtFatalMsg) {
+        if (voriger_empfaenger) voriger_empfaenger(art, ort, text);
+        return;
+    }
+    // The toolkit's own closing text advises reinstalling, which would not help; its warnings
+    // just before already name the display or platform it could not use.
+    const std::string meldung = t("Kein Bildschirm gefunden: Das Fenster braucht eine grafische "
+                                  "Sitzung (DISPLAY oder WAYLAND_DISPLAY). Für die "
+                                  "Kommandozeile: rwt --help") +
+                                "\n";
+    std::fwrite(meldung.data(), 1, meldung.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
 
 void melde(const std::exception_ptr& fehler, const std::string& wo, QWidget* eltern) {
     const Fehlerangabe angabe = beschreibe(fehler);
@@ -88,7 +114,9 @@ void starte(const std::vector<std::string>& dateien) {
             static int argc = 1;
             static char name[] = "ruckelwacht";
             static char* argv[] = {name, nullptr};
+            voriger_empfaenger = qInstallMessageHandler(beim_aufbau);
             eigene = std::make_unique<Anwendung>(argc, argv);
+            qInstallMessageHandler(voriger_empfaenger);
         }
         QApplication::setApplicationName(QString::fromUtf8(NAME.data(), NAME.size()));
         QApplication::setApplicationVersion(QString::fromUtf8(VERSION.data(), VERSION.size()));
