@@ -130,7 +130,7 @@ void male_grafik(Grafik grafik, int index, AVFrame* bild) {
     case Grafik::titel: {
         const double groesse = std::min(1.0, 0.4 + 0.02 * index);
         const int tb = static_cast<int>(w * 0.6 * groesse), th = h / 6;
-        const int tx = (w - tb) / 2 + std::max(0, 40 - 2 * index), ty = h / 2 - th / 2;
+        const int tx = (w - tb) / 2 + 40 - 2 * (index % 40), ty = h / 2 - th / 2;
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tb; ++x)
                 if (schrift(static_cast<int>(x / groesse), static_cast<int>(y / groesse)))

@@ -21,7 +21,8 @@ enum class Grafik {
     laufschrift,  // a ticker: a band across the whole width whose lettering scrolls 3 px a frame
     bild_im_bild, // a picture-in-picture window at the top right (a ninth of the picture) with
                   // its own pan
-    titel,        // an animated title in the middle: lettering that slides in and grows
+    titel,        // an animated title in the middle: lettering that grows in and keeps sliding
+                  // left by 2 px a frame, starting over every 40 frames
 };
 // Paints `grafik` as it stands in frame `index` over the picture already in `bild` (8-bit
 // planar YUV; luma only, chroma stays the footage's).
