@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <random>
 
 namespace {
@@ -20,7 +21,7 @@ double prozessorzeit() {
 }
 
 struct Reihe {
-    std::vector<double> s, mittel;
+    std::vector<double> s, mittel, grossteil;
     std::vector<bool> identisch, schwarz, keyframe;
     rwt::Bruch fps;
 };
@@ -35,6 +36,7 @@ Reihe footage(std::size_t n, std::int64_t fps) {
     r.fps = rwt::Bruch{fps};
     r.s.resize(n);
     r.mittel.resize(n);
+    r.grossteil.resize(n);
     r.identisch.assign(n, false);
     r.schwarz.assign(n, false);
     r.keyframe.assign(n, false);
@@ -62,24 +64,33 @@ Reihe footage(std::size_t n, std::int64_t fps) {
                           : wiederholung ? zufall(0.0, 0.2)
                                          : s * zufall(0.2, 0.3);
             r.keyframe[k] = k % static_cast<std::size_t>(fps) == 0;
+            // Most of the picture changes less than its largest block; now and then a lower
+            // third moves over footage that repeats.
+            r.grossteil[k] = wiederholung ? zufall(0.0, 0.3) : s * zufall(0.4, 0.7);
+            if (i > 0 && zufall(0, 1) < 0.002) r.grossteil[k] = zufall(0.0, 0.3);
         }
     }
     const auto muster_von = static_cast<std::size_t>(600 * rate);
     for (std::size_t i = muster_von;
          i < std::min(n, muster_von + static_cast<std::size_t>(120 * rate)); i += 25)
-        r.s[i] = 0.0, r.mittel[i] = 0.0, r.identisch[i] = true;
-    if (n > 0) r.s[0] = r.mittel[0] = INFINITY;
+        r.s[i] = 0.0, r.mittel[i] = 0.0, r.grossteil[i] = 0.0, r.identisch[i] = true;
+    if (n > 0) r.s[0] = r.mittel[0] = r.grossteil[0] = INFINITY;
     return r;
 }
 
+// The third argument: 1 evaluates the change of most of the picture as well (partial freezes),
+// as every measured file does; 0 the largest block change alone.
 void BM_werte_aus(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Reihe r = footage(n, state.range(1));
+    std::optional<std::span<const double>> grossteil;
+    if (state.range(2)) grossteil = r.grossteil;
     std::size_t stellen = 0;
     const double start = prozessorzeit();
     for (auto _ : state) {
         auto a = rwt::erkennung::werte_aus(r.s, r.identisch, r.schwarz, r.keyframe, r.fps,
-                                           Einstellungen{}, std::span<const double>(r.mittel));
+                                           Einstellungen{}, std::span<const double>(r.mittel),
+                                           grossteil);
         stellen = a.gruppen.size();
         benchmark::DoNotOptimize(a);
     }
@@ -91,9 +102,11 @@ void BM_werte_aus(benchmark::State& state) {
     state.counters["anteil_am_ziel"] = je_auswertung / (0.040 * static_cast<double>(n) / 216000.0);
 }
 BENCHMARK(BM_werte_aus)
-    ->Args({216000, 60})  // one hour at 60 fps
-    ->Args({360000, 50})  // two hours at 50 fps
-    ->Args({2160000, 60}) // ten hours at 60 fps
+    ->Args({216000, 60, 0}) // one hour at 60 fps
+    ->Args({216000, 60, 1})
+    ->Args({360000, 50, 0}) // two hours at 50 fps
+    ->Args({360000, 50, 1})
+    ->Args({2160000, 60, 1}) // ten hours at 60 fps
     ->Unit(benchmark::kMillisecond);
 
 // The motion level alone, against the plain per-position window sort it must agree with.

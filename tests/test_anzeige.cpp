@@ -14,6 +14,7 @@ using erkennung::ART_DOPPELT;
 using erkennung::ART_FREEZE;
 using erkennung::ART_SCHWARZ;
 using erkennung::ART_STANDBILD;
+using erkennung::ART_TEILWEISE;
 using erkennung::Auswertung;
 using erkennung::FreezeGruppe;
 
@@ -56,11 +57,13 @@ TEST_F(AnzeigeSprache, ArtenWerdenUebersetzt) {
     sprache::setze("de");
     EXPECT_EQ(art_name(ART_DOPPELT), "Doppelter Frame");
     EXPECT_EQ(art_name(ART_SCHWARZ), "Schwarzbild");
+    EXPECT_EQ(art_name(ART_TEILWEISE), "Teilweiser Freeze");
     sprache::setze("en");
     EXPECT_EQ(art_name(ART_DOPPELT), "Duplicate frame");
     EXPECT_EQ(art_name(ART_FREEZE), "Freeze");
     EXPECT_EQ(art_name(ART_STANDBILD), "Still");
     EXPECT_EQ(art_name(ART_SCHWARZ), "Black");
+    EXPECT_EQ(art_name(ART_TEILWEISE), "Partial freeze");
 }
 
 TEST_F(AnzeigeSprache, ZahlMitHoechstensZweiDezimalen) {

@@ -418,7 +418,9 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
               1},
              {{}, Seite::anfang, "schnitt", "Wiederholung am Anfang einer Einstellung", 4, 6},
              {{}, Seite::ende, "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
-             {{}, Seite::keine, "einzeln", "Einzelne Wiederholung", 4, 5}}) {
+             {{}, Seite::keine, "einzeln", "Einzelne Wiederholung", 4, 5},
+             {erkennung::ART_TEILWEISE, Seite::anfang, "teilweise",
+              "Teilweiser Freeze: Das Material unter den Grafiken wiederholt sich", 4, 2}}) {
         Behebung b = _fuer_stelle(f.art, f.seite, tcs);
         EXPECT_EQ(b.art, f.ursache);
         EXPECT_EQ(b.titel, f.titel);
@@ -473,7 +475,8 @@ TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
                                     _fuer_stelle(erkennung::ART_STANDBILD, Seite::keine, {"x"}),
                                     _fuer_stelle(std::nullopt, Seite::anfang, {"x"}),
                                     _fuer_stelle(std::nullopt, Seite::ende, {"x"}),
-                                    _fuer_stelle(std::nullopt, Seite::keine, {"x"})};
+                                    _fuer_stelle(std::nullopt, Seite::keine, {"x"}),
+                                    _fuer_stelle(erkennung::ART_TEILWEISE, Seite::keine, {"x"})};
         std::string text;
         for (const Behebung& b : liste)
             text += alle_texte(b);
@@ -543,6 +546,29 @@ TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
     EXPECT_EQ(zuordnung.at(700), &p[3]);
 
     EXPECT_TRUE(plan(a, {}, 25.0, tc25).empty());
+}
+
+TEST_F(BehebungSprache, TeilweiseFreezesOhneAusdruck) {
+    // Partial freezes share one cause; the time-remap expression leaves them alone, since it
+    // would remap the graphics over the footage too, and says so.
+    sprache::setze("de");
+    FreezeGruppe teil1 = freeze(100, 101), teil2 = freeze(300, 302);
+    teil1.art = teil2.art = erkennung::ART_TEILWEISE;
+    const Auswertung a = auswertung(1000, {teil1, freeze(200, 201), teil2});
+    const std::vector<Behebung> p = plan(a, a.gruppen, 25.0, tc25);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].art, "teilweise");
+    EXPECT_EQ(p[0].stellen, (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(p[1].art, "einzeln");
+    EXPECT_TRUE(beginnt_mit(p[0].after_effects[1], "Der Ausdruck für die Zeitverzerrung hilft "
+                                                   "hier nicht"));
+    EXPECT_NE(p[0].after_effects[0].find("Gewollt: Ebene → Frame-Überblendung"), std::string::npos)
+        << p[0].after_effects[0];
+
+    const Zwischenbilder z = zwischenbilder(a);
+    EXPECT_EQ(z.ziele, (std::map<std::int64_t, double>{{201, 201.5}}));
+    EXPECT_EQ(z.offen, (std::vector<FreezeGruppe>{teil1, teil2}));
+    EXPECT_TRUE(zwischenbilder(auswertung(1000, {teil1})).ziele.empty());
 }
 
 TEST(Behebung, FuerDateiBrauchtMessungUndAuswertung) {

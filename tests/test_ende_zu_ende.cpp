@@ -11,9 +11,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -593,4 +595,125 @@ TEST(EndeZuEnde, FortschrittNurAmTerminal) {
                             "\\r {80}\\r");
     EXPECT_TRUE(std::regex_match(lauf.fehler, muster)) << lauf.fehler;
     EXPECT_NE(lauf.fehler.find(loeschen), std::string::npos);
+}
+
+namespace {
+
+// Footage under graphics that keep moving: a pan with grain in which the footage alone repeats
+// its picture at the given spots (each a held frame and one or two repeats), at the quality an
+// editor exports (H.264, CRF 20).
+void unter_grafik(const std::string& pfad, int frames, const std::vector<Stelle>& stellen,
+                  const std::function<void(int index, int bild, AVFrame*)>& male) {
+    std::vector<int> bild(static_cast<std::size_t>(frames));
+    for (int i = 1; i < frames; ++i) {
+        const bool wiederholt = std::any_of(stellen.begin(), stellen.end(), [i](const Stelle& s) {
+            return i > s.start && i < s.start + s.frames;
+        });
+        bild[static_cast<std::size_t>(i)] = bild[static_cast<std::size_t>(i) - 1] + !wiederholt;
+    }
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 320;
+    o.hoehe = 240;
+    o.gop = 25;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "20"}};
+    testhilfe::schreibe_clip(
+        pfad, o, frames, [&](int i, AVFrame* b) { male(i, bild[static_cast<std::size_t>(i)], b); });
+}
+
+std::string teilweise_ordner() {
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string ordner = testhilfe::testordner() + "/teilweise";
+    fs::create_directories(ordner);
+    return ordner;
+}
+
+} // namespace
+
+TEST(EndeZuEnde, TeilweiserFreezeUnterBewegterGrafik) {
+    // The footage stutters for one or two frames while a lower third, a ticker or a
+    // picture-in-picture window keeps moving over it: the largest block change comes from the
+    // graphics, yet every repeat is a spot of its own kind at its timecode.
+    using testhilfe::Grafik;
+    const std::vector<Stelle> stellen{{40, 2}, {90, 3}, {150, 2}};
+    const std::string ordner = teilweise_ordner();
+    for (const auto& [name, grafik] : {std::pair{"kasten.mp4", Grafik::kasten},
+                                       std::pair{"laufschrift.mp4", Grafik::laufschrift},
+                                       std::pair{"bild-im-bild.mp4", Grafik::bild_im_bild}}) {
+        const std::string pfad = ordner + "/" + name;
+        unter_grafik(pfad, 200, stellen, [g = grafik](int i, int bild, AVFrame* b) {
+            testhilfe::male_kamerafahrt(bild, b, 1.0, 3.0);
+            testhilfe::male_grafik(g, i, b);
+        });
+        Lauf lauf = rwt_starten({pfad});
+        EXPECT_EQ(lauf.code, 1) << name; // a partial freeze counts as a freeze
+        auto liste = zeilen(lauf.aus);
+        ASSERT_FALSE(liste.empty()) << name;
+        EXPECT_EQ(liste[0],
+                  "FREEZE  " + std::string(name) + "  –  3 Stellen, 4 wiederholte Frames");
+        pruefe_stellen(liste, 1, stellen25(stellen, "Teilweiser Freeze"));
+        EXPECT_EQ(ursachen(lauf.aus),
+                  std::vector<std::string>{"Ursache (vermutlich): Teilweiser Freeze: Das Material "
+                                           "unter den Grafiken wiederholt sich – Stellen 1–3"})
+            << name;
+    }
+
+    // The reports and the markers name the kind; the expression leaves these spots alone, since
+    // it would make the graphics stutter.
+    const std::string pfad = ordner + "/kasten.mp4";
+    const std::string csv = ordner + "/b.csv", json = ordner + "/b.json", edl = ordner + "/m.edl";
+    Lauf englisch = rwt_starten({"--csv", csv, "--json", json, "--marker", edl, pfad}, "en");
+    EXPECT_EQ(englisch.code, 1) << englisch.fehler;
+    const std::string csv_text = testhilfe::lies_datei(csv);
+    EXPECT_NE(csv_text.find(",1,Partial freeze,,00:00:01:15,00:00:01:16,"), std::string::npos)
+        << csv_text;
+    const std::string json_text = testhilfe::lies_datei(json);
+    EXPECT_NE(json_text.find("\"art\": \"Partial freeze\""), std::string::npos);
+    EXPECT_NE(json_text.find("\"after_effects_ausdruck\": null"), std::string::npos);
+    EXPECT_NE(json_text.find("The time-remap expression does not help here"), std::string::npos);
+    const std::string edl_text = testhilfe::lies_datei(edl);
+    EXPECT_NE(edl_text.find("Partial freeze 3"), std::string::npos) << edl_text;
+}
+
+TEST(EndeZuEnde, KeinTeilweiserFreezeWoNurEinKleinerTeilSichBewegt) {
+    // Footage in which only a small part moves by nature: a presenter in front of a static set,
+    // a screen recording with a moving pointer, a photo under an animated title, and a pan that
+    // dips to black under a running ticker. None has a spot, and no level finds a partial freeze
+    // (the most sensitive one may still doubt where the presenter's gesture comes to rest).
+    using testhilfe::Grafik;
+    const std::string ordner = teilweise_ordner();
+    struct Fall {
+        std::string name;
+        std::function<void(int, AVFrame*)> male;
+    };
+    const std::vector<Fall> faelle{
+        {"sprecher.mp4", testhilfe::male_sprecher},
+        {"bildschirm.mp4", testhilfe::male_bildschirm},
+        {"foto-unter-titel.mp4",
+         [](int i, AVFrame* b) {
+             testhilfe::male_kamerafahrt(1000, b, 1.0, 3.0);
+             testhilfe::male_grafik(Grafik::titel, i, b);
+         }},
+        {"blende-unter-laufschrift.mp4",
+         [](int i, AVFrame* b) {
+             const double hell = i < 60    ? 1.0
+                                 : i < 80  ? 1.0 - (i - 60) / 20.0
+                                 : i < 110 ? 0.0
+                                 : i < 130 ? (i - 110) / 20.0
+                                           : 1.0;
+             testhilfe::male_kamerafahrt(i, b, hell, 3.0);
+             testhilfe::male_grafik(Grafik::laufschrift, i, b);
+         }},
+    };
+    for (const Fall& f : faelle) {
+        const std::string pfad = ordner + "/" + f.name;
+        unter_grafik(pfad, 200, {}, [&f](int i, int, AVFrame* b) { f.male(i, b); });
+        EXPECT_EQ(rwt_starten({"-q", pfad}).aus,
+                  "OK      " + f.name + "  –  Keine Freeze Frames\n");
+        for (const char* stufe : {"gering", "normal", "hoch"}) {
+            Lauf lauf = rwt_starten({"-e", stufe, pfad});
+            EXPECT_EQ(lauf.aus.find("Teilweiser Freeze"), std::string::npos) << stufe << lauf.aus;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace rwt;
@@ -79,8 +80,26 @@ struct Reihe {
         return *this;
     }
     Auswertung aus(std::string_view stufe = "normal") const {
+        std::optional<std::span<const double>> teil;
+        if (!grossteil.empty()) teil = grossteil;
         return werte_aus(s, identisch, schwarz, keyframe, fps,
-                         Einstellungen{std::string(stufe), false}, std::span<const double>(mittel));
+                         Einstellungen{std::string(stufe), false}, std::span<const double>(mittel),
+                         teil);
+    }
+
+    // The change of most of the picture, where it differs from the largest block's: footage
+    // under graphics that move by `grafik` on every frame.
+    std::vector<double> grossteil;
+    static Reihe unter_grafik(std::size_t n, double footage, double grafik = 80.0) {
+        Reihe r = bewegt(n, grafik);
+        r.grossteil.assign(n, footage);
+        r.grossteil[0] = INF;
+        return r;
+    }
+    // The footage alone repeats at k: most of the picture barely changes, the graphics go on.
+    Reihe& teilweise(std::size_t k, double wert = 0.2) {
+        grossteil[k] = wert;
+        return *this;
     }
 };
 
@@ -841,6 +860,78 @@ TEST_F(ErkennungSprache, QuellrateEinerKurzenKadenzAusIhrerPeriode) {
     EXPECT_EQ(analyse::zahl(a.muster[0].quell_fps), "23.98");
     // Doubled pictures: one repeat in a period of two.
     EXPECT_EQ(verdoppelt_verlustbehaftet(41, 2).aus().muster.at(0).quell_fps, 25.0);
+}
+
+TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
+    // Graphics change 80 levels in their largest block on every frame, the footage 12 over most
+    // of the picture; where the footage repeats, only most of the picture shows it.
+    const Auswertung a =
+        Reihe::unter_grafik(300, 12).teilweise(100).teilweise(200, 0.1).teilweise(201, 0.3).aus();
+    ASSERT_EQ(a.gruppen.size(), 2u);
+    EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(a.gruppen[1], (FreezeGruppe{199, 201, 0.3, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(a.wiederholte_frames(), 3);
+    EXPECT_TRUE(a.standbilder.empty());
+    // The largest block change saw no repeat there.
+    EXPECT_TRUE(wo(a.wiederholt).empty());
+
+    // A whole-picture repeat is reported once, as what it is.
+    Reihe ganz = Reihe::unter_grafik(300, 12).teilweise(100);
+    ganz.wiederhole(100, 0.5);
+    const Auswertung g = ganz.aus();
+    ASSERT_EQ(g.gruppen.size(), 1u);
+    EXPECT_EQ(g.gruppen[0].art, ART_DOPPELT);
+
+    // Repeating patterns of the footage form their own pattern, numbered after the others.
+    Reihe muster = Reihe::unter_grafik(400, 12);
+    muster.setze(30, 0.5).setze(60, 0.5).setze(90, 0.5).setze(120, 0.5);
+    for (std::size_t k = 200; k < 400; k += 25)
+        muster.teilweise(k);
+    const Auswertung m = muster.aus();
+    ASSERT_EQ(m.muster.size(), 2u);
+    EXPECT_EQ(m.muster[1].nummer, 2);
+    EXPECT_EQ(m.muster[1].von, 199);
+    EXPECT_EQ(m.muster[1].anzahl, 8);
+    ASSERT_EQ(m.gruppen.size(), 12u);
+    EXPECT_EQ(m.gruppen[4].art, ART_TEILWEISE);
+    EXPECT_EQ(m.gruppen[4].muster, 2);
+}
+
+TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {
+    struct Fall {
+        const char* was;
+        Reihe reihe;
+    };
+    Reihe zwei_in_drei = Reihe::unter_grafik(300, 12);
+    zwei_in_drei.grossteil[150] = 3.0; // the footage slows down: small, but not all-over small
+    Reihe halt = Reihe::unter_grafik(300, 12).teilweise(100).teilweise(101).teilweise(102);
+    const Fall faelle[] = {
+        // A photo under an animated title: most of the picture stands; that is a still.
+        {"Foto unter Titel", Reihe::unter_grafik(300, 0.05).teilweise(100, 0.0)},
+        // A presenter before a static set: most of the picture moves too little to count.
+        {"Sprecher", Reihe::unter_grafik(300, 2.5).teilweise(100, 0.0)},
+        {"Material wird langsamer", zwei_in_drei},
+        // Three repeats in a row are a hold, which is no freeze spot.
+        {"Halt", halt},
+    };
+    for (const Fall& f : faelle)
+        for (const char* stufe : {"gering", "normal", "hoch"}) {
+            const Auswertung a = f.reihe.aus(stufe);
+            EXPECT_TRUE(a.gruppen.empty()) << f.was << " " << stufe;
+            // Stills are what the largest block change shows; the graphics move throughout.
+            EXPECT_TRUE(a.standbilder.empty()) << f.was << " " << stufe;
+        }
+
+    // Where the whole picture moves, most of it adds nothing to what the largest block finds.
+    Reihe r = kadenz_2_3(700, 4);
+    r.setze(300, 40, 0.2).setze(500, 3, 0.5);
+    r.grossteil = r.s;
+    for (double& w : r.grossteil)
+        w *= 0.6;
+    Reihe ohne = r;
+    ohne.grossteil.clear();
+    for (const char* stufe : {"gering", "normal", "hoch"})
+        EXPECT_EQ(r.aus(stufe), ohne.aus(stufe)) << stufe;
 }
 
 TEST(Auswertung, ErneuteAuswertungIstGleich) {

@@ -441,6 +441,30 @@ TEST(Raster, GroessterBlockmittelwertMitRandbloecken) {
     EXPECT_EQ(_raster_schritt(4320), 4);
 }
 
+TEST(Raster, AenderungDesGrossteilsDesBildes) {
+    // A grid of 4 × 4 blocks that all change by 2 levels, except the first k blocks, which change
+    // by 100 (graphics moving over the footage): up to a quarter of them stay out.
+    for (const auto& [k, erwartet] :
+         {std::pair{0, 2.0}, std::pair{4, 2.0}, std::pair{5, 100.0}, std::pair{16, 100.0}}) {
+        std::vector<std::uint8_t> a(64 * 64, 50), b(64 * 64, 52);
+        for (int blk = 0; blk < k; ++blk)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    b[static_cast<std::size_t>((blk / 4 * 16 + y) * 64 + blk % 4 * 16 + x)] = 150;
+        const Unterschied u =
+            _unterschied(Raster{a.data(), 64, 64, 64, 1, 8}, Raster{b.data(), 64, 64, 64, 1, 8});
+        EXPECT_DOUBLE_EQ(u.grossteil, erwartet) << k;
+        EXPECT_DOUBLE_EQ(u.max_blockmittel, k > 0 ? 100.0 : 2.0) << k;
+    }
+    // A grid smaller than a block has no blocks to rank: the plain mean.
+    std::vector<std::uint8_t> a(10 * 200, 0), b(10 * 200, 0);
+    std::fill(b.begin(), b.begin() + 1000, 8);
+    EXPECT_DOUBLE_EQ(
+        _unterschied(Raster{a.data(), 200, 200, 10, 1, 8}, Raster{b.data(), 200, 200, 10, 1, 8})
+            .grossteil,
+        4.0);
+}
+
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
         {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},

@@ -1,5 +1,7 @@
 #include "hilfen/szenen.h"
 
+#include "hilfen/clip.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -77,6 +79,102 @@ void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn
                 bild->data[p][y * bild->linesize[p] + x] =
                     static_cast<std::uint8_t>(std::lround(128 + 60 * v * helligkeit));
             }
+}
+
+namespace {
+
+// Lettering: cells of 3 × 4 pixels, lit or not by a hash of their column and row.
+bool schrift(int x, int y) {
+    if (x < 0 || y < 0) return false;
+    const int zeichen = x / 9, spalte = x / 3 % 3, zeile = y / 4;
+    if (zeichen % 7 == 6) return false; // a gap between words
+    return koerner(zeichen * 3 + spalte, zeile, 7) > 0.45;
+}
+
+void setze(AVFrame* bild, int x, int y, double wert) {
+    if (x < 0 || y < 0 || x >= bild->width || y >= bild->height) return;
+    bild->data[0][y * bild->linesize[0] + x] =
+        static_cast<std::uint8_t>(std::lround(std::clamp(wert, 0.0, 255.0)));
+}
+
+} // namespace
+
+void male_grafik(Grafik grafik, int index, AVFrame* bild) {
+    const int w = bild->width, h = bild->height;
+    switch (grafik) {
+    case Grafik::kasten: {
+        const int kb = w / 4, kh = h / 8, ky = h - kh - h / 16;
+        const int kx = (4 * index) % (w + kb) - kb;
+        for (int y = 0; y < kh; ++y)
+            for (int x = 0; x < kb; ++x)
+                setze(bild, kx + x, ky + y, schrift(x - 4, y - 3) ? 40.0 : 210.0);
+        break;
+    }
+    case Grafik::laufschrift: {
+        const int band = h / 10, oben = h - band - 4;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < w; ++x)
+                setze(bild, x, oben + y, schrift(x + 3 * index, y - 2) ? 230.0 : 30.0);
+        break;
+    }
+    case Grafik::bild_im_bild: {
+        const int pb = w / 3, ph = h / 3, px = w - pb - 8, py = 8;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pb; ++x) {
+                const bool rand = x < 2 || y < 2 || x >= pb - 2 || y >= ph - 2;
+                setze(bild, px + x, py + y,
+                      rand ? 235.0 : 16 + 219 * rauschen(x + 5000 - 4 * index, y + 2 * index));
+            }
+        break;
+    }
+    case Grafik::titel: {
+        const double groesse = std::min(1.0, 0.4 + 0.02 * index);
+        const int tb = static_cast<int>(w * 0.6 * groesse), th = h / 6;
+        const int tx = (w - tb) / 2 + 40 - 2 * (index % 40), ty = h / 2 - th / 2;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tb; ++x)
+                if (schrift(static_cast<int>(x / groesse), static_cast<int>(y / groesse)))
+                    setze(bild, tx + x, ty + y, 235.0);
+        break;
+    }
+    }
+}
+
+void male_sprecher(int index, AVFrame* bild) {
+    const int w = bild->width, h = bild->height;
+    male_kamerafahrt(700, bild); // the set
+    const double schwanken = 6 * std::sin(index * 0.21), winken = 10 * std::sin(index * 0.47);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Head, body and a waving arm, drawn with the figure's own texture.
+            const double mx = w / 2.0 + schwanken, kopf = h / 4.0;
+            const bool im_kopf = std::hypot(x - mx, y - kopf) < h / 10.0;
+            const bool im_koerper =
+                y > kopf + h / 10.0 && std::abs(x - mx) < w / 8.0 + (y - kopf) / 6;
+            const bool im_arm = y > h / 2.0 - 8 + winken && y < h / 2.0 + 4 + winken &&
+                                x > mx + w / 8.0 && x < mx + w / 4.0;
+            double wert = bild->data[0][y * bild->linesize[0] + x];
+            if (im_kopf || im_koerper || im_arm)
+                wert = 30 + 120 * rauschen(static_cast<int>(x - schwanken) + 9000, y);
+            wert += 2 * (2 * koerner(x, y, index + 50'000) - 1); // sensor noise
+            setze(bild, x, y, wert);
+        }
+}
+
+void male_bildschirm(int index, AVFrame* bild) {
+    const int w = bild->width, h = bild->height;
+    male_luma(bild, [&](int x, int y) {
+        if (y < 12) return 60; // menu bar
+        if (x > 20 && x < w / 2 && y > 30 && y < h - 30) return schrift(x, y) ? 40 : 235; // window
+        if (x > w / 2 + 10 && x < w - 20 && y > 50 && y < h / 2) return 180; // another window
+        return 120;                                                          // desktop
+    });
+    // The pointer: a small arrow along a loop.
+    const int px = w / 2 + static_cast<int>((w / 3) * std::sin(index * 0.05)),
+              py = h / 2 + static_cast<int>((h / 3) * std::sin(index * 0.07));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x <= y / 2 + 1; ++x)
+            setze(bild, px + x, py + y, x == y / 2 + 1 || y == 11 ? 0.0 : 255.0);
 }
 
 } // namespace testhilfe

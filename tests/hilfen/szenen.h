@@ -15,6 +15,26 @@ void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit);
 // frame, so a repeated picture repeats its grain as a copied frame does.
 void male_kamerafahrt(int bild_nr, AVFrame* bild, double helligkeit, double korn);
 
+// Graphics laid over footage, moving on every frame whatever the footage under them does.
+enum class Grafik {
+    kasten,       // a lower third: a box with lettering that slides along the bottom, 4 px a frame
+    laufschrift,  // a ticker: a band across the whole width whose lettering scrolls 3 px a frame
+    bild_im_bild, // a picture-in-picture window at the top right (a ninth of the picture) with
+                  // its own pan
+    titel,        // an animated title in the middle: lettering that grows in and keeps sliding
+                  // left by 2 px a frame, starting over every 40 frames
+};
+// Paints `grafik` as it stands in frame `index` over the picture already in `bild` (8-bit
+// planar YUV; luma only, chroma stays the footage's).
+void male_grafik(Grafik grafik, int index, AVFrame* bild);
+
+// A presenter in front of a static set: the set (a still part of the texture, with sensor noise
+// that changes every frame) and a figure in the middle third that sways and gestures.
+void male_sprecher(int index, AVFrame* bild);
+// A screen recording: a still desktop with windows and lettering, and a mouse pointer that moves
+// on every frame.
+void male_bildschirm(int index, AVFrame* bild);
+
 } // namespace testhilfe
 
 #include <vector>

@@ -40,6 +40,8 @@ std::string_view art_deutsch(erkennung::Art art) {
         return n_("Freeze");
     case erkennung::Art::standbild:
         return n_("Standbild");
+    case erkennung::Art::teilweise:
+        return n_("Teilweiser Freeze");
     case erkennung::Art::schwarz:
         break;
     }

@@ -70,6 +70,11 @@ Zwischenbilder zwischenbilder(const Auswertung& auswertung,
     const std::vector<bool> kopie = wiederholungen(auswertung);
     Zwischenbilder ergebnis;
     for (const FreezeGruppe& g : auswertung.gruppen) {
+        // Under graphics that keep moving, remapping the file would make the graphics stutter.
+        if (g.art == erkennung::Art::teilweise) {
+            ergebnis.offen.push_back(g);
+            continue;
+        }
         const std::int64_t k = g.ende - g.start;
         const auto teile = static_cast<double>(k + 1);
         bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);

@@ -22,7 +22,7 @@ namespace rwt::behebung {
 // Remedy guidance for one probable cause.
 struct Behebung {
     std::string art; // machine key: "verdopplung", "bildrate", "tempo", "schwarz", "standbild",
-                     // "schnitt" or "einzeln"
+                     // "teilweise", "schnitt" or "einzeln"
     std::string titel;
     std::string ursache;
     std::vector<std::string> premiere;
@@ -128,8 +128,8 @@ std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
 // The record of a regular pattern (`gesamt` 0: file length unknown).
 Behebung _fuer_muster(const erkennung::Muster& mu, double fps, const TcFunktion& tc,
                       std::int64_t gesamt = 0);
-// The record of spots without pattern: the kind of a still, or none for single repeats, which
-// the side of the cut tells apart.
+// The record of spots without pattern: the kind of a still or of a partial freeze, or none for
+// single repeats, which the side of the cut tells apart.
 Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs);
 

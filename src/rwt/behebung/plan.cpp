@@ -29,12 +29,13 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (const Muster& mu : auswertung.muster)
         muster_nach_nummer.emplace(mu.nummer, &mu);
 
-    // Grouping key: a pattern, a kind of still, or the cut side of a single repeat.
+    // Grouping key: a pattern, a kind of still or of partial freeze, or the cut side of a
+    // single repeat.
     enum class Gruppierung { muster, standbild, einzeln };
     struct Schluessel {
         Gruppierung gruppierung;
         std::int64_t muster = 0;
-        erkennung::Art art = erkennung::Art::freeze; // the kind of a still
+        erkennung::Art art = erkennung::Art::freeze; // the kind of a still or partial freeze
         Seite seite = Seite::keine;                  // the cut side of a single repeat
         auto operator<=>(const Schluessel&) const = default;
     };
@@ -51,7 +52,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
         Schluessel schluessel;
         if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
-        else if (g.standbild())
+        else if (g.standbild() || g.art == erkennung::Art::teilweise)
             schluessel = {Gruppierung::standbild, 0, g.art};
         else
             schluessel = {Gruppierung::einzeln, 0, erkennung::Art::freeze,

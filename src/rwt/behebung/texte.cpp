@@ -182,6 +182,31 @@ constexpr std::string_view EINZELN_PR3 = n_(
     "doppelten Frame mit der Rasierklinge (C) herausschneiden und mit Bearbeiten → Löschen und "
     "Lücke schließen (Ripple Delete) entfernen; die Einstellung wird dadurch kürzer.");
 
+constexpr std::string_view TEILWEISE_TITEL =
+    n_("Teilweiser Freeze: Das Material unter den Grafiken wiederholt sich");
+constexpr std::string_view TEILWEISE_URSACHE = n_(
+    "Das Bild unter den Grafiken (Bauchbinde, Laufschrift, Logo, Bild im Bild) steht für ein oder "
+    "zwei Frames, während die Grafiken weiterlaufen. Die Wiederholung steckt also im Clip "
+    "darunter: eine Tempoänderung oder Zeitneuzuordnung dieses Clips, ein Frame-Haltesegment oder "
+    "schon das Quellmaterial (variable Bildrate, verlorene Bilder).");
+constexpr std::string_view TEILWEISE_PR1 =
+    n_("In der Sequenz zu {ort} springen und den Clip unter den Grafiken auswählen (die Spuren "
+       "der Grafiken dafür kurz ausblenden). Mit „Übereinstimmender Frame“ (Match Frame, Taste F) "
+       "im Quellmonitor öffnen und Frame für Frame prüfen, ob die Wiederholung schon im "
+       "Quellmaterial steckt.");
+constexpr std::string_view TEILWEISE_PR3 =
+    n_("Steckt sie im Quellmaterial: Material mit variabler Bildrate vor dem Schnitt in eine "
+       "feste Bildrate umwandeln (z. B. Adobe Media Encoder) und den Clip ersetzen, oder die "
+       "Stelle mit anderem Material überdecken.");
+constexpr std::string_view TEILWEISE_AE1 =
+    n_("Im After-Effects-Projekt die Ebene unter den Grafiken prüfen: Ist sie im Tempo geändert "
+       "(Spalte „Dehnung“/Stretch nicht 100 %, Zeitverzerrung aktiv) oder ein Frame fixiert? "
+       "Ungewollt → zurücksetzen. Gewollt: ");
+constexpr std::string_view TEILWEISE_AE2 =
+    n_("Der Ausdruck für die Zeitverzerrung hilft hier nicht: Auf die fertige Datei angewandt, "
+       "würde er auch die Grafiken darüber neu berechnen und an dieser Stelle ruckeln lassen. Die "
+       "Wiederholung im Projekt beheben und neu ausgeben.");
+
 // A step joined to the end of another that continues its sentence ("… correct it, or select
 // …"). English starts it in lower case; German keeps the capital, because the shared steps
 // begin with a noun ("Clip", "Ebene"), which German always capitalises.
@@ -391,6 +416,15 @@ Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                 t(STANDBILD_URSACHE),
                 {t(STANDBILD_PR1, ort), t(STANDBILD_PR2), t(_NEU_AUSGEBEN)},
                 {t(STANDBILD_AE1)},
+                {},
+                {}};
+    if (art == erkennung::Art::teilweise)
+        return {"teilweise",
+                t(TEILWEISE_TITEL),
+                t(TEILWEISE_URSACHE),
+                {t(TEILWEISE_PR1, ort), fortgesetzt(t(EINZELN_PR2), t(_OPTISCHER_FLUSS)),
+                 t(TEILWEISE_PR3), t(_NEU_AUSGEBEN)},
+                {fortgesetzt(t(TEILWEISE_AE1), t(_PIXEL_BEWEGUNG)), t(TEILWEISE_AE2)},
                 {},
                 {}};
     if (seite != Seite::keine) {

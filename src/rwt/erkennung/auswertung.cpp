@@ -357,6 +357,22 @@ std::optional<Phase> phase(const std::vector<FreezeGruppe>& gruppen, const Muste
     return std::nullopt;
 }
 
+// The regular patterns among freeze spots (ascending start), with their source rates.
+std::vector<Muster> muster_der_stellen(std::vector<FreezeGruppe>& gruppen, double rate) {
+    std::vector<Muster> muster = _muster(gruppen, rate);
+    // A regular pattern's period tells the source rate exactly: of every `periode` frames,
+    // as many as it has repeat positions are repeats. The mean spacing only approaches it over
+    // long stretches.
+    for (Muster& m : muster)
+        if (const std::optional<Phase> ph = phase(gruppen, m)) {
+            const auto wiederholt_je_periode =
+                static_cast<double>(std::count(ph->reste.begin(), ph->reste.end(), true));
+            const auto periode = static_cast<double>(ph->periode);
+            m.quell_fps = rate * (periode - wiederholt_je_periode) / periode;
+        }
+    return muster;
+}
+
 // What the runs of repeats make of a file: freeze spots, stills and patterns.
 struct Befund {
     std::vector<FreezeGruppe> gruppen;
@@ -373,17 +389,7 @@ Befund befund(const std::vector<bool>& wiederholt, std::span<const double> s,
     Befund b;
     b.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
     b.standbilder = standbilder(maske, s, identisch, schwarz);
-    b.muster = _muster(b.gruppen, rate);
-    // A regular pattern's period tells the source rate exactly: of every `periode` frames,
-    // as many as it has repeat positions are repeats. The mean spacing only approaches it over
-    // long stretches.
-    for (Muster& m : b.muster)
-        if (const std::optional<Phase> ph = phase(b.gruppen, m)) {
-            const auto wiederholt_je_periode =
-                static_cast<double>(std::count(ph->reste.begin(), ph->reste.end(), true));
-            const auto periode = static_cast<double>(ph->periode);
-            m.quell_fps = rate * (periode - wiederholt_je_periode) / periode;
-        }
+    b.muster = muster_der_stellen(b.gruppen, rate);
     return b;
 }
 
@@ -438,6 +444,60 @@ bool ergaenze_muster(const Befund& b, std::span<const double> s, const std::vect
     return !neu.empty();
 }
 
+// The spots, stills and patterns that one change series shows. `mittel` tells a repeat from a
+// frame in which the moving part of the picture nearly stops (absent: no such test).
+Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schnitt,
+                       std::optional<std::span<const double>> mittel,
+                       const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
+                       const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e,
+                       Kennzeichen& f) {
+    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
+    f = kennzeichne(s, pegel, identisch, keyframe, e);
+    // Whole-picture changes count only where there is one for every frame.
+    std::vector<bool> langsam;
+    if (mittel && mittel->size() == s.size()) {
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe);
+        langsam = langsame_bilder(s, *mittel, f);
+    }
+    const std::vector<Paar> stehend = ruhige_passagen(f, rate);
+    Befund b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
+    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
+        b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
+    return b;
+}
+
+// Partial freezes: the footage repeats while graphics over a small part of it (a lower third, a
+// ticker, a picture-in-picture box) keep moving, so the largest block change comes from the
+// graphics. The change of most of the picture shows such a repeat and is judged the same way.
+// It is its own whole-picture measure: a larger box would lift the mean of a repeat above the
+// share that tells a repeat from a frame in which the footage nearly stops. Only what the
+// largest block change leaves unexplained counts: no spot, still or repeat of its own there.
+std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, std::span<const double> g,
+                                            const std::vector<bool>& schnitt,
+                                            const std::vector<bool>& identisch,
+                                            const std::vector<bool>& schwarz,
+                                            const std::vector<bool>& keyframe, double rate,
+                                            const Empfindlichkeit& e) {
+    Kennzeichen f;
+    Befund b = werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, e, f);
+    std::vector<bool> belegt = ganz.wiederholt;
+    for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
+        for (const FreezeGruppe& stelle : *liste)
+            for (std::int64_t k = stelle.start; k <= stelle.ende; ++k)
+                belegt[z(k)] = true;
+    std::vector<FreezeGruppe> teilweise;
+    for (FreezeGruppe& stelle : b.gruppen) {
+        bool frei = true;
+        for (std::int64_t k = stelle.start; k <= stelle.ende && frei; ++k)
+            frei = !belegt[z(k)];
+        if (!frei) continue;
+        stelle.art = ART_TEILWEISE;
+        stelle.muster = 0;
+        teilweise.push_back(stelle);
+    }
+    return teilweise;
+}
+
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
 std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
     if (n <= 1) return std::nullopt;
@@ -451,30 +511,38 @@ std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double 
 Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,
-                     std::optional<std::span<const double>> mittel) {
+                     std::optional<std::span<const double>> mittel,
+                     std::optional<std::span<const double>> grossteil) {
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
     const double rate = nutzbare_rate(fps);
     std::vector<bool> schnitt = schnitt_reihe(s, mittel);
-    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
-    Kennzeichen f = kennzeichne(s, pegel, identisch, keyframe, e);
-    // Whole-picture changes count only where there is one for every frame.
-    std::vector<bool> langsam;
-    if (mittel && mittel->size() == s.size()) {
-        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe);
-        langsam = langsame_bilder(s, *mittel, f);
-    }
-    const std::vector<Paar> stehend = ruhige_passagen(f, rate);
-    Befund b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
-    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
-        b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
+    Kennzeichen f;
+    Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, f);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
     a.standbilder = std::move(b.standbilder);
     a.schwelle = std::move(f.schwelle);
     a.wiederholt = std::move(f.wiederholt);
-    a.schnitte = std::move(schnitt);
     a.muster = std::move(b.muster);
+    if (grossteil && grossteil->size() == s.size()) {
+        std::vector<FreezeGruppe> teilweise =
+            teilweise_freezes(a, *grossteil, schnitt, identisch, schwarz, keyframe, rate, e);
+        // Their own patterns, numbered after the others.
+        const auto vorher = static_cast<std::int64_t>(a.muster.size());
+        for (Muster& m : muster_der_stellen(teilweise, rate)) {
+            m.nummer += vorher;
+            a.muster.push_back(m);
+        }
+        for (FreezeGruppe& g : teilweise) {
+            if (g.muster != 0) g.muster += vorher;
+            a.gruppen.push_back(std::move(g));
+        }
+        std::stable_sort(
+            a.gruppen.begin(), a.gruppen.end(),
+            [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
+    }
+    a.schnitte = std::move(schnitt);
     a.effektive_fps = effektive_rate(a, s.size(), rate);
     return a;
 }
@@ -488,8 +556,10 @@ Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstel
     eigenstaendig.resize(std::max(eigenstaendig.size(), messung.intra.size()));
     for (std::size_t k = 0; k < messung.intra.size(); ++k)
         if (messung.intra[k]) eigenstaendig[k] = true;
+    std::optional<std::span<const double>> grossteil;
+    if (!messung.grossteil.empty()) grossteil = messung.grossteil;
     return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, eigenstaendig,
-                     messung.info.fps, einstellungen, mittel);
+                     messung.info.fps, einstellungen, mittel, grossteil);
 }
 
 } // namespace rwt::erkennung

@@ -17,10 +17,12 @@
 
 namespace rwt::erkennung {
 
-// Kinds of spot. Their texts live with the display code (analyse/anzeige.h).
-enum class Art { doppelt, freeze, standbild, schwarz };
+// Kinds of spot. Their texts live with the display code (analyse/anzeige.h). A partial freeze is
+// a freeze spot whose footage repeats under graphics that keep moving.
+enum class Art { doppelt, freeze, standbild, schwarz, teilweise };
 inline constexpr Art ART_DOPPELT = Art::doppelt;
 inline constexpr Art ART_FREEZE = Art::freeze;
+inline constexpr Art ART_TEILWEISE = Art::teilweise;
 inline constexpr Art ART_STANDBILD = Art::standbild;
 inline constexpr Art ART_SCHWARZ = Art::schwarz;
 
@@ -114,11 +116,14 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
 
 // With mittel (whole-picture mean changes), a frame that the encoder could predict counts as a
 // repeat only where the picture as a whole barely changed against its neighbours; `keyframe`
-// marks the frames coded on their own, where the largest block change alone decides.
+// marks the frames coded on their own, where the largest block change alone decides. With
+// grossteil (the change of most of the picture), repeats of the footage under moving graphics
+// are found in it the same way and added as partial freezes where nothing else is reported.
 Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,
-                     std::optional<std::span<const double>> mittel = std::nullopt);
+                     std::optional<std::span<const double>> mittel = std::nullopt,
+                     std::optional<std::span<const double>> grossteil = std::nullopt);
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen);
 
 // Building blocks, exposed for the tests.

@@ -89,10 +89,17 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer);
 // blocks flush with the bottom and right edges); the plain mean for grids smaller than a block.
 double _max_blockmittel(const Raster& diff, int b = BLOCK);
 
+// Share of the blocks that the change of most of the picture covers: graphics over the footage
+// (a lower third, a ticker, a picture-in-picture box) stay above it.
+inline constexpr double GROSSTEIL_ANTEIL = 0.75;
+
 // Change between two grids of the same form, in grid levels.
 struct Unterschied {
     double max_blockmittel = 0.0;
     double mittel = 0.0;
+    // The block mean that GROSSTEIL_ANTEIL of the blocks of the tiling do not exceed; the plain
+    // mean for grids smaller than a block.
+    double grossteil = 0.0;
 };
 Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
 

@@ -161,6 +161,7 @@ public:
 
         m_.aenderung.push_back(v.aenderung);
         m_.mittel.push_back(v.mittel);
+        m_.grossteil.push_back(v.grossteil);
         m_.identisch.push_back(v.identisch);
         m_.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
 #ifdef AV_FRAME_FLAG_KEY
@@ -184,6 +185,7 @@ private:
     struct Vergleich {
         double aenderung = std::numeric_limits<double>::infinity();
         double mittel = std::numeric_limits<double>::infinity();
+        double grossteil = std::numeric_limits<double>::infinity();
         bool identisch = false;
     };
 
@@ -205,6 +207,7 @@ private:
         const Unterschied u = _unterschied(r, vorher_raster_);
         v.aenderung = u.max_blockmittel / skala;
         v.mittel = u.mittel / skala;
+        v.grossteil = u.grossteil / skala;
         v.identisch = v.aenderung == 0.0 && _ebenen_gleich(bild, vorher_.get());
         return v;
     }

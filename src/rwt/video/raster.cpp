@@ -24,12 +24,18 @@ template <typename T> const T* reihe(const Raster& r, int y) {
     return reinterpret_cast<const T*>(r.daten + y * r.zeile);
 }
 
+// What one pass over a grid of differences sums up.
+struct Summen {
+    std::uint64_t groesste = 0; // the largest b×b block sum
+    std::uint64_t gesamt = 0;   // the total of all samples
+};
+
 // Column sums over the rows of each row of blocks; `zeilen.addiere(y, s)` adds row y. S is
 // 16 bits for 8-bit samples (a block height of 16 × 255 fits) so the adds vectorise widest.
-// Returns the largest b×b block sum and the total of all samples.
+// The sums of the blocks of the tiling from the top left go to `bloecke`.
 template <typename S, typename Zeilen>
-std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Zeilen& zeilen,
-                                                    std::vector<S>& spalten) {
+Summen blocksummen(int h, int w, int b, const Zeilen& zeilen, std::vector<S>& spalten,
+                   std::vector<std::uint64_t>& bloecke) {
     spalten.resize(static_cast<std::size_t>(w)); // every pass below clears what it uses
     S* const s = spalten.data();
     auto summe = [s](int x0, int n) {
@@ -44,6 +50,7 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
             zeilen.addiere(y, s);
     };
 
+    bloecke.clear();
     std::uint64_t gesamt = 0;
     if (h < b || w < b) {
         for (int y = 0; y < h; ++y) {
@@ -55,15 +62,18 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
     }
     const int hb = h / b, wb = w / b;
     std::uint64_t groesste = 0;
-    auto bloecke = [&] {
-        for (int j = 0; j < wb; ++j)
-            groesste = std::max(groesste, summe(j * b, b));
+    auto reihe_von_bloecken = [&](bool gekachelt) {
+        for (int j = 0; j < wb; ++j) {
+            const std::uint64_t block = summe(j * b, b);
+            groesste = std::max(groesste, block);
+            if (gekachelt) bloecke.push_back(block);
+        }
         if (w % b) groesste = std::max(groesste, summe(w - b, b)); // flush with the right edge
     };
     for (int r = 0; r < hb; ++r) {
         leeren();
         addiere(r * b, r * b + b);
-        bloecke();
+        reihe_von_bloecken(true);
         gesamt += summe(0, w);
     }
     if (h % b) { // the row of blocks flush with the bottom edge, and the corner block
@@ -71,10 +81,21 @@ std::pair<std::uint64_t, std::uint64_t> blocksummen(int h, int w, int b, const Z
         addiere(h - b, hb * b);
         const std::uint64_t schon_gezaehlt = summe(0, w);
         addiere(hb * b, h);
-        bloecke();
+        reihe_von_bloecken(false);
         gesamt += summe(0, w) - schon_gezaehlt;
     }
     return {groesste, gesamt};
+}
+
+// The block sum that at least GROSSTEIL_ANTEIL of the blocks do not exceed (the nearest rank).
+std::uint64_t grossteil(std::vector<std::uint64_t>& bloecke) {
+    if (bloecke.empty()) return 0;
+    const auto rang =
+        static_cast<std::size_t>(std::ceil(GROSSTEIL_ANTEIL * static_cast<double>(bloecke.size())));
+    const auto mitte =
+        bloecke.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(rang, 1) - 1);
+    std::nth_element(bloecke.begin(), mitte, bloecke.end());
+    return *mitte;
 }
 
 // Rows of a grid of differences.
@@ -107,19 +128,22 @@ template <typename T, typename Zeilen>
 Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
     using S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::uint32_t>;
     thread_local std::vector<S> spalten;
+    thread_local std::vector<std::uint64_t> bloecke;
     // Column sums of 16-bit samples over many rows, or of very tall blocks, need 64 bits.
     const bool breit = static_cast<std::uint64_t>(std::max(b, 1)) * std::numeric_limits<T>::max() >
                        std::numeric_limits<S>::max();
-    std::pair<std::uint64_t, std::uint64_t> summen;
+    Summen summen;
     if (breit) {
         thread_local std::vector<std::uint64_t> spalten64;
-        summen = blocksummen(h, w, b, zeilen, spalten64);
+        summen = blocksummen(h, w, b, zeilen, spalten64, bloecke);
     } else {
-        summen = blocksummen(h, w, b, zeilen, spalten);
+        summen = blocksummen(h, w, b, zeilen, spalten, bloecke);
     }
-    const double mittel = static_cast<double>(summen.second) / (static_cast<double>(h) * w);
-    if (h < b || w < b) return {mittel, mittel};
-    return {static_cast<double>(summen.first) / (static_cast<double>(b) * b), mittel};
+    const double mittel = static_cast<double>(summen.gesamt) / (static_cast<double>(h) * w);
+    if (h < b || w < b) return {mittel, mittel, mittel};
+    const double flaeche = static_cast<double>(b) * b;
+    return {static_cast<double>(summen.groesste) / flaeche, mittel,
+            static_cast<double>(grossteil(bloecke)) / flaeche};
 }
 
 template <typename T> std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {

@@ -54,6 +54,9 @@ struct Messung {
     VideoInfo info;
     std::vector<double> aenderung;
     std::vector<double> mittel;
+    // The change of most of the picture: the block mean that three quarters of the blocks do not
+    // exceed, so graphics moving over a small part of it stay out; infinite where aenderung is.
+    std::vector<double> grossteil;
     std::vector<bool> identisch;
     std::vector<bool> schwarz;
     std::vector<bool> keyframe;
