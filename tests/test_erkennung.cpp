@@ -908,8 +908,9 @@ TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {
     const Fall faelle[] = {
         // A photo under an animated title: most of the picture stands; that is a still.
         {"Foto unter Titel", Reihe::unter_grafik(300, 0.05).teilweise(100, 0.0)},
-        // A presenter before a static set: most of the picture moves too little to count.
-        {"Sprecher", Reihe::unter_grafik(300, 2.5).teilweise(100, 0.0)},
+        // A presenter before a static set: most of the picture moves too little to count (an
+        // encoded presenter clip measures about 0.7 there in the median).
+        {"Sprecher", Reihe::unter_grafik(300, 0.7).teilweise(100, 0.0)},
         {"Material wird langsamer", zwei_in_drei},
         // Three repeats in a row are a hold, which is no freeze spot.
         {"Halt", halt},

@@ -466,6 +466,8 @@ Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schni
     return b;
 }
 
+constexpr double GROSSTEIL_MASSSTAB = 4.0;
+
 // Partial freezes: the footage repeats while graphics over a small part of it (a lower third, a
 // ticker, a picture-in-picture box) keep moving, so the largest block change comes from the
 // graphics. The change of most of the picture shows such a repeat and is judged the same way.
@@ -478,8 +480,18 @@ std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, std::span<co
                                             const std::vector<bool>& schwarz,
                                             const std::vector<bool>& keyframe, double rate,
                                             const Empfindlichkeit& e) {
+    // Most of the picture changes far less than its most-changed block: an ordinary pan that
+    // changes the largest block by 40 changes three quarters of the blocks by 3 or less. The
+    // absolute limits shrink with it, as the cut test's limit does for the whole-picture mean;
+    // the relative ones stay. A repeated background still measures close to 0, a slow pan moves
+    // most of the picture by about 2, and a presenter before a static set (about 0.7, rarely
+    // above 1.3 once encoded) stays below what counts as moving at "normal".
+    Empfindlichkeit eg = e;
+    eg.t_gleich /= GROSSTEIL_MASSSTAB;
+    eg.bewegung_min /= GROSSTEIL_MASSSTAB;
+    eg.t_still /= GROSSTEIL_MASSSTAB;
     Kennzeichen f;
-    Befund b = werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, e, f);
+    Befund b = werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, f);
     std::vector<bool> belegt = ganz.wiederholt;
     for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
         for (const FreezeGruppe& stelle : *liste)
