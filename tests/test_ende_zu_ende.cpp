@@ -638,12 +638,19 @@ TEST(EndeZuEnde, TeilweiserFreezeUnterBewegterGrafik) {
     using testhilfe::Grafik;
     const std::vector<Stelle> stellen{{40, 2}, {90, 3}, {150, 2}};
     const std::string ordner = teilweise_ordner();
-    for (const auto& [name, grafik] : {std::pair{"kasten.mp4", Grafik::kasten},
-                                       std::pair{"laufschrift.mp4", Grafik::laufschrift},
-                                       std::pair{"bild-im-bild.mp4", Grafik::bild_im_bild}}) {
+    struct Fall {
+        const char* name;
+        Grafik grafik;
+        double kontrast; // soft footage changes most of the picture by only about 4 per frame
+    };
+    for (const auto& [name, grafik, kontrast] :
+         {Fall{"kasten.mp4", Grafik::kasten, 1.0},
+          Fall{"laufschrift.mp4", Grafik::laufschrift, 1.0},
+          Fall{"bild-im-bild.mp4", Grafik::bild_im_bild, 1.0},
+          Fall{"kasten-weich.mp4", Grafik::kasten, 0.5}}) {
         const std::string pfad = ordner + "/" + name;
-        unter_grafik(pfad, 200, stellen, [g = grafik](int i, int bild, AVFrame* b) {
-            testhilfe::male_kamerafahrt(bild, b, 1.0, 3.0);
+        unter_grafik(pfad, 200, stellen, [g = grafik, k = kontrast](int i, int bild, AVFrame* b) {
+            testhilfe::male_kamerafahrt(bild, b, k, 3.0);
             testhilfe::male_grafik(g, i, b);
         });
         Lauf lauf = rwt_starten({pfad});
