@@ -2,8 +2,8 @@
 // against rwt's default number of files at once, run alternately so that both see the same load
 // on the machine. The same again pinned to one processor (as `taskset -c 0` does), where the
 // default must be no slower than one file at a time; there `-j 2` shows what a second file would
-// cost. Wall ratios below 1 are gains; `bestenfalls` is the floor set by the processors that
-// one file at a time leaves idle.
+// cost. Wall ratios below 1 are gains; `gleiche_arbeit` is what they would be if the processors
+// that one file at a time leaves idle were all that several files at once could win.
 #include "klipps.h"
 #include "kommandozeile/stapel.h"
 
@@ -126,10 +126,11 @@ void BM_Stapel(benchmark::State& state) {
     }
     const int kerne = ein_kern ? 1 : rwt::kommandozeile::nutzbare_kerne();
     state.counters["kerne"] = kerne;
-    // How many processors one file at a time already keeps busy, and so the best ratio any
-    // number of files at once can reach: the same work spread over all of them.
+    // How many processors one file at a time already keeps busy, and so the ratio that several
+    // files at once reach when they do the same work, spread over all processors. They can beat
+    // it only by doing less: less waiting between a decoder's own threads.
     state.counters["j1_belegt"] = median(belegt);
-    state.counters["bestenfalls"] = std::min(1.0, median(belegt) / kerne);
+    state.counters["gleiche_arbeit"] = std::min(1.0, median(belegt) / kerne);
     state.counters["standard_j"] =
         ein_kern ? rwt::kommandozeile::_standard_jobs(1) : rwt::kommandozeile::standard_jobs();
     state.counters["j1_s"] = median(einzeln);
