@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <ctime>
 #include <optional>
@@ -87,6 +89,7 @@ void BM_werte_aus(benchmark::State& state) {
     if (state.range(2)) grossteil = r.grossteil;
     std::size_t stellen = 0;
     const double start = prozessorzeit();
+    const auto wand_start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto a = rwt::erkennung::werte_aus(r.s, r.identisch, r.schwarz, r.keyframe, r.fps,
                                            Einstellungen{}, std::span<const double>(r.mittel),
@@ -96,10 +99,18 @@ void BM_werte_aus(benchmark::State& state) {
     }
     const double je_auswertung =
         (prozessorzeit() - start) / static_cast<double>(state.iterations());
+    const double wand_je_auswertung =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wand_start).count() /
+        static_cast<double>(state.iterations());
     state.counters["stellen"] = static_cast<double>(stellen);
     state.counters["ns_je_frame"] = je_auswertung * 1e9 / static_cast<double>(n);
     // Time per evaluation over the goal for this length (40 ms per 216,000 frames); below 1 is met.
-    state.counters["anteil_am_ziel"] = je_auswertung / (0.040 * static_cast<double>(n) / 216000.0);
+    // Processor time of all threads, and the wall time the caller waits (the window while the
+    // user changes the sensitivity), which a long file's second evaluation on its own thread
+    // shortens.
+    const double ziel = 0.040 * static_cast<double>(n) / 216000.0;
+    state.counters["anteil_am_ziel"] = je_auswertung / ziel;
+    state.counters["wand_anteil_am_ziel"] = wand_je_auswertung / ziel;
 }
 BENCHMARK(BM_werte_aus)
     ->Args({216000, 60, 0}) // one hour at 60 fps

@@ -935,6 +935,31 @@ TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {
         EXPECT_EQ(r.aus(stufe), ohne.aus(stufe)) << stufe;
 }
 
+// A long file's two series are judged on two threads at once: the result is the one the short
+// file gets, spot for spot, also when the main series finds whole-picture repeats meanwhile.
+TEST(NebenlaeufigAuswertung, LangeDateiTeilweiseUndGanzeWiederholungen) {
+    Reihe lang = Reihe::unter_grafik(40'000, 12);
+    lang.teilweise(100).teilweise(20'000).teilweise(20'001).teilweise(39'000, 0.1);
+    lang.wiederhole(30'000, 0.5);
+    for (int lauf = 0; lauf < 3; ++lauf) {
+        const Auswertung a = lang.aus();
+        ASSERT_EQ(a.gruppen.size(), 4u);
+        EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+        EXPECT_EQ(a.gruppen[1],
+                  (FreezeGruppe{19'999, 20'001, 0.2, false, false, ART_TEILWEISE, 0}));
+        EXPECT_EQ(a.gruppen[2].art, ART_DOPPELT);
+        EXPECT_EQ(a.gruppen[2].ende, 30'000);
+        EXPECT_EQ(a.gruppen[3],
+                  (FreezeGruppe{38'999, 39'000, 0.1, false, false, ART_TEILWEISE, 0}));
+    }
+    // The same spots in a file short enough to be judged on one thread.
+    Reihe kurz = Reihe::unter_grafik(400, 12);
+    kurz.teilweise(100);
+    const Auswertung k = kurz.aus();
+    ASSERT_EQ(k.gruppen.size(), 1u);
+    EXPECT_EQ(k.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+}
+
 TEST(Auswertung, ErneuteAuswertungIstGleich) {
     Reihe r = kadenz_2_3(700, 4);
     r.setze(300, 40, 0.2).setze(500, 3, 0.5);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace rwt::erkennung {
 
@@ -467,19 +471,18 @@ Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schni
 }
 
 constexpr double GROSSTEIL_MASSSTAB = 4.0;
+// From this many frames (about five minutes at 60 fps, a few milliseconds of evaluation) a
+// thread of its own pays for its start.
+constexpr std::size_t NEBENHER_AB = 20'000;
 
 // Partial freezes: the footage repeats while graphics over a small part of it (a lower third, a
 // ticker, a picture-in-picture box) keep moving, so the largest block change comes from the
 // graphics. The change of most of the picture shows such a repeat and is judged the same way.
 // It is its own whole-picture measure: a larger box would lift the mean of a repeat above the
-// share that tells a repeat from a frame in which the footage nearly stops. Only what the
-// largest block change leaves unexplained counts: no spot, still or repeat of its own there.
-std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, std::span<const double> g,
-                                            const std::vector<bool>& schnitt,
-                                            const std::vector<bool>& identisch,
-                                            const std::vector<bool>& schwarz,
-                                            const std::vector<bool>& keyframe, double rate,
-                                            const Empfindlichkeit& e) {
+// share that tells a repeat from a frame in which the footage nearly stops.
+Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schnitt,
+                        const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
+                        const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e) {
     // Most of the picture changes far less than its most-changed block: an ordinary pan that
     // changes the largest block by 40 changes three quarters of the blocks by 3 or less. The
     // absolute limits shrink with it, as the cut test's limit does for the whole-picture mean;
@@ -491,7 +494,12 @@ std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, std::span<co
     eg.bewegung_min /= GROSSTEIL_MASSSTAB;
     eg.t_still /= GROSSTEIL_MASSSTAB;
     Kennzeichen f;
-    Befund b = werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, f);
+    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, f);
+}
+
+// Only what the largest block change leaves unexplained counts: no spot, still or repeat of its
+// own there.
+std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, Befund b) {
     std::vector<bool> belegt = ganz.wiederholt;
     for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
         for (const FreezeGruppe& stelle : *liste)
@@ -509,6 +517,42 @@ std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, std::span<co
     }
     return teilweise;
 }
+
+// Runs `arbeit` on a thread of its own for as long as it lives, so that a long file's two
+// evaluations share the machine's processors; joined on every path, and an error it raises
+// reaches the caller of `ergebnis`. Where no thread can be started it runs at once.
+class Nebenher {
+public:
+    Nebenher(std::function<void()> arbeit, bool eigener_faden) : arbeit_(std::move(arbeit)) {
+        if (eigener_faden) try {
+                faden_ = std::thread([this] { fuehre_aus(); });
+                return;
+            } catch (const std::system_error&) {
+            }
+        fuehre_aus();
+    }
+    Nebenher(const Nebenher&) = delete;
+    Nebenher& operator=(const Nebenher&) = delete;
+    ~Nebenher() {
+        if (faden_.joinable()) faden_.join();
+    }
+    void warte() {
+        if (faden_.joinable()) faden_.join();
+        if (fehler_) std::rethrow_exception(fehler_);
+    }
+
+private:
+    void fuehre_aus() {
+        try {
+            arbeit_();
+        } catch (...) {
+            fehler_ = std::current_exception();
+        }
+    }
+    std::function<void()> arbeit_;
+    std::exception_ptr fehler_;
+    std::thread faden_;
+};
 
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
 std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
@@ -528,6 +572,18 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
     const double rate = nutzbare_rate(fps);
     std::vector<bool> schnitt = schnitt_reihe(s, mittel);
+    // The change of most of the picture is judged independently of the largest block change;
+    // only the result is compared. On a long file both run at once, so that re-evaluating it
+    // (a new sensitivity in the window) costs about what one evaluation costs.
+    const bool mit_grossteil = grossteil && grossteil->size() == s.size();
+    Befund bg;
+    std::optional<Nebenher> nebenher;
+    if (mit_grossteil)
+        nebenher.emplace(
+            [&] {
+                bg = grossteil_befund(*grossteil, schnitt, identisch, schwarz, keyframe, rate, e);
+            },
+            s.size() >= NEBENHER_AB);
     Kennzeichen f;
     Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, f);
 
@@ -537,9 +593,9 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     a.schwelle = std::move(f.schwelle);
     a.wiederholt = std::move(f.wiederholt);
     a.muster = std::move(b.muster);
-    if (grossteil && grossteil->size() == s.size()) {
-        std::vector<FreezeGruppe> teilweise =
-            teilweise_freezes(a, *grossteil, schnitt, identisch, schwarz, keyframe, rate, e);
+    if (nebenher) {
+        nebenher->warte();
+        std::vector<FreezeGruppe> teilweise = teilweise_freezes(a, std::move(bg));
         // Their own patterns, numbered after the others.
         const auto vorher = static_cast<std::int64_t>(a.muster.size());
         for (Muster& m : muster_der_stellen(teilweise, rate)) {
