@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
+#include <future>
 
 namespace rwt::erkennung {
 
@@ -518,42 +515,6 @@ std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, Befund b) {
     return teilweise;
 }
 
-// Runs `arbeit` on a thread of its own for as long as it lives, so that a long file's two
-// evaluations share the machine's processors; joined on every path, and an error it raises
-// reaches the caller of `ergebnis`. Where no thread can be started it runs at once.
-class Nebenher {
-public:
-    Nebenher(std::function<void()> arbeit, bool eigener_faden) : arbeit_(std::move(arbeit)) {
-        if (eigener_faden) try {
-                faden_ = std::thread([this] { fuehre_aus(); });
-                return;
-            } catch (const std::system_error&) {
-            }
-        fuehre_aus();
-    }
-    Nebenher(const Nebenher&) = delete;
-    Nebenher& operator=(const Nebenher&) = delete;
-    ~Nebenher() {
-        if (faden_.joinable()) faden_.join();
-    }
-    void warte() {
-        if (faden_.joinable()) faden_.join();
-        if (fehler_) std::rethrow_exception(fehler_);
-    }
-
-private:
-    void fuehre_aus() {
-        try {
-            arbeit_();
-        } catch (...) {
-            fehler_ = std::current_exception();
-        }
-    }
-    std::function<void()> arbeit_;
-    std::exception_ptr fehler_;
-    std::thread faden_;
-};
-
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
 std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
     if (n <= 1) return std::nullopt;
@@ -575,15 +536,16 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     // The change of most of the picture is judged independently of the largest block change;
     // only the result is compared. On a long file both run at once, so that re-evaluating it
     // (a new sensitivity in the window) costs about what one evaluation costs.
-    const bool mit_grossteil = grossteil && grossteil->size() == s.size();
-    Befund bg;
-    std::optional<Nebenher> nebenher;
-    if (mit_grossteil)
-        nebenher.emplace(
-            [&] {
-                bg = grossteil_befund(*grossteil, schnitt, identisch, schwarz, keyframe, rate, e);
-            },
-            s.size() >= NEBENHER_AB);
+    // A future started with `async` joins its thread on every path and hands on its error; where
+    // no thread can be started, or the file is short, it runs when its result is asked for.
+    std::optional<std::future<Befund>> bg;
+    if (grossteil && grossteil->size() == s.size())
+        bg = std::async(s.size() >= NEBENHER_AB ? std::launch::async | std::launch::deferred
+                                                : std::launch::deferred,
+                        [&] {
+                            return grossteil_befund(*grossteil, schnitt, identisch, schwarz,
+                                                    keyframe, rate, e);
+                        });
     Kennzeichen f;
     Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, f);
 
@@ -593,9 +555,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     a.schwelle = std::move(f.schwelle);
     a.wiederholt = std::move(f.wiederholt);
     a.muster = std::move(b.muster);
-    if (nebenher) {
-        nebenher->warte();
-        std::vector<FreezeGruppe> teilweise = teilweise_freezes(a, std::move(bg));
+    if (bg) {
+        std::vector<FreezeGruppe> teilweise = teilweise_freezes(a, bg->get());
         // Their own patterns, numbered after the others.
         const auto vorher = static_cast<std::int64_t>(a.muster.size());
         for (Muster& m : muster_der_stellen(teilweise, rate)) {
