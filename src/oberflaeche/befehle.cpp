@@ -3,6 +3,7 @@
 #include "oberflaeche/fenster.h"
 
 #include "oberflaeche/protokoll.h"
+#include "oberflaeche/qtext.h"
 #include "rwt/analyse/anzeige.h"
 #include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
@@ -45,30 +46,22 @@ using sprache::t;
 
 namespace {
 
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The file types of the report dialog, the first chosen at first.
-struct Berichtstyp {
-    std::string_view name; // German, shown through t
-    std::string_view endung;
-};
-constexpr std::array<Berichtstyp, 3> BERICHTSTYPEN = {{
+constexpr std::array<Fenster::Dateityp, 3> BERICHTSTYPEN = {{
     {sprache::n_("HTML-Bericht mit Vorschaubildern"), ".html"},
     {sprache::n_("CSV-Tabelle für Excel"), ".csv"},
     {"JSON", ".json"},
 }};
 
-QString filter(const Berichtstyp& typ) {
+QString filter(const Fenster::Dateityp& typ) {
     return q(t(typ.name)) + " (*" + q(typ.endung) + ")";
 }
 
-// The extension of a file type of the dialog, ".html" for a type it does not know.
-std::string_view endung_von(const QString& filtertext) {
-    for (const Berichtstyp& typ : BERICHTSTYPEN)
+// The extension of a file type of the dialog, the first type's for one it does not know.
+std::string_view endung_von(std::span<const Fenster::Dateityp> typen, const QString& filtertext) {
+    for (const Fenster::Dateityp& typ : typen)
         if (filter(typ) == filtertext) return typ.endung;
-    return BERICHTSTYPEN[0].endung;
+    return typen.front().endung;
 }
 
 bool endet_mit(const std::string& pfad, std::string_view endung) {
@@ -161,6 +154,39 @@ void fuelle_schritte(QTextEdit* feld, const std::vector<std::string>& schritte,
 
 // ---- Reports ----
 
+std::string Fenster::_speicherort(const std::string& dialogtitel, std::span<const Dateityp> typen,
+                                  const std::function<bool(const std::string&)>& bekannt) {
+    std::string ordner = gespeichert.text("bericht_ordner").value_or("");
+    if (ordner.empty()) ordner = als_text(als_pfad(heimordner()) / "Desktop");
+    std::error_code fehler;
+    if (!fs::is_directory(als_pfad(ordner), fehler)) ordner = heimordner();
+
+    QFileDialog dialog(wurzel, q(dialogtitel));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filterliste;
+    for (const Dateityp& typ : typen)
+        filterliste << filter(typ);
+    dialog.setNameFilters(filterliste);
+    dialog.selectNameFilter(filterliste.front());
+    // The dialog appends the chosen type's extension to a name without one, so that it asks
+    // before it replaces the file that will really be written.
+    dialog.setDefaultSuffix(q(typen.front().endung.substr(1)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, typen](const QString& typ) {
+                         dialog.setDefaultSuffix(q(endung_von(typen, typ).substr(1)));
+                     });
+    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(ordner)));
+    dialog.selectFile("FreezeFrames_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HHmm") +
+                      q(typen.front().endung));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+
+    std::string pfad = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    if (!bekannt(pfad)) pfad += endung_von(typen, dialog.selectedNameFilter());
+    gespeichert.setze("bericht_ordner", als_text(als_pfad(pfad).parent_path()));
+    return pfad;
+}
+
 void Fenster::bericht_speichern() {
     std::vector<analyse::ErgebnisPtr> liste;
     for (ZeilenId zeile : _zeilen_in_ordnung())
@@ -168,35 +194,12 @@ void Fenster::bericht_speichern() {
             liste.push_back(e->second);
     if (liste.empty()) return;
 
-    std::string ordner = gespeichert.text("bericht_ordner").value_or("");
-    if (ordner.empty()) ordner = als_text(als_pfad(heimordner()) / "Desktop");
-    std::error_code fehler;
-    if (!fs::is_directory(als_pfad(ordner), fehler)) ordner = heimordner();
-
-    QFileDialog dialog(wurzel, q(t("Bericht speichern")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    QStringList filterliste;
-    for (const Berichtstyp& typ : BERICHTSTYPEN)
-        filterliste << filter(typ);
-    dialog.setNameFilters(filterliste);
-    dialog.selectNameFilter(filterliste.front());
-    // The dialog appends the chosen type's extension to a name without one, so that it asks
-    // before it replaces the file that will really be written.
-    dialog.setDefaultSuffix(q(BERICHTSTYPEN[0].endung.substr(1)));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& typ) {
-        dialog.setDefaultSuffix(q(endung_von(typ).substr(1)));
-    });
-    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(ordner)));
-    dialog.selectFile("FreezeFrames_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HHmm") +
-                      ".html");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-
-    std::string pfad = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-    if (!endet_mit(pfad, ".html") && !endet_mit(pfad, ".htm") && !endet_mit(pfad, ".csv") &&
-        !endet_mit(pfad, ".json"))
-        pfad += endung_von(dialog.selectedNameFilter());
-    gespeichert.setze("bericht_ordner", als_text(als_pfad(pfad).parent_path()));
+    const std::string pfad =
+        _speicherort(t("Bericht speichern"), BERICHTSTYPEN, [](const std::string& p) {
+            return endet_mit(p, ".html") || endet_mit(p, ".htm") || endet_mit(p, ".csv") ||
+                   endet_mit(p, ".json");
+        });
+    if (pfad.empty()) return;
     const erkennung::Einstellungen e = einstellungen();
 
     if (endet_mit(pfad, ".csv") || endet_mit(pfad, ".json")) {

@@ -1,4 +1,5 @@
 #include "oberflaeche/diagramm.h"
+#include "oberflaeche/qtext.h"
 
 #include "rwt/bericht/bericht.h"
 #include "rwt/sprache/sprache.h"
@@ -14,13 +15,7 @@
 
 namespace rwt::oberflaeche {
 
-namespace {
-
-QString q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 DiagrammMasse _diagramm_masse(QSize leinwand) {
     DiagrammMasse m;

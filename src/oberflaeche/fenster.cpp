@@ -1,4 +1,5 @@
 #include "oberflaeche/fenster.h"
+#include "oberflaeche/qtext.h"
 
 #include "oberflaeche/diagramm.h"
 #include "oberflaeche/plattform.h"
@@ -59,10 +60,6 @@ using sprache::t;
 using sprache::tn;
 
 namespace {
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A path as the program's text: the file system's bytes, which need not be UTF-8.
 std::string pfadtext(const QString& pfad) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,17 @@ public:
                             const erkennung::Einstellungen& einstellungen);
     // Writes the markers of every analysed file in a format chosen in a save dialog.
     void marker_exportieren();
+    // A file type of a save dialog: its name (German, shown through t) and its extension.
+    struct Dateityp {
+        std::string_view name;
+        std::string_view endung;
+    };
+    // Asks where to save: the types with the first chosen, a dated name with the first type's
+    // extension, in the folder of the last saved report or markers (else the Desktop, else
+    // home). A name without an extension that `bekannt` accepts gets the chosen type's; the
+    // folder is remembered. Empty when the user cancels.
+    std::string _speicherort(const std::string& dialogtitel, std::span<const Dateityp> typen,
+                             const std::function<bool(const std::string&)>& bekannt);
     void behebung_zeigen();
     void _kopieren(const std::string& text, const std::string& meldung);
     void info();

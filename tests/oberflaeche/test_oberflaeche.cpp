@@ -841,6 +841,19 @@ private slots:
         QCOMPARE(f.gespeichert.text("bericht_ordner"), std::optional(m.ort.string()));
         QVERIFY(m.geoeffnet.empty());
 
+        // Markers go through the same dialog, with their own types: EDL by the keyboard, and a
+        // name without extension gets ".edl".
+        QStringList markertypen;
+        speichern_als(ort + "/marken", 2, [&](QFileDialog* dialog) {
+            markertypen = dialog->nameFilters();
+            QCOMPARE(dialog->directory().absolutePath(), ort);
+        });
+        f.marker_exportieren();
+        QCOMPARE(markertypen.size(), 4);
+        QCOMPARE(markertypen[2], QString("EDL mit Markern für DaVinci Resolve (*.edl)"));
+        QCOMPARE(f.status->text(), QString("Marker gespeichert: marken.edl"));
+        QVERIFY(lies(m.ort / "marken.edl").starts_with("TITLE:"));
+
         // HTML after the pictures are loaded; ".HTML" is kept and opened, ".htm" is not opened,
         // a name without extension with the first type becomes ".html".
         const struct {
