@@ -31,7 +31,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
 
     // Grouping key: a pattern, a kind of still or of partial freeze, or the cut side of a
     // single repeat.
-    enum class Gruppierung { muster, standbild, einzeln };
+    enum class Gruppierung { muster, art, einzeln };
     struct Schluessel {
         Gruppierung gruppierung;
         std::int64_t muster = 0;
@@ -53,7 +53,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
         if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
         else if (g.standbild() || g.art == erkennung::Art::teilweise)
-            schluessel = {Gruppierung::standbild, 0, g.art};
+            schluessel = {Gruppierung::art, 0, g.art};
         else
             schluessel = {Gruppierung::einzeln, 0, erkennung::Art::freeze,
                           _am_schnitt(auswertung, g)};
