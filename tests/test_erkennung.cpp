@@ -80,11 +80,20 @@ struct Reihe {
         return *this;
     }
     Auswertung aus(std::string_view stufe = "normal") const {
-        std::optional<std::span<const double>> teil;
+        std::optional<std::span<const double>> teil, weg;
         if (!grossteil.empty()) teil = grossteil;
+        if (!verschiebung.empty()) weg = verschiebung;
         return werte_aus(s, identisch, schwarz, keyframe, fps,
                          Einstellungen{std::string(stufe), false}, std::span<const double>(mittel),
-                         teil);
+                         teil, weg);
+    }
+
+    // The global displacement in pixels, where a test gives one: `bewegung` everywhere.
+    std::vector<double> verschiebung;
+    Reihe& verschoben(double bewegung) {
+        verschiebung.assign(s.size(), bewegung);
+        verschiebung[0] = INF;
+        return *this;
     }
 
     // The change of most of the picture, where it differs from the largest block's: footage
@@ -566,6 +575,74 @@ TEST(Auswertung, NurWoSichDasBildImGanzenKaumAendert) {
                                    Einstellungen{"normal", false});
     ASSERT_EQ(a.gruppen.size(), 1u);
     EXPECT_EQ(a.gruppen[0].start, 49);
+}
+
+TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
+    // A repeat moves by a few thousandths of a pixel while the frames beside it move: that
+    // decides where the whole-picture change cannot (grain or a static background coded again
+    // on the repeat), and it keeps a frame that moved from counting as a repeat.
+    struct Fall {
+        const char* was;
+        double s, mittel, weg; // at position 50; around it 20, 5 and `umher`
+        double umher;
+        double s49;                          // the change into the held frame
+        std::vector<std::int64_t> mit, ohne; // spot starts with and without the displacement
+    };
+    const std::vector<Fall> faelle{
+        // Grain recoded on the repeat of a film scan: the whole picture changes by 0.4 of its
+        // neighbours, yet nothing moved.
+        {"Filmkorn", 2.0, 2.0, 0.001, 0.02, 20.0, {49}, {}},
+        // A handheld camera that nearly stops: small and, once encoded, hardly changed as a
+        // whole, but it moved by half of its neighbours.
+        {"Handkamera", 2.0, 0.01, 2.5, 5.5, 20.0, {}, {49}},
+        // In between the estimate cannot tell, and the whole-picture change decides as before.
+        {"unklar", 2.0, 0.01, 1.0, 5.5, 20.0, {49}, {49}},
+        // Coding noise above every absolute ceiling on a repeat that neither moved nor changed
+        // as a whole.
+        {"ueber der Decke", 6.5, 0.05, 0.002, 0.8, 20.0, {49}, {}},
+        // The frame before is slower than half the motion level, but still visibly moving.
+        {"langsamer Nachbar", 1.0, 0.01, 0.001, 0.8, 9.0, {49}, {}},
+    };
+    for (const Fall& f : faelle) {
+        Reihe r = Reihe::bewegt(100);
+        r.setze(49, f.s49);
+        r.s[50] = f.s;
+        r.mittel[50] = f.mittel;
+        auto starts = [](const Auswertung& a) {
+            std::vector<std::int64_t> v;
+            for (const FreezeGruppe& g : a.gruppen)
+                v.push_back(g.start);
+            return v;
+        };
+        EXPECT_EQ(starts(r.aus()), f.ohne) << f.was;
+        r.verschoben(f.umher).verschiebung[50] = f.weg;
+        const Auswertung a = r.aus();
+        EXPECT_EQ(starts(a), f.mit) << f.was;
+        for (const FreezeGruppe& g : a.gruppen)
+            EXPECT_EQ(g.art, ART_DOPPELT) << f.was;
+    }
+}
+
+TEST(Auswertung, VerdoppeltMitLangsamerBewegungUeberDieVerschiebung) {
+    // 25p doubled to 50p over slow motion, as HEVC codes it: the repeats measure 3 to 5.5 against
+    // 14 to 20 in their largest block and change the whole picture by up to a quarter of the new
+    // pictures (the encoder codes the background again). They did not move: every repeat is
+    // found, as one pattern of the source rate.
+    Zufall z(7);
+    Reihe r = Reihe::bewegt(400, 0.0, Bruch{50});
+    r.verschoben(0.6);
+    for (std::size_t k = 1; k < r.s.size(); ++k) {
+        const bool neu = k % 2 == 1;
+        r.s[k] = neu ? z(14, 20) : z(3, 5.5);
+        r.mittel[k] = neu ? z(2.5, 3) : z(0.3, 0.6);
+        r.verschiebung[k] = neu ? z(0.4, 0.8) : z(0.0, 0.02);
+    }
+    const Auswertung a = r.aus();
+    EXPECT_EQ(a.gruppen.size(), 199u);
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.muster[0].quell_fps, 25.0);
+    r.verschiebung.clear();
+    EXPECT_LT(r.aus().gruppen.size(), 20u); // without it, only the frames that look lossless
 }
 
 TEST(Auswertung, AnschlussUndMindestbewegung) {

@@ -465,6 +465,49 @@ TEST(Raster, AenderungDesGrossteilsDesBildes) {
         4.0);
 }
 
+TEST(Raster, VerschiebungTrenntStillstandVonKleinerBewegung) {
+    // A smooth texture (a sum of waves, so a shift by a fraction of a pixel is exact) against the
+    // same texture shifted, with coding-like noise, flat, and in 8 and 16 bits.
+    constexpr int W = 160, H = 96;
+    auto textur = [](double dx, double dy, double pegel) {
+        std::vector<std::uint16_t> t(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double u = x - dx, v = y - dy;
+                t[static_cast<std::size_t>(y * W + x)] = static_cast<std::uint16_t>(std::lround(
+                    pegel * (0.5 + 0.2 * std::sin(u * 0.31) + 0.15 * std::cos(v * 0.23) +
+                             0.1 * std::sin((u + v) * 0.17))));
+            }
+        return t;
+    };
+    auto acht = [](const std::vector<std::uint16_t>& t) {
+        return std::vector<std::uint8_t>(t.begin(), t.end());
+    };
+    auto verschiebung = [&](double dx, double dy, int rauschen) {
+        auto a = acht(textur(dx, dy, 255)), b = acht(textur(0, 0, 255));
+        for (std::size_t i = 0; i < a.size(); ++i) // noise of ±rauschen, unrelated to the picture
+            a[i] = static_cast<std::uint8_t>(std::clamp<int>(
+                a[i] + static_cast<int>(i * 7919 % (2 * rauschen + 1)) - rauschen, 0, 255));
+        return _verschiebung(Raster{a.data(), W, W, H, 1, 8}, Raster{b.data(), W, W, H, 1, 8});
+    };
+    EXPECT_EQ(verschiebung(0, 0, 0), 0.0);
+    EXPECT_LT(verschiebung(0, 0, 3), 0.05); // a lossy repeat moves by its noise alone
+    for (const auto& [dx, dy] : {std::pair{0.3, 0.0}, std::pair{0.0, 0.5}, std::pair{0.6, -0.8}}) {
+        const double d = verschiebung(dx, dy, 3);
+        EXPECT_NEAR(d, std::hypot(dx, dy), 0.15 * std::hypot(dx, dy)) << dx << " " << dy;
+    }
+    // 10-bit samples give the same displacement as 8-bit ones.
+    auto a = textur(0.4, 0, 1023), b = textur(0, 0, 1023);
+    const double zehn =
+        _verschiebung(Raster{reinterpret_cast<const std::uint8_t*>(a.data()), 2 * W, W, H, 2, 10},
+                      Raster{reinterpret_cast<const std::uint8_t*>(b.data()), 2 * W, W, H, 2, 10});
+    EXPECT_NEAR(zehn, 0.4, 0.06);
+    // A flat picture has nothing to tell a shift by.
+    std::vector<std::uint8_t> flach(W * H, 90), flach2(W * H, 92);
+    EXPECT_TRUE(std::isnan(
+        _verschiebung(Raster{flach2.data(), W, W, H, 1, 8}, Raster{flach.data(), W, W, H, 1, 8})));
+}
+
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
         {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},
@@ -639,6 +682,9 @@ TEST_F(VideoTest, ZweiBilderUndEinBild) {
     ASSERT_EQ(m.anzahl(), 2u);
     EXPECT_EQ(m.aenderung[0], UNENDLICH);
     EXPECT_EQ(m.mittel[0], UNENDLICH);
+    ASSERT_EQ(m.verschiebung.size(), 2u);
+    EXPECT_EQ(m.verschiebung[0], UNENDLICH);
+    EXPECT_FALSE(std::isinf(m.verschiebung[1]));
     EXPECT_TRUE(std::isfinite(m.aenderung[1]));
     EXPECT_GT(m.aenderung[1], 0.0);
     EXPECT_GE(m.aenderung[1], m.mittel[1]);

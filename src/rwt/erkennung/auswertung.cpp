@@ -100,7 +100,40 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
     return muster;
 }
 
+// A repeat moves by its coding noise alone: a few hundredths of a pixel, where the frames beside
+// it move by a tenth of a pixel (a static camera's moving subject) or by pixels (a pan); it
+// stands still when it moves by at most ANTEIL_STEHT of its larger neighbour and by at most
+// HOECHSTE_VERSCHIEBUNG. A frame that moves by more than ANTEIL_BEWEGT of its neighbour moved.
+// In between the estimate cannot tell: a bidirectionally coded repeat can come out as a blend
+// that moves by a few tenths, a subject that turns round moves by as little, and the estimate
+// of a step of a pixel or two over a fine texture falls short to a few tenths.
+constexpr double ANTEIL_STEHT = 0.1;
+constexpr double ANTEIL_BEWEGT = 0.35;
+constexpr double HOECHSTE_VERSCHIEBUNG = 0.1; // pixels
+
+std::vector<Lage> _lage(std::span<const double> v) {
+    std::vector<Lage> lage(v.size(), Lage::unbekannt);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        // Against the larger neighbour: the second frame of a freeze has the first beside it,
+        // which stood still too.
+        double neben = NaN;
+        if (k > 0 && std::isfinite(v[k - 1])) neben = v[k - 1];
+        if (k + 1 < v.size() && std::isfinite(v[k + 1])) neben = std::fmax(neben, v[k + 1]);
+        if (!std::isfinite(v[k]) || !std::isfinite(neben)) continue;
+        if (v[k] > ANTEIL_BEWEGT * neben)
+            lage[k] = Lage::bewegt;
+        else if (v[k] <= ANTEIL_STEHT * neben && v[k] <= HOECHSTE_VERSCHIEBUNG)
+            lage[k] = Lage::steht;
+    }
+    return lage;
+}
+
 namespace {
+
+// What the displacement says of position k; an absent series says nothing.
+Lage gesetzt_lage(const std::vector<Lage>& lage, std::size_t k) {
+    return k < lage.size() ? lage[k] : Lage::unbekannt;
+}
 
 // The frame rate as a double; a file without a usable rate is taken as 25 fps.
 double nutzbare_rate(Bruch fps) {
@@ -119,8 +152,19 @@ std::vector<bool> schnitt_reihe(std::span<const double> s,
 
 // Motion level: the smaller side where both have one, else the side that has one.
 std::vector<double> bewegungspegel(std::span<const double> s, const std::vector<bool>& schnitt,
-                                   double rate, const Empfindlichkeit& e) {
+                                   double rate, const Empfindlichkeit& e,
+                                   const std::vector<Lage>& lage) {
     const std::int64_t fenster = std::max<std::int64_t>(5, begrenzt_gerundet(rate, s.size()));
+    // A frame that did not move is no sample of the motion: in footage doubled to twice its
+    // rate, half the frames are repeats and would pull the level down to their noise.
+    std::vector<double> bewegung;
+    if (!lage.empty()) {
+        bewegung.assign(s.begin(), s.end());
+        for (std::size_t k = 0; k < bewegung.size(); ++k)
+            if (gesetzt_lage(lage, k) == Lage::steht && std::isfinite(bewegung[k]))
+                bewegung[k] = 0.0;
+        s = bewegung;
+    }
     auto [links, rechts] = ruhepegel(s, schnitt, fenster, e.t_still, 25);
     for (std::size_t k = 0; k < s.size(); ++k)
         links[k] = std::fmin(links[k], rechts[k]);
@@ -142,26 +186,42 @@ struct Kennzeichen {
 constexpr double ANTEIL_MITTEL = 0.1;
 
 bool bild_kaum_veraendert(std::span<const double> mittel, std::size_t k, std::size_t von,
-                          std::size_t bis) {
-    const double rahmen =
-        std::fmax(von > 0 ? mittel[von - 1] : NaN, bis + 1 < mittel.size() ? mittel[bis + 1] : NaN);
+                          std::size_t bis, bool beide_seiten) {
+    const double vor = von > 0 ? mittel[von - 1] : NaN;
+    const double nach = bis + 1 < mittel.size() ? mittel[bis + 1] : NaN;
+    const double rahmen = beide_seiten ? std::fmin(vor, nach) : std::fmax(vor, nach);
     // Without a finite frame around there is nothing to judge against.
     if (!std::isfinite(mittel[k]) || !std::isfinite(rahmen)) return true;
     return mittel[k] <= ANTEIL_MITTEL * rahmen;
+}
+
+// The whole picture changed at most ANTEIL_MITTEL_STEHT of the larger change beside it.
+constexpr double ANTEIL_MITTEL_STEHT = 0.25;
+bool kaum_veraendert_neben(std::span<const double> mittel, std::size_t k) {
+    const double neben =
+        std::fmax(k > 0 ? mittel[k - 1] : NaN, k + 1 < mittel.size() ? mittel[k + 1] : NaN);
+    return std::isfinite(mittel[k]) && std::isfinite(neben) &&
+           mittel[k] <= ANTEIL_MITTEL_STEHT * neben;
 }
 
 // Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical but
 // still far below the motion around it, so strong motion lifts the absolute ceiling.
 Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pegel,
                         const std::vector<bool>& identisch, const std::vector<bool>& keyframe,
-                        const Empfindlichkeit& e) {
+                        const Empfindlichkeit& e, std::optional<std::span<const double>> mittel,
+                        const std::vector<Lage>& lage) {
     const std::size_t n = s.size();
     Kennzeichen f{std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n),
                   std::vector<double>(n, 0.0)};
     for (std::size_t k = 0; k < n; ++k) {
         const double p = pegel[k];
         const bool bewegt = p >= e.bewegung_min;
-        const double decke = std::max(e.t_gleich, p / 10);
+        // A frame that did not move and whose picture as a whole barely changed is a repeat
+        // however much coding noise its worst block carries: only the relative ceiling holds.
+        const double decke =
+            gesetzt_lage(lage, k) == Lage::steht && mittel && kaum_veraendert_neben(*mittel, k)
+                ? e.faktor * p
+                : std::max(e.t_gleich, p / 10);
         const bool gleich = gesetzt(identisch, k);
         if (std::isfinite(s[k])) {
             f.wiederholt[k] = bewegt && (gleich || (s[k] <= decke && s[k] <= e.faktor * p));
@@ -180,15 +240,24 @@ Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pe
 // codec) change all over even as a repeat and keep the judgement by their largest block. Longer
 // runs are holds and stay whole.
 void nur_ganze_wiederholungen(std::vector<bool>& wiederholt, std::span<const double> mittel,
-                              const std::vector<bool>& identisch,
-                              const std::vector<bool>& keyframe) {
+                              const std::vector<bool>& identisch, const std::vector<bool>& keyframe,
+                              const std::vector<Lage>& lage, bool beide_seiten) {
     std::vector<std::int64_t> zurueck;
     for (auto [von, bis] : _laeufe(wiederholt)) {
         if (bis - von + 1 > 2) continue;
-        for (std::int64_t k = von; k <= bis; ++k)
-            if (!gesetzt(identisch, z(k)) && !gesetzt(keyframe, z(k)) &&
-                !bild_kaum_veraendert(mittel, z(k), z(von), z(bis)))
-                zurueck.push_back(k);
+        for (std::int64_t k = von; k <= bis; ++k) {
+            if (gesetzt(identisch, z(k))) continue;
+            // Where the displacement tells, it decides: coding noise on a repeat (a grainy film
+            // scan, a static background the encoder codes again) changes the whole picture but
+            // moves nothing.
+            const Lage l = gesetzt_lage(lage, z(k));
+            const bool bleibt =
+                l != Lage::unbekannt
+                    ? l == Lage::steht
+                    : gesetzt(keyframe, z(k)) ||
+                          bild_kaum_veraendert(mittel, z(k), z(von), z(bis), beide_seiten);
+            if (!bleibt) zurueck.push_back(k);
+        }
     }
     for (std::int64_t k : zurueck)
         wiederholt[z(k)] = false;
@@ -197,10 +266,14 @@ void nur_ganze_wiederholungen(std::vector<bool>& wiederholt, std::span<const dou
 // Frames in which a shaking camera nearly stops: no repeat, within twice the repeat threshold in
 // their largest block, yet changed all over against their neighbours.
 std::vector<bool> langsame_bilder(std::span<const double> s, std::span<const double> mittel,
-                                  const Kennzeichen& f) {
+                                  const Kennzeichen& f, const std::vector<Lage>& lage) {
     std::vector<bool> langsam(s.size());
     for (std::size_t k = 0; k < s.size(); ++k) {
         if (f.wiederholt[k] || f.schwelle[k] <= 0.0 || !(s[k] <= 2 * f.schwelle[k])) continue;
+        if (const Lage l = gesetzt_lage(lage, k); l != Lage::unbekannt) {
+            langsam[k] = l == Lage::bewegt;
+            continue;
+        }
         const double nachbar =
             std::fmax(k > 0 ? mittel[k - 1] : NaN, k + 1 < mittel.size() ? mittel[k + 1] : NaN);
         langsam[k] = std::isfinite(mittel[k]) && std::isfinite(nachbar) &&
@@ -221,13 +294,18 @@ struct Wiederholungen {
 // other side decides.
 bool eingerahmt(std::int64_t von, std::int64_t bis, std::span<const double> s,
                 const std::vector<bool>& langsam, const std::vector<double>& pegel,
-                const Empfindlichkeit& e) {
+                const Empfindlichkeit& e, const std::vector<Lage>& lage) {
     double tiefster = UNENDLICH, spitze = -UNENDLICH;
+    bool steht = true;
     for (std::int64_t k = von; k <= bis; ++k) {
         tiefster = std::min(tiefster, pegel[z(k)]);
         spitze = std::max(spitze, s[z(k)]);
+        steht = steht && gesetzt_lage(lage, z(k)) == Lage::steht;
     }
-    const double noetig = e.anschluss * tiefster;
+    // Where the run is known not to have moved, it needs visible motion around it, not motion
+    // as strong as the shot's usual: a slower frame next to a repeat does not hide it.
+    const double noetig =
+        steht ? std::min(e.anschluss * tiefster, e.bewegung_min) : e.anschluss * tiefster;
     const double davor = von - 1 >= 1 ? s[z(von - 1)] : UNENDLICH;
     const double danach = z(bis + 1) < s.size() ? s[z(bis + 1)] : UNENDLICH;
     double rand = std::fmin(davor, danach);
@@ -240,7 +318,7 @@ bool eingerahmt(std::int64_t von, std::int64_t bis, std::span<const double> s,
 // Short runs become candidate spots when framed by enough motion; longer runs are holds.
 Wiederholungen ordne_laeufe(const std::vector<bool>& wiederholt, std::span<const double> s,
                             const std::vector<bool>& langsam, const std::vector<double>& pegel,
-                            const Empfindlichkeit& e) {
+                            const Empfindlichkeit& e, const std::vector<Lage>& lage) {
     Wiederholungen w;
     for (auto [von, bis] : _laeufe(wiederholt)) {
         if (bis - von + 1 > 2) {
@@ -248,7 +326,8 @@ Wiederholungen ordne_laeufe(const std::vector<bool>& wiederholt, std::span<const
             continue;
         }
         if (von == 0) continue; // nothing before the first frame that it could repeat
-        if (eingerahmt(von, bis, s, langsam, pegel, e)) w.kandidaten.emplace_back(von - 1, bis);
+        if (eingerahmt(von, bis, s, langsam, pegel, e, lage))
+            w.kandidaten.emplace_back(von - 1, bis);
     }
     return w;
 }
@@ -383,9 +462,10 @@ struct Befund {
 
 Befund befund(const std::vector<bool>& wiederholt, std::span<const double> s,
               const std::vector<bool>& langsam, const std::vector<double>& pegel,
-              const Empfindlichkeit& e, const std::vector<Paar>& stehend,
-              const std::vector<bool>& identisch, const std::vector<bool>& schwarz, double rate) {
-    const Wiederholungen w = ordne_laeufe(wiederholt, s, langsam, pegel, e);
+              const Empfindlichkeit& e, const std::vector<Lage>& lage,
+              const std::vector<Paar>& stehend, const std::vector<bool>& identisch,
+              const std::vector<bool>& schwarz, double rate) {
+    const Wiederholungen w = ordne_laeufe(wiederholt, s, langsam, pegel, e, lage);
     const std::vector<bool> maske = standbild_maske(s.size(), w.halte, stehend);
     Befund b;
     b.gruppen = freeze_stellen(w.kandidaten, maske, s, identisch, schwarz);
@@ -451,19 +531,20 @@ Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schni
                        std::optional<std::span<const double>> mittel,
                        const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
                        const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e,
-                       Kennzeichen& f) {
-    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e);
-    f = kennzeichne(s, pegel, identisch, keyframe, e);
+                       const std::vector<Lage>& lage, bool beide_seiten, Kennzeichen& f) {
+    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e, lage);
     // Whole-picture changes count only where there is one for every frame.
+    if (mittel && mittel->size() != s.size()) mittel.reset();
+    f = kennzeichne(s, pegel, identisch, keyframe, e, mittel, lage);
     std::vector<bool> langsam;
-    if (mittel && mittel->size() == s.size()) {
-        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe);
-        langsam = langsame_bilder(s, *mittel, f);
+    if (mittel) {
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe, lage, beide_seiten);
+        langsam = langsame_bilder(s, *mittel, f, lage);
     }
     const std::vector<Paar> stehend = ruhige_passagen(f, rate);
-    Befund b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
+    Befund b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
     if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
-        b = befund(f.wiederholt, s, langsam, pegel, e, stehend, identisch, schwarz, rate);
+        b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
     return b;
 }
 
@@ -490,8 +571,13 @@ Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schn
     eg.t_gleich /= GROSSTEIL_MASSSTAB;
     eg.bewegung_min /= GROSSTEIL_MASSSTAB;
     eg.t_still /= GROSSTEIL_MASSSTAB;
+    // The graphics over the footage move the picture as a whole, so the displacement cannot
+    // tell here whether the footage under them stood still. Nothing but graphics moves in such
+    // a repeat, so most of the picture falls far below the frames on both sides of it, not
+    // only below the larger one: a handheld camera that nearly stops next to a slow frame does
+    // not.
     Kennzeichen f;
-    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, f);
+    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, {}, true, f);
 }
 
 // Only what the largest block change leaves unexplained counts: no spot, still or repeat of its
@@ -529,8 +615,11 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,
                      std::optional<std::span<const double>> mittel,
-                     std::optional<std::span<const double>> grossteil) {
+                     std::optional<std::span<const double>> grossteil,
+                     std::optional<std::span<const double>> verschiebung) {
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
+    std::vector<Lage> lage;
+    if (verschiebung && verschiebung->size() == s.size()) lage = _lage(*verschiebung);
     const double rate = nutzbare_rate(fps);
     std::vector<bool> schnitt = schnitt_reihe(s, mittel);
     // The change of most of the picture is judged independently of the largest block change;
@@ -547,7 +636,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
                                                     keyframe, rate, e);
                         });
     Kennzeichen f;
-    Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, f);
+    Befund b =
+        werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, lage, false, f);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
@@ -587,8 +677,10 @@ Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstel
         if (messung.intra[k]) eigenstaendig[k] = true;
     std::optional<std::span<const double>> grossteil;
     if (!messung.grossteil.empty()) grossteil = messung.grossteil;
+    std::optional<std::span<const double>> verschiebung;
+    if (!messung.verschiebung.empty()) verschiebung = messung.verschiebung;
     return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, eigenstaendig,
-                     messung.info.fps, einstellungen, mittel, grossteil);
+                     messung.info.fps, einstellungen, mittel, grossteil, verschiebung);
 }
 
 } // namespace rwt::erkennung

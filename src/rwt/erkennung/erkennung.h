@@ -119,11 +119,14 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
 // marks the frames coded on their own, where the largest block change alone decides. With
 // grossteil (the change of most of the picture), repeats of the footage under moving graphics
 // are found in it the same way and added as partial freezes where nothing else is reported.
+// With verschiebung (the global displacement per frame), whether the picture moved at all decides
+// instead: a repeat does not move, a frame in which the camera nearly stops still does.
 Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,
                      std::optional<std::span<const double>> mittel = std::nullopt,
-                     std::optional<std::span<const double>> grossteil = std::nullopt);
+                     std::optional<std::span<const double>> grossteil = std::nullopt,
+                     std::optional<std::span<const double>> verschiebung = std::nullopt);
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen);
 
 // Building blocks, exposed for the tests.
@@ -135,6 +138,10 @@ std::vector<bool> _ragt_heraus(std::span<const double> werte, double faktor, dou
                                const std::vector<bool>& still);
 // Dips: a finite value at most a third of its larger finite neighbour (lossy repeats).
 std::vector<bool> _dellen(std::span<const double> s);
+// Whether the picture moved against its predecessor, from the global displacement: it stood
+// still where its displacement is small and far below that of the frames beside it that moved.
+enum class Lage : std::int8_t { unbekannt, bewegt, steht };
+std::vector<Lage> _lage(std::span<const double> verschiebung);
 // Quantile of each row of a row-major matrix with NaN as missing (linear interpolation).
 std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t spalten,
                                     double quantil);

@@ -103,6 +103,13 @@ struct Unterschied {
 };
 Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
 
+// The global displacement of grid a against grid b (same form), in grid samples, estimated as
+// one translation over the whole picture from the gradients of b and the difference a - b (one
+// least-squares step on every second row and column). Small displacements come out nearly
+// exact; a repeat, whose difference is coding noise unrelated to the picture's edges, comes out
+// close to 0. NaN where the picture has too little texture in either direction to tell.
+double _verschiebung(const Raster& a, const Raster& b);
+
 // Level above which a grid sample counts as bright: 10 % of the way from black to white.
 double _schwarzschwelle(bool vollbereich, int tiefe);
 // Samples strictly above the threshold on every fourth row and column, and their total.

@@ -162,6 +162,7 @@ public:
         m_.aenderung.push_back(v.aenderung);
         m_.mittel.push_back(v.mittel);
         m_.grossteil.push_back(v.grossteil);
+        m_.verschiebung.push_back(v.verschiebung);
         m_.identisch.push_back(v.identisch);
         m_.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
 #ifdef AV_FRAME_FLAG_KEY
@@ -186,6 +187,7 @@ private:
         double aenderung = std::numeric_limits<double>::infinity();
         double mittel = std::numeric_limits<double>::infinity();
         double grossteil = std::numeric_limits<double>::infinity();
+        double verschiebung = std::numeric_limits<double>::infinity();
         bool identisch = false;
     };
 
@@ -208,6 +210,7 @@ private:
         v.aenderung = u.max_blockmittel / skala;
         v.mittel = u.mittel / skala;
         v.grossteil = u.grossteil / skala;
+        v.verschiebung = _verschiebung(r, vorher_raster_) * schritt_;
         v.identisch = v.aenderung == 0.0 && _ebenen_gleich(bild, vorher_.get());
         return v;
     }

@@ -57,6 +57,10 @@ struct Messung {
     // The change of most of the picture: the block mean that three quarters of the blocks do not
     // exceed, so graphics moving over a small part of it stay out; infinite where aenderung is.
     std::vector<double> grossteil;
+    // The global displacement against the previous frame, in pixels of the picture: close to 0
+    // for a repeat, a fraction of a pixel and more where the camera moves; NaN where the picture
+    // has too little texture to tell, infinite where aenderung is.
+    std::vector<double> verschiebung;
     std::vector<bool> identisch;
     std::vector<bool> schwarz;
     std::vector<bool> keyframe;

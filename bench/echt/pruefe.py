@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Runs rwt on the material of material.py at every level and scores it against the truth: repeats
+found at their frame with the right kind, false spots, patterns and their source rates.
+Usage: pruefe.py RWT MATERIAL_DIR [LEVEL ...] [--nur SUBSTRING] [--json OUT]"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+args = sys.argv[1:]
+nur = None
+aus = None
+if "--nur" in args:
+    i = args.index("--nur"); nur = args[i + 1]; del args[i:i + 2]
+if "--json" in args:
+    i = args.index("--json"); aus = args[i + 1]; del args[i:i + 2]
+RWT, ORDNER = args[0], args[1]
+STUFEN = args[2:] or ["gering", "normal", "hoch"]
+katalog = json.load(open(os.path.join(ORDNER, "katalog.json")))
+if nur:
+    katalog = [e for e in katalog if nur in e["datei"]]
+
+ART = {"Duplicate frame": 1, "Freeze": 2}
+
+
+def lauf(e, stufe):
+    with tempfile.TemporaryDirectory() as d:
+        j = os.path.join(d, "r.json")
+        subprocess.run([RWT, "-q", "--sprache", "en", "--empfindlichkeit", stufe, "-j", "1",
+                        "--json", j, os.path.join(ORDNER, e["datei"])],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return json.load(open(j))["dateien"][0]
+
+
+def bewerte(e, d):
+    wahr = set(e["wahr"])
+    # Truth as runs: a run of one repeat is a duplicate frame, of two a freeze.
+    laeufe = []
+    for k in sorted(wahr):
+        if laeufe and laeufe[-1][1] == k - 1:
+            laeufe[-1][1] = k
+        else:
+            laeufe.append([k, k])
+    gefunden = richtig = 0
+    falsch = []
+    gedeckt = set()
+    for f in d.get("freezes", []):
+        wdh = set(range(f["start_frame"] + 1, f["ende_frame"] + 1))
+        gedeckt |= wdh
+        if not wdh & wahr:
+            falsch.append((f["start_frame"], f["art"]))
+    for von, bis in laeufe:
+        treffer = [f for f in d.get("freezes", [])
+                   if f["start_frame"] + 1 == von and f["ende_frame"] == bis]
+        if treffer:
+            gefunden += 1
+            if ART.get(treffer[0]["art"]) == bis - von + 1:
+                richtig += 1
+    teil = sum(1 for f in d.get("freezes", []) if f["art"].startswith("Partial"))
+    muster = [(m["stellen"], m["quell_fps"]) for m in d.get("muster", [])]
+    return {"laeufe": len(laeufe), "gefunden": gefunden, "richtig": richtig,
+            "falsch": falsch, "teilweise": teil, "muster": muster,
+            "status": d["status"]}
+
+
+aufgaben = [(e, s) for e in katalog for s in STUFEN]
+with ThreadPoolExecutor(2) as pool:
+    ergebnisse = list(pool.map(lambda a: (a[0], a[1], bewerte(a[0], lauf(*a))), aufgaben))
+
+summe = {s: [0, 0, 0, 0] for s in STUFEN}
+zeilen = []
+for e, s, r in ergebnisse:
+    z = summe[s]
+    z[0] += r["laeufe"]; z[1] += r["gefunden"]; z[2] += r["richtig"]; z[3] += len(r["falsch"])
+    zeilen.append({"datei": e["datei"], "stufe": s, **r})
+    print(f"{e['datei']:32} {s:7} {r['gefunden']:3}/{r['laeufe']:<3} kind ok {r['richtig']:3}"
+          f" false {len(r['falsch']):2} partial {r['teilweise']:2} patterns {r['muster']}"
+          + (f" F{r['falsch'][:6]}" if r["falsch"] else ""))
+for s, (l, g, rr, f) in summe.items():
+    print(f"TOTAL {s:7} found {g}/{l}  right kind {rr}  false spots {f}")
+if aus:
+    json.dump(zeilen, open(aus, "w"), indent=1)
