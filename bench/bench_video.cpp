@@ -106,28 +106,46 @@ BENCHMARK(BM_MesseGegenDekodieren)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// The measurement's own work per frame (grid, comparison, black test) on two different frames.
+// Frame `index` of the benchmark picture, as a decoder hands it over.
+rwt::ff::FramePtr bild(int index, int hoehe) {
+    rwt::ff::FramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = hoehe * 16 / 9;
+    f->height = hoehe;
+    av_frame_get_buffer(f.get(), 0);
+    male(index, f.get());
+    return f;
+}
+
+// The measurement's own work per frame (grid, comparison, displacement, black test) on two
+// different frames.
 void BM_ArbeitJeBild(benchmark::State& state) {
-    auto bild = [&](int index) {
-        rwt::ff::FramePtr f(av_frame_alloc());
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = static_cast<int>(state.range(0)) * 16 / 9;
-        f->height = static_cast<int>(state.range(0));
-        av_frame_get_buffer(f.get(), 0);
-        male(index, f.get());
-        return f;
-    };
-    const auto a = bild(0), b = bild(1);
+    const auto a = bild(0, static_cast<int>(state.range(0)));
+    const auto b = bild(1, static_cast<int>(state.range(0)));
     const int schritt = _raster_schritt(a->height);
     LumaPuffer puffer[2];
     const Raster ra = _luma(a.get(), schritt, puffer[0]);
     for (auto _ : state) {
         const Raster rb = _luma(b.get(), schritt, puffer[1]);
         benchmark::DoNotOptimize(_unterschied(rb, ra));
+        benchmark::DoNotOptimize(_verschiebung(rb, ra));
         benchmark::DoNotOptimize(_hell_gezaehlt(rb, 37.9));
     }
 }
 BENCHMARK(BM_ArbeitJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
+
+// The displacement estimate alone, its share of the work above.
+void BM_VerschiebungJeBild(benchmark::State& state) {
+    const auto a = bild(0, static_cast<int>(state.range(0)));
+    const auto b = bild(1, static_cast<int>(state.range(0)));
+    const int schritt = _raster_schritt(a->height);
+    LumaPuffer puffer[2];
+    const Raster ra = _luma(a.get(), schritt, puffer[0]);
+    const Raster rb = _luma(b.get(), schritt, puffer[1]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_verschiebung(rb, ra));
+}
+BENCHMARK(BM_VerschiebungJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 
 #ifdef __linux__
 std::int64_t status_kib(const char* feld) {

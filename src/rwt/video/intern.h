@@ -105,7 +105,7 @@ Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
 
 // The global displacement of grid a against grid b (same form), in grid samples, estimated as
 // one translation over the whole picture from the gradients of b and the difference a - b (one
-// least-squares step on every second row and column). Small displacements come out nearly
+// least-squares step over about 128 rows). Small displacements come out nearly
 // exact; a repeat, whose difference is coding noise unrelated to the picture's edges, comes out
 // close to 0. NaN where the picture has too little texture in either direction to tell.
 double _verschiebung(const Raster& a, const Raster& b);

@@ -285,35 +285,40 @@ Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
 namespace {
 
 // The five sums of the least-squares step: gradients (as differences of the two neighbours)
-// against each other and against the difference of the frames.
+// against each other and against the difference of the frames, and how many samples they cover.
 struct Gradientensummen {
-    double xx = 0, yy = 0, xy = 0, xt = 0, yt = 0;
+    double xx = 0, yy = 0, xy = 0, xt = 0, yt = 0, proben = 0;
 };
 
-template <typename T, typename A>
+// About 128 rows (every fourth of a small picture), each whole: contiguous samples, so the loop
+// vectorises, and a fixed cost per frame whatever its size. D holds a difference of two samples,
+// A the sums of one row.
+template <typename T, typename D, typename A>
 Gradientensummen gradientensummen(const Raster& a, const Raster& b) {
     Gradientensummen g;
-    for (int y = 1; y + 1 < a.hoehe; y += 2) {
+    const int schritt = std::max(4, a.hoehe / 128);
+    for (int y = 1; y + 1 < a.hoehe; y += schritt) {
         const T* __restrict pa = reihe<T>(a, y);
         const T* __restrict pb = reihe<T>(b, y);
         const T* __restrict oben = reihe<T>(b, y - 1);
         const T* __restrict unten = reihe<T>(b, y + 1);
         A xx = 0, yy = 0, xy = 0, xt = 0, yt = 0;
-        for (int x = 1; x + 1 < a.breite; x += 2) {
-            const A gx = static_cast<A>(pb[x + 1]) - static_cast<A>(pb[x - 1]);
-            const A gy = static_cast<A>(unten[x]) - static_cast<A>(oben[x]);
-            const A t = static_cast<A>(pa[x]) - static_cast<A>(pb[x]);
-            xx += gx * gx;
-            yy += gy * gy;
-            xy += gx * gy;
-            xt += gx * t;
-            yt += gy * t;
+        for (int x = 1; x + 1 < a.breite; ++x) {
+            const auto gx = static_cast<D>(pb[x + 1] - pb[x - 1]);
+            const auto gy = static_cast<D>(unten[x] - oben[x]);
+            const auto t = static_cast<D>(pa[x] - pb[x]);
+            xx += static_cast<A>(gx) * gx;
+            yy += static_cast<A>(gy) * gy;
+            xy += static_cast<A>(gx) * gy;
+            xt += static_cast<A>(gx) * t;
+            yt += static_cast<A>(gy) * t;
         }
         g.xx += static_cast<double>(xx);
         g.yy += static_cast<double>(yy);
         g.xy += static_cast<double>(xy);
         g.xt += static_cast<double>(xt);
         g.yt += static_cast<double>(yt);
+        g.proben += std::max(a.breite - 2, 0);
     }
     return g;
 }
@@ -321,20 +326,20 @@ Gradientensummen gradientensummen(const Raster& a, const Raster& b) {
 } // namespace
 
 double _verschiebung(const Raster& a, const Raster& b) {
-    // Sums of one row fit 32 bits for 8-bit samples on any picture this program measures
-    // (510² per sample, at most a few thousand samples a row); 16-bit samples need 64.
-    const bool schmal = a.bytes == 1 && a.breite <= 16'000;
-    const Gradientensummen g = schmal         ? gradientensummen<std::uint8_t, std::int32_t>(a, b)
-                               : a.bytes == 1 ? gradientensummen<std::uint8_t, std::int64_t>(a, b)
-                                              : gradientensummen<std::uint16_t, std::int64_t>(a, b);
+    // A row's sums of 8-bit samples fit 32 bits (at most 255² a sample, and grids of fewer than
+    // 16,000 samples a row); 16-bit samples need 64.
+    const bool schmal = a.bytes == 1 && a.breite < 16'000;
+    const Gradientensummen g =
+        schmal         ? gradientensummen<std::uint8_t, std::int16_t, std::int32_t>(a, b)
+        : a.bytes == 1 ? gradientensummen<std::uint8_t, std::int16_t, std::int64_t>(a, b)
+                       : gradientensummen<std::uint16_t, std::int32_t, std::int64_t>(a, b);
     const double det = g.xx * g.yy - g.xy * g.xy;
     const double spur = g.xx + g.yy;
-    // Too little texture: the smaller eigenvalue of the gradient matrix is below a level a few
-    // grey levels of structure over a hundredth of the samples would reach.
-    const double proben = std::max(1.0, static_cast<double>((a.hoehe / 2) * (a.breite / 2)));
+    // Too little texture: the smaller eigenvalue of the gradient matrix is below what a
+    // neighbour difference of 4 levels over a hundredth of the samples would give.
     const double skala = std::ldexp(1.0, 2 * (a.tiefe - 8));
     const double klein = spur / 2 - std::sqrt(std::max(0.0, spur * spur / 4 - det));
-    if (!(klein >= 0.01 * proben * 16.0 * skala)) return std::numeric_limits<double>::quiet_NaN();
+    if (!(klein >= 0.01 * g.proben * 16.0 * skala)) return std::numeric_limits<double>::quiet_NaN();
     // The frame b shifted by d gives a: a - b = -grad(b)·d, with the gradient half the
     // difference of the neighbours.
     const double dx = -2.0 * (g.yy * g.xt - g.xy * g.yt) / det;
