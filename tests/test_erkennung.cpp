@@ -577,6 +577,28 @@ TEST(Auswertung, NurWoSichDasBildImGanzenKaumAendert) {
     EXPECT_EQ(a.gruppen[0].start, 49);
 }
 
+TEST(Lage, StillstandBewegungOderUnklar) {
+    // Each case: the displacement of a frame between two neighbours, in pixels.
+    struct Fall {
+        double vor, mitte, nach;
+        Lage lage;
+    };
+    const Fall faelle[] = {
+        {0.06, 0.008, 0.05, Lage::steht},     // film grain or a small subject around a repeat
+        {2.0, 0.05, 1.5, Lage::steht},        // a pan around a lossy repeat
+        {0.4, 0.05, 0.3, Lage::unbekannt},    // a subject turning round, or a blended repeat
+        {5.5, 0.4, 5.0, Lage::unbekannt},     // a handheld step of a pixel, estimated short
+        {5.5, 2.5, 5.0, Lage::bewegt},        // a handheld camera that nearly stops
+        {0.06, 0.002, 0.001, Lage::steht},    // the first frame of a freeze: its twin follows
+        {NAN_, 0.001, NAN_, Lage::unbekannt}, // no neighbour to judge against
+    };
+    for (const Fall& f : faelle) {
+        const std::vector<double> v{f.vor, f.mitte, f.nach};
+        EXPECT_EQ(_lage(v)[1], f.lage) << f.vor << " " << f.mitte << " " << f.nach;
+    }
+    EXPECT_EQ(_lage(std::vector<double>{INF, 0.0})[0], Lage::unbekannt);
+}
+
 TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
     // A repeat moves by a few thousandths of a pixel while the frames beside it move: that
     // decides where the whole-picture change cannot (grain or a static background coded again
@@ -595,8 +617,9 @@ TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
         // A handheld camera that nearly stops: small and, once encoded, hardly changed as a
         // whole, but it moved by half of its neighbours.
         {"Handkamera", 2.0, 0.01, 2.5, 5.5, 20.0, {}, {49}},
-        // In between the estimate cannot tell, and the whole-picture change decides as before.
-        {"unklar", 2.0, 0.01, 1.0, 5.5, 20.0, {49}, {49}},
+        // In between the estimate cannot tell, and the whole-picture change decides as before:
+        // here the frame changed all over, so it is no repeat.
+        {"unklar", 2.0, 2.0, 0.5, 5.5, 20.0, {}, {}},
         // Coding noise above every absolute ceiling on a repeat that neither moved nor changed
         // as a whole.
         {"ueber der Decke", 6.5, 0.05, 0.002, 0.8, 20.0, {49}, {}},
@@ -862,6 +885,43 @@ TEST(Auswertung, VerdoppeltesVerlustbehaftetesMaterial) {
     EXPECT_NEAR(*a.effektive_fps, 25.0, 0.1);
 }
 
+TEST(Auswertung, EineUmwandlungMitVerdecktenWiederholungenIstEinMuster) {
+    // 25p doubled to 50p in which the encoder hid three repeats in the middle (they measure like
+    // new pictures): the spacings break there, but the pieces and the spot between them lie on
+    // one phase, so it is one conversion with its source rate. Where the second half repeats on
+    // the other frames, it is another.
+    struct Fall {
+        const char* was;
+        std::int64_t versatz; // of the second half's repeats
+        std::size_t muster;
+    };
+    for (const Fall& f : {Fall{"eine Phase", 0, 1}, Fall{"andere Phase", 1, 2}}) {
+        Reihe r = verdoppelt_verlustbehaftet(401, 3);
+        for (std::size_t k = 200; k < r.s.size(); ++k) {
+            const bool wiederholt = (k - static_cast<std::size_t>(f.versatz)) % 2 == 0;
+            r.s[k] = wiederholt ? 2.0 : 90.0;
+            r.mittel[k] = wiederholt ? 0.05 : 5.0;
+        }
+        for (const std::size_t k : {200, 202, 206}) {
+            r.s[k + static_cast<std::size_t>(f.versatz)] = 80.0;
+            r.mittel[k + static_cast<std::size_t>(f.versatz)] = 5.0;
+        }
+        const Auswertung a = r.aus();
+        ASSERT_EQ(a.muster.size(), f.muster) << f.was;
+        if (f.muster != 1) continue;
+        const Muster& m = a.muster[0];
+        EXPECT_EQ(m.quell_fps, 25.0);
+        EXPECT_EQ(m.anzahl, static_cast<std::int64_t>(a.gruppen.size()));
+        EXPECT_EQ(m.von, a.gruppen.front().start);
+        EXPECT_EQ(m.bis, a.gruppen.back().ende);
+        EXPECT_DOUBLE_EQ(m.abstand,
+                         static_cast<double>(a.gruppen.back().start - a.gruppen.front().start) /
+                             static_cast<double>(m.anzahl - 1));
+        for (const FreezeGruppe& g : a.gruppen)
+            EXPECT_EQ(g.muster, 1) << g.start;
+    }
+}
+
 TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     sprache::setze("en");
     // 800 cadences of five frames and a last new picture with its repeat: 1601 spots.
@@ -972,6 +1032,27 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     ASSERT_EQ(m.gruppen.size(), 12u);
     EXPECT_EQ(m.gruppen[4].art, ART_TEILWEISE);
     EXPECT_EQ(m.gruppen[4].muster, 2);
+}
+
+TEST(Auswertung, GanzeWiederholungAusDemGrossteilIstKeinTeilweiserFreeze) {
+    // Slow footage whose largest blocks move by 8.5, below what counts as moving at "gering",
+    // while most of the picture moves by 3.5, enough for its scaled limit: a repeat of the whole
+    // picture shows in both, so it is a duplicate frame, not footage repeating under graphics.
+    Reihe r = Reihe::bewegt(100, 8.5);
+    r.grossteil.assign(100, 3.5);
+    r.grossteil[0] = INF;
+    r.wiederhole(50, 0.3).teilweise(50, 0.02);
+    const Auswertung a = r.aus("gering");
+    ASSERT_EQ(a.gruppen.size(), 1u);
+    EXPECT_EQ(a.gruppen[0].start, 49);
+    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(a.gruppen[0].abweichung, 0.3); // of the largest block change, as for any spot
+    // Under graphics that move on, the largest block does not dip: a partial freeze.
+    Reihe g = Reihe::unter_grafik(100, 3.5);
+    g.teilweise(50, 0.02);
+    const Auswertung b = g.aus("gering");
+    ASSERT_EQ(b.gruppen.size(), 1u);
+    EXPECT_EQ(b.gruppen[0].art, ART_TEILWEISE);
 }
 
 TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {

@@ -100,29 +100,31 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
     return muster;
 }
 
-// A repeat moves by its coding noise alone: a few hundredths of a pixel, where the frames beside
-// it move by a tenth of a pixel (a static camera's moving subject) or by pixels (a pan); it
-// stands still when it moves by at most ANTEIL_STEHT of its larger neighbour and by at most
-// HOECHSTE_VERSCHIEBUNG. A frame that moves by more than ANTEIL_BEWEGT of its neighbour moved.
-// In between the estimate cannot tell: a bidirectionally coded repeat can come out as a blend
-// that moves by a few tenths, a subject that turns round moves by as little, and the estimate
-// of a step of a pixel or two over a fine texture falls short to a few tenths.
-constexpr double ANTEIL_STEHT = 0.1;
-constexpr double ANTEIL_BEWEGT = 0.35;
-constexpr double HOECHSTE_VERSCHIEBUNG = 0.1; // pixels
+// A repeat moves by its coding noise alone: thousandths of a pixel, where the frames beside it
+// move by a few hundredths (a static camera's moving subject, film grain) or by pixels (a pan). A
+// frame stands still when it moves by at most STEHT_ABSOLUT and by at most STEHT_ANTEIL of its
+// larger neighbour, or by at most STEHT_ANTEIL_STRENG of it and at most STEHT_HOECHSTENS. A frame
+// that moves by more than BEWEGT_ANTEIL of its neighbour moved. In between the estimate cannot
+// tell: a bidirectionally coded repeat can come out as a blend that moves by a few tenths, a
+// subject that turns round slows down to a few hundredths, and the estimate of a step of a pixel
+// or two over a fine texture falls short to a few tenths.
+constexpr double STEHT_ABSOLUT = 0.01; // pixels
+constexpr double STEHT_ANTEIL = 0.15;
+constexpr double STEHT_ANTEIL_STRENG = 0.03;
+constexpr double STEHT_HOECHSTENS = 0.1; // pixels
+constexpr double BEWEGT_ANTEIL = 0.35;
 
 std::vector<Lage> _lage(std::span<const double> v) {
     std::vector<Lage> lage(v.size(), Lage::unbekannt);
     for (std::size_t k = 0; k < v.size(); ++k) {
         // Against the larger neighbour: the second frame of a freeze has the first beside it,
         // which stood still too.
-        double neben = NaN;
-        if (k > 0 && std::isfinite(v[k - 1])) neben = v[k - 1];
-        if (k + 1 < v.size() && std::isfinite(v[k + 1])) neben = std::fmax(neben, v[k + 1]);
+        const double neben = groesserer_nachbar(v, k);
         if (!std::isfinite(v[k]) || !std::isfinite(neben)) continue;
-        if (v[k] > ANTEIL_BEWEGT * neben)
+        if (v[k] > BEWEGT_ANTEIL * neben)
             lage[k] = Lage::bewegt;
-        else if (v[k] <= ANTEIL_STEHT * neben && v[k] <= HOECHSTE_VERSCHIEBUNG)
+        else if ((v[k] <= STEHT_ABSOLUT && v[k] <= STEHT_ANTEIL * neben) ||
+                 (v[k] <= STEHT_HOECHSTENS && v[k] <= STEHT_ANTEIL_STRENG * neben))
             lage[k] = Lage::steht;
     }
     return lage;
@@ -185,11 +187,17 @@ struct Kennzeichen {
 // larger one of the frames framing its run.
 constexpr double ANTEIL_MITTEL = 0.1;
 
+// Which of the two frames framing a run its whole-picture change is judged against.
+enum class Rahmen {
+    groesserer, // one side may be a slow frame
+    kleinerer,  // the run falls far below both sides
+};
+
 bool bild_kaum_veraendert(std::span<const double> mittel, std::size_t k, std::size_t von,
-                          std::size_t bis, bool beide_seiten) {
+                          std::size_t bis, Rahmen seite) {
     const double vor = von > 0 ? mittel[von - 1] : NaN;
     const double nach = bis + 1 < mittel.size() ? mittel[bis + 1] : NaN;
-    const double rahmen = beide_seiten ? std::fmin(vor, nach) : std::fmax(vor, nach);
+    const double rahmen = seite == Rahmen::kleinerer ? std::fmin(vor, nach) : std::fmax(vor, nach);
     // Without a finite frame around there is nothing to judge against.
     if (!std::isfinite(mittel[k]) || !std::isfinite(rahmen)) return true;
     return mittel[k] <= ANTEIL_MITTEL * rahmen;
@@ -198,8 +206,7 @@ bool bild_kaum_veraendert(std::span<const double> mittel, std::size_t k, std::si
 // The whole picture changed at most ANTEIL_MITTEL_STEHT of the larger change beside it.
 constexpr double ANTEIL_MITTEL_STEHT = 0.25;
 bool kaum_veraendert_neben(std::span<const double> mittel, std::size_t k) {
-    const double neben =
-        std::fmax(k > 0 ? mittel[k - 1] : NaN, k + 1 < mittel.size() ? mittel[k + 1] : NaN);
+    const double neben = groesserer_nachbar(mittel, k);
     return std::isfinite(mittel[k]) && std::isfinite(neben) &&
            mittel[k] <= ANTEIL_MITTEL_STEHT * neben;
 }
@@ -241,7 +248,7 @@ Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pe
 // runs are holds and stay whole.
 void nur_ganze_wiederholungen(std::vector<bool>& wiederholt, std::span<const double> mittel,
                               const std::vector<bool>& identisch, const std::vector<bool>& keyframe,
-                              const std::vector<Lage>& lage, bool beide_seiten) {
+                              const std::vector<Lage>& lage, Rahmen seite) {
     std::vector<std::int64_t> zurueck;
     for (auto [von, bis] : _laeufe(wiederholt)) {
         if (bis - von + 1 > 2) continue;
@@ -251,11 +258,10 @@ void nur_ganze_wiederholungen(std::vector<bool>& wiederholt, std::span<const dou
             // scan, a static background the encoder codes again) changes the whole picture but
             // moves nothing.
             const Lage l = gesetzt_lage(lage, z(k));
-            const bool bleibt =
-                l != Lage::unbekannt
-                    ? l == Lage::steht
-                    : gesetzt(keyframe, z(k)) ||
-                          bild_kaum_veraendert(mittel, z(k), z(von), z(bis), beide_seiten);
+            const bool bleibt = l != Lage::unbekannt
+                                    ? l == Lage::steht
+                                    : gesetzt(keyframe, z(k)) ||
+                                          bild_kaum_veraendert(mittel, z(k), z(von), z(bis), seite);
             if (!bleibt) zurueck.push_back(k);
         }
     }
@@ -453,6 +459,67 @@ std::vector<Muster> muster_der_stellen(std::vector<FreezeGruppe>& gruppen, doubl
     return muster;
 }
 
+// One conversion runs through a whole passage; where the encoder hid a few of its repeats, the
+// scan splits it into pieces, some with impossible source rates (a piece in which every third
+// repeat was found). A pattern less than a second after another whose spots, and those between
+// them, all lie on the other's phase continues it: the spots join it, and the numbers close up.
+void verbinde_muster(std::vector<FreezeGruppe>& gruppen, std::vector<Muster>& muster, double rate) {
+    if (muster.size() < 2) return;
+    auto auf_phase = [](const Phase& p, const FreezeGruppe& g) {
+        for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
+            if (!p.trifft(k)) return false;
+        return true;
+    };
+    std::vector<Muster> verbunden{muster[0]};
+    std::optional<Phase> ph = phase(gruppen, muster[0]);
+    for (std::size_t j = 1; j < muster.size(); ++j) {
+        Muster& m = verbunden.back();
+        const Muster& n = muster[j];
+        bool passt = ph && static_cast<double>(n.von - m.bis) <= rate;
+        // Every spot from the end of the one to the end of the other lies on the first's phase.
+        auto von =
+            std::lower_bound(gruppen.begin(), gruppen.end(), m.bis,
+                             [](const FreezeGruppe& g, std::int64_t v) { return g.ende < v; });
+        auto bis = von;
+        for (; passt && bis != gruppen.end() && bis->start <= n.bis; ++bis)
+            passt = bis->muster == m.nummer || auf_phase(*ph, *bis);
+        if (!passt) {
+            verbunden.push_back(n);
+            ph = phase(gruppen, n);
+            continue;
+        }
+        for (auto it = von; it != bis; ++it)
+            it->muster = m.nummer;
+        m.bis = n.bis;
+        // The spots of a pattern lie together from its first start on (see phase()); the spot
+        // that ended the one and began the other counts once.
+        auto erste =
+            std::lower_bound(gruppen.begin(), gruppen.end(), m.von,
+                             [](const FreezeGruppe& g, std::int64_t v) { return g.start < v; });
+        m.anzahl =
+            std::count_if(erste, bis, [&](const FreezeGruppe& g) { return g.muster == m.nummer; });
+        m.abstand = static_cast<double>(std::prev(bis)->start - erste->start) /
+                    static_cast<double>(m.anzahl - 1);
+    }
+    // Numbers close up in order.
+    std::vector<std::int64_t> neu(muster.size() + 1, 0);
+    for (std::size_t i = 0; i < verbunden.size(); ++i) {
+        neu[static_cast<std::size_t>(verbunden[i].nummer)] = static_cast<std::int64_t>(i) + 1;
+        verbunden[i].nummer = static_cast<std::int64_t>(i) + 1;
+    }
+    for (FreezeGruppe& g : gruppen)
+        if (g.muster > 0 && static_cast<std::size_t>(g.muster) < neu.size())
+            g.muster = neu[static_cast<std::size_t>(g.muster)];
+    muster = std::move(verbunden);
+}
+
+// The patterns of a finished list of spots, the pieces of one conversion joined.
+std::vector<Muster> verbundene_muster(std::vector<FreezeGruppe>& gruppen, double rate) {
+    std::vector<Muster> muster = muster_der_stellen(gruppen, rate);
+    verbinde_muster(gruppen, muster, rate);
+    return muster;
+}
+
 // What the runs of repeats make of a file: freeze spots, stills and patterns.
 struct Befund {
     std::vector<FreezeGruppe> gruppen;
@@ -531,20 +598,21 @@ Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schni
                        std::optional<std::span<const double>> mittel,
                        const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
                        const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e,
-                       const std::vector<Lage>& lage, bool beide_seiten, Kennzeichen& f) {
+                       const std::vector<Lage>& lage, Rahmen seite, Kennzeichen& f) {
     const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e, lage);
     // Whole-picture changes count only where there is one for every frame.
     if (mittel && mittel->size() != s.size()) mittel.reset();
     f = kennzeichne(s, pegel, identisch, keyframe, e, mittel, lage);
     std::vector<bool> langsam;
     if (mittel) {
-        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe, lage, beide_seiten);
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe, lage, seite);
         langsam = langsame_bilder(s, *mittel, f, lage);
     }
     const std::vector<Paar> stehend = ruhige_passagen(f, rate);
     Befund b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
     if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
         b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
+    verbinde_muster(b.gruppen, b.muster, rate);
     return b;
 }
 
@@ -577,28 +645,55 @@ Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schn
     // only below the larger one: a handheld camera that nearly stops next to a slow frame does
     // not.
     Kennzeichen f;
-    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, {}, true, f);
+    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, {},
+                           Rahmen::kleinerer, f);
 }
 
+// What the change of most of the picture adds: partial freezes, and whole-frame repeats that the
+// largest block change did not take (its absolute limits are stricter than the scaled ones).
+struct Ergaenzung {
+    std::vector<FreezeGruppe> ganz;
+    std::vector<FreezeGruppe> teilweise;
+};
+
 // Only what the largest block change leaves unexplained counts: no spot, still or repeat of its
-// own there.
-std::vector<FreezeGruppe> teilweise_freezes(const Auswertung& ganz, Befund b) {
+// own there. A spot is partial only where graphics really move over the repeated footage, so its
+// largest block changes as much as beside it; where that dips too, the whole picture repeated.
+Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> s,
+                      const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
     std::vector<bool> belegt = ganz.wiederholt;
     for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
         for (const FreezeGruppe& stelle : *liste)
             for (std::int64_t k = stelle.start; k <= stelle.ende; ++k)
                 belegt[z(k)] = true;
-    std::vector<FreezeGruppe> teilweise;
+    Ergaenzung e;
     for (FreezeGruppe& stelle : b.gruppen) {
-        bool frei = true;
+        bool frei = true, delle = true;
         for (std::int64_t k = stelle.start; k <= stelle.ende && frei; ++k)
             frei = !belegt[z(k)];
         if (!frei) continue;
+        for (std::int64_t k = stelle.start + 1; k <= stelle.ende; ++k)
+            delle = delle && ist_delle(s, z(k));
+        if (delle) {
+            e.ganz.push_back(gruppe(stelle.start, stelle.ende,
+                                    stelle.wiederholungen() == 1 ? ART_DOPPELT : ART_FREEZE, s,
+                                    identisch, schwarz));
+            continue;
+        }
         stelle.art = ART_TEILWEISE;
         stelle.muster = 0;
-        teilweise.push_back(stelle);
+        e.teilweise.push_back(stelle);
     }
-    return teilweise;
+    return e;
+}
+
+// Adds spots to a list in ascending start.
+void fuege_ein(std::vector<FreezeGruppe>& gruppen, std::vector<FreezeGruppe> neu) {
+    for (FreezeGruppe& g : neu)
+        gruppen.push_back(std::move(g));
+    std::stable_sort(
+        gruppen.begin(), gruppen.end(),
+        [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
 }
 
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
@@ -636,8 +731,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
                                                     keyframe, rate, e);
                         });
     Kennzeichen f;
-    Befund b =
-        werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, lage, false, f);
+    Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, lage,
+                               Rahmen::groesserer, f);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
@@ -646,20 +741,23 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     a.wiederholt = std::move(f.wiederholt);
     a.muster = std::move(b.muster);
     if (bg) {
-        std::vector<FreezeGruppe> teilweise = teilweise_freezes(a, bg->get());
-        // Their own patterns, numbered after the others.
+        Ergaenzung dazu = ergaenzung(a, bg->get(), s, identisch, schwarz);
+        // Whole-frame repeats join the others, and the patterns are formed over all of them.
+        if (!dazu.ganz.empty()) {
+            fuege_ein(a.gruppen, std::move(dazu.ganz));
+            for (FreezeGruppe& g : a.gruppen)
+                g.muster = 0;
+            a.muster = verbundene_muster(a.gruppen, rate);
+        }
+        // Partial freezes have their own patterns, numbered after the others.
         const auto vorher = static_cast<std::int64_t>(a.muster.size());
-        for (Muster& m : muster_der_stellen(teilweise, rate)) {
+        for (Muster& m : verbundene_muster(dazu.teilweise, rate)) {
             m.nummer += vorher;
             a.muster.push_back(m);
         }
-        for (FreezeGruppe& g : teilweise) {
+        for (FreezeGruppe& g : dazu.teilweise)
             if (g.muster != 0) g.muster += vorher;
-            a.gruppen.push_back(std::move(g));
-        }
-        std::stable_sort(
-            a.gruppen.begin(), a.gruppen.end(),
-            [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
+        fuege_ein(a.gruppen, std::move(dazu.teilweise));
     }
     a.schnitte = std::move(schnitt);
     a.effektive_fps = effektive_rate(a, s.size(), rate);

@@ -25,6 +25,9 @@ inline std::int64_t gerundet(double x) {
     return static_cast<std::int64_t>(unten);
 }
 
+// The larger of the finite values beside position k; NaN where neither side has one.
+double groesserer_nachbar(std::span<const double> r, std::size_t k);
+
 // Whether position k is a dip: its finite change is at most a third of its larger finite
 // neighbour's (one position of _dellen).
 bool ist_delle(std::span<const double> s, std::size_t k);

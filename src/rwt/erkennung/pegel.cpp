@@ -177,14 +177,15 @@ std::vector<bool> _ragt_heraus(std::span<const double> werte, double faktor, dou
     return ergebnis;
 }
 
-bool ist_delle(std::span<const double> s, std::size_t k) {
-    const std::size_t n = s.size();
-    if (!std::isfinite(s[k])) return false;
+double groesserer_nachbar(std::span<const double> r, std::size_t k) {
     double groesser = NaN;
-    if (k > 0 && std::isfinite(s[k - 1])) groesser = s[k - 1];
-    if (k + 1 < n && std::isfinite(s[k + 1]))
-        groesser = std::isnan(groesser) ? s[k + 1] : std::max(groesser, s[k + 1]);
-    return s[k] <= groesser / 3.0;
+    if (k > 0 && std::isfinite(r[k - 1])) groesser = r[k - 1];
+    if (k + 1 < r.size() && std::isfinite(r[k + 1])) groesser = std::fmax(groesser, r[k + 1]);
+    return groesser;
+}
+
+bool ist_delle(std::span<const double> s, std::size_t k) {
+    return std::isfinite(s[k]) && s[k] <= groesserer_nachbar(s, k) / 3.0;
 }
 
 std::vector<bool> _dellen(std::span<const double> s) {
