@@ -39,16 +39,23 @@ def ffmpeg(*args):
 
 
 def lies_y4m(pfad):
+    """The header and the frames of a 4:2:0 YUV4MPEG2 file, each frame as its bytes."""
     with open(pfad, "rb") as f:
         daten = f.read()
     kopf_ende = daten.index(b"\n")
     kopf = daten[:kopf_ende]
-    frames = daten[kopf_ende + 1:].split(b"FRAME\n")[1:]
-    # A frame's bytes never contain "FRAME\n" at a plane boundary by accident often enough to
-    # matter, but check the sizes all the same.
-    groesse = {len(x) for x in frames}
-    if len(groesse) != 1:
-        raise SystemExit(f"{pfad}: uneven frame sizes {groesse}")
+    teile = {t[:1]: t[1:] for t in kopf.split(b" ")[1:]}
+    if not teile.get(b"C", b"420").startswith(b"420"):
+        raise SystemExit(f"{pfad}: only 4:2:0 is read here")
+    w, h = int(teile[b"W"]), int(teile[b"H"])
+    groesse = w * h + 2 * ((w + 1) // 2) * ((h + 1) // 2)
+    frames, i = [], kopf_ende + 1
+    while i < len(daten):
+        zeile_ende = daten.index(b"\n", i)
+        if not daten.startswith(b"FRAME", i):
+            raise SystemExit(f"{pfad}: no frame header at byte {i}")
+        frames.append(daten[zeile_ende + 1:zeile_ende + 1 + groesse])
+        i = zeile_ende + 1 + groesse
     return kopf, frames
 
 
@@ -70,16 +77,18 @@ def wahrheit(frames, bekannt):
     return sorted(w | set(bekannt))
 
 
-def eingesetzt(frames, abstand=37, anfang=15):
-    """Repeats put in: every `abstand` frames, alternately one and two frames hold the picture."""
+def eingesetzt(frames, anfang=15):
+    """Repeats put in at uneven distances (so that they form no regular pattern), alternately one
+    and two frames holding the picture."""
+    abstaende = [31, 43, 29, 47, 37, 53]
     neu = list(frames)
-    k, zwei = anfang, False
+    k, i = anfang, 0
     while k + 3 < len(frames) - 10:
         neu[k] = neu[k - 1]
-        if zwei:
+        if i % 2:
             neu[k + 1] = neu[k - 1]
-        zwei = not zwei
-        k += abstand
+        k += abstaende[i % len(abstaende)]
+        i += 1
     return neu
 
 

@@ -56,8 +56,11 @@ def bewerte(e, d):
                    if f["start_frame"] + 1 == von and f["ende_frame"] == bis]
         if treffer:
             gefunden += 1
-            if ART.get(treffer[0]["art"]) == bis - von + 1:
+            art = treffer[0]["art"]
+            if (art.startswith("Partial") if e["art"] == "teilweise"
+                    else ART.get(art) == bis - von + 1):
                 richtig += 1
+    # Partial freezes where the whole picture repeats: the wrong kind, with the wrong remedy.
     teil = sum(1 for f in d.get("freezes", []) if f["art"].startswith("Partial"))
     muster = [(m["stellen"], m["quell_fps"]) for m in d.get("muster", [])]
     return {"laeufe": len(laeufe), "gefunden": gefunden, "richtig": richtig,
