@@ -623,6 +623,9 @@ TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
         // Coding noise above every absolute ceiling on a repeat that neither moved nor changed
         // as a whole.
         {"ueber der Decke", 6.5, 0.05, 0.002, 0.8, 20.0, {49}, {}},
+        // A blended repeat whose estimate cannot tell, above the ceiling: the whole picture
+        // barely changed, and that decides as it does for the run.
+        {"unklar ueber der Decke", 4.75, 0.3, 0.07, 0.75, 20.0, {49}, {}},
         // The frame before is slower than half the motion level, but still visibly moving.
         {"langsamer Nachbar", 1.0, 0.01, 0.001, 0.8, 9.0, {49}, {}},
     };

@@ -203,12 +203,13 @@ bool bild_kaum_veraendert(std::span<const double> mittel, std::size_t k, std::si
     return mittel[k] <= ANTEIL_MITTEL * rahmen;
 }
 
-// The whole picture changed at most ANTEIL_MITTEL_STEHT of the larger change beside it.
+// A frame that did not move may change the whole picture by this share of its larger neighbour
+// and still count as a repeat (grain and background coded again).
 constexpr double ANTEIL_MITTEL_STEHT = 0.25;
-bool kaum_veraendert_neben(std::span<const double> mittel, std::size_t k) {
+// The whole picture changed at most `anteil` of the larger change beside it.
+bool kaum_veraendert_neben(std::span<const double> mittel, std::size_t k, double anteil) {
     const double neben = groesserer_nachbar(mittel, k);
-    return std::isfinite(mittel[k]) && std::isfinite(neben) &&
-           mittel[k] <= ANTEIL_MITTEL_STEHT * neben;
+    return std::isfinite(mittel[k]) && std::isfinite(neben) && mittel[k] <= anteil * neben;
 }
 
 // Repeats, the threshold in force, and the still flags. A lossy repeat is not bit-identical but
@@ -225,10 +226,15 @@ Kennzeichen kennzeichne(std::span<const double> s, const std::vector<double>& pe
         const bool bewegt = p >= e.bewegung_min;
         // A frame that did not move and whose picture as a whole barely changed is a repeat
         // however much coding noise its worst block carries: only the relative ceiling holds.
-        const double decke =
-            gesetzt_lage(lage, k) == Lage::steht && mittel && kaum_veraendert_neben(*mittel, k)
-                ? e.faktor * p
-                : std::max(e.t_gleich, p / 10);
+        // Where the displacement cannot tell, the whole picture must barely change, as it must
+        // for a run.
+        const Lage l = gesetzt_lage(lage, k);
+        const bool ganz_wiederholt =
+            mittel &&
+            ((l == Lage::steht && kaum_veraendert_neben(*mittel, k, ANTEIL_MITTEL_STEHT)) ||
+             (!lage.empty() && l == Lage::unbekannt &&
+              kaum_veraendert_neben(*mittel, k, ANTEIL_MITTEL)));
+        const double decke = ganz_wiederholt ? e.faktor * p : std::max(e.t_gleich, p / 10);
         const bool gleich = gesetzt(identisch, k);
         if (std::isfinite(s[k])) {
             f.wiederholt[k] = bewegt && (gleich || (s[k] <= decke && s[k] <= e.faktor * p));
