@@ -1,3 +1,4 @@
+#include "hilfen/ergebnisse.h"
 #include "rwt/analyse/anzeige.h"
 #include "rwt/sprache/sprache.h"
 
@@ -7,6 +8,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace rwt;
 using namespace rwt::analyse;
@@ -97,4 +99,101 @@ TEST_F(AnzeigeSprache, ZahlMitHoechstensZweiDezimalen) {
             if (c == '.') c = ',';
         EXPECT_EQ(zahl(f.wert), deutsch) << f.wert;
     }
+}
+
+TEST_F(AnzeigeSprache, LaufZusammenfassungZaehltFreezeUndUnlesbare) {
+    const StandPtr ok = testhilfe::gemessen("/a.mov", 50, {})->stand();
+    const StandPtr freeze = testhilfe::gemessen("/b.mov", 50, {testhilfe::stelle(10, 11)})->stand();
+    const StandPtr kaputt = testhilfe::unlesbar("/c.mov", "leer")->stand();
+    // Not analysed yet: counted as checked, neither freeze nor unreadable.
+    const StandPtr offen = std::make_shared<DateiErgebnis>("/d.mov")->stand();
+    struct Fall {
+        const char* sprache;
+        std::vector<StandPtr> staende;
+        const char* erwartet;
+    };
+    const Fall faelle[] = {
+        {"de", {}, "0 Dateien geprüft · 0 mit Freeze Frames"},
+        {"de", {ok}, "1 Datei geprüft · 0 mit Freeze Frames"},
+        {"de",
+         {freeze, kaputt, offen, ok},
+         "4 Dateien geprüft · 1 mit Freeze Frames · 1 nicht lesbar"},
+        {"en", {freeze}, "1 file checked · 1 with freeze frames"},
+        {"en", {kaputt, kaputt, freeze}, "3 files checked · 1 with freeze frames · 2 unreadable"},
+    };
+    for (const Fall& f : faelle) {
+        sprache::setze(f.sprache);
+        EXPECT_EQ(lauf_zusammenfassung(f.staende), f.erwartet) << f.erwartet;
+    }
+}
+
+TEST_F(AnzeigeSprache, TimecodeQuelleUndDauer) {
+    auto ohne_tc = testhilfe::gemessen("/a.mov", 1800, {});
+    // 29.97 fps counting drop frame in the file; the duration is always non-drop at 30.
+    auto mit_tc =
+        testhilfe::umgebaut(testhilfe::gemessen("/b.mov", 300, {}, {}, Bruch(30000, 1001)),
+                            [](video::Messung& m) { m.info.start_tc = "00:59:59;28"; });
+    const StandPtr kaputt = testhilfe::unlesbar("/c.mov", "leer")->stand();
+    sprache::setze("de");
+    EXPECT_EQ(timecode_quelle(*ohne_tc->stand()),
+              "kein Timecode in der Datei – gezählt ab 00:00:00:00");
+    EXPECT_EQ(timecode_quelle(*mit_tc->stand()), "Timecode aus der Datei (Start 00:59:59;28)");
+    EXPECT_EQ(timecode_quelle(*kaputt), "");
+    EXPECT_EQ(dauer_text(*ohne_tc->stand()), "00:01:12:00");
+    EXPECT_EQ(dauer_text(*mit_tc->stand()), "00:00:10:00");
+    EXPECT_EQ(dauer_text(*kaputt), "");
+    // A spot below a minute in seconds, one of a minute or more in minutes and seconds.
+    const Stand& e = *ohne_tc->stand();
+    EXPECT_EQ(dauer_text(e, testhilfe::stelle(10, 11)), "0,08 s");
+    EXPECT_EQ(dauer_text(e, testhilfe::stelle(0, 37)), "1,5 s");
+    EXPECT_EQ(dauer_text(e, testhilfe::stelle(0, 1799)), "1:12 min");
+    sprache::setze("en");
+    EXPECT_EQ(timecode_quelle(*ohne_tc->stand()),
+              "no timecode in the file – counted from 00:00:00:00");
+    EXPECT_EQ(timecode_quelle(*mit_tc->stand()), "Timecode from the file (start 00:59:59;28)");
+    EXPECT_EQ(dauer_text(e, testhilfe::stelle(10, 11)), "0.08 s");
+}
+
+TEST_F(AnzeigeSprache, AnzeigestellenInListenfolge) {
+    sprache::setze("de");
+    auto datei = testhilfe::umgebaut(
+        testhilfe::gemessen("/a.mov", 100,
+                            {testhilfe::stelle(20, 21, ART_DOPPELT, 0.5),
+                             testhilfe::stelle(50, 52, ART_FREEZE, 0.0, true, 2)},
+                            {testhilfe::stelle(70, 89, ART_STANDBILD, INF)}),
+        [](video::Messung& m) { m.info.start_tc = "01:00:00:00"; });
+    const StandPtr e = datei->stand();
+    const std::vector<Anzeigestelle> stellen = anzeigestellen(*e, e->stellen(true));
+    ASSERT_EQ(stellen.size(), 3u);
+    struct Erwartet {
+        std::int64_t nummer, start;
+        const char *art, *start_tc, *ende_tc;
+        std::int64_t frames;
+        const char *dauer, *abweichung;
+    };
+    const Erwartet erwartet[] = {
+        {1, 20, "Doppelter Frame", "01:00:00:20", "01:00:00:21", 2, "0,08 s", "0,5"},
+        {2, 50, "Freeze · Muster 2", "01:00:02:00", "01:00:02:02", 3, "0,12 s", "0"},
+        {3, 70, "Standbild", "01:00:02:20", "01:00:03:14", 20, "0,80 s", "inf"},
+    };
+    for (std::size_t i = 0; i < stellen.size(); ++i) {
+        const Anzeigestelle& s = stellen[i];
+        const Erwartet& x = erwartet[i];
+        EXPECT_EQ(s.nummer, x.nummer);
+        EXPECT_EQ(s.gruppe.start, x.start);
+        EXPECT_EQ(s.art, x.art);
+        EXPECT_EQ(s.start_tc, x.start_tc);
+        EXPECT_EQ(s.ende_tc, x.ende_tc);
+        EXPECT_EQ(s.frames, x.frames);
+        EXPECT_EQ(s.dauer, x.dauer);
+        EXPECT_EQ(s.abweichung, x.abweichung);
+        // The cause is the remedy unit's to add.
+        EXPECT_EQ(s.ursache, "");
+        EXPECT_EQ(s.behebung, std::nullopt);
+    }
+    // The list given decides: without the still the record of the freeze spot is the last.
+    const std::vector<Anzeigestelle> ohne_still = anzeigestellen(*e, e->stellen(false));
+    ASSERT_EQ(ohne_still.size(), 2u);
+    EXPECT_EQ(ohne_still.back(), stellen[1]);
+    EXPECT_TRUE(anzeigestellen(*testhilfe::unlesbar("/c.mov", "x")->stand(), {}).empty());
 }

@@ -548,6 +548,59 @@ TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
     EXPECT_TRUE(plan(a, {}, 25.0, tc25).empty());
 }
 
+TEST_F(BehebungSprache, StellenanzeigeKenntJedeUrsacheAusEinemPlan) {
+    sprache::setze("de");
+    // The spots of the plan above, the black stills now among the evaluation's stills.
+    Auswertung a = auswertung(1000,
+                              {freeze(101, 102), freeze(200, 201, 1), freeze(300, 301, 1),
+                               freeze(350, 351), freeze(400, 401, 1), freeze(500, 501, 1),
+                               freeze(600, 601, 1), freeze(700, 701, 9)},
+                              {0, 100});
+    a.standbilder = {still(220, 260, erkennung::ART_SCHWARZ),
+                     still(520, 560, erkennung::ART_SCHWARZ)};
+    a.muster = {Muster{1, 200, 601, 25.0, 5, 24.0}};
+    video::Messung m;
+    m.info.fps = Bruch(25);
+    m.aenderung.assign(1000, 10.0);
+    m.frame_nr.resize(1000);
+    std::iota(m.frame_nr.begin(), m.frame_nr.end(), 0);
+    const auto messung = std::make_shared<const video::Messung>(std::move(m));
+    const analyse::Stand e("/a.mov", "", messung, std::make_shared<const Auswertung>(a));
+
+    for (bool standbilder : {true, false}) {
+        const Stellenanzeige anzeige = stellenanzeige(e, standbilder);
+        const std::vector<FreezeGruppe> gruppen = e.stellen(standbilder);
+        ASSERT_EQ(anzeige.stellen.size(), gruppen.size());
+        EXPECT_EQ(anzeige.plan, fuer_datei(e, gruppen));
+        // Each spot's cause is the one the plan's own mapping gives it.
+        const auto zuordnung = je_stelle(anzeige.plan, gruppen);
+        for (const analyse::Anzeigestelle& s : anzeige.stellen) {
+            const Behebung* b = anzeige.behebung(s);
+            ASSERT_NE(b, nullptr) << s.nummer;
+            EXPECT_EQ(b, zuordnung.at(s.gruppe.start)) << s.nummer;
+            EXPECT_EQ(s.ursache, b->titel);
+            EXPECT_EQ(anzeige.bei(s.gruppe.start), &s);
+        }
+    }
+    const Stellenanzeige mit = stellenanzeige(e, true);
+    ASSERT_EQ(mit.plan.size(), 4u);
+    std::vector<std::optional<std::size_t>> index;
+    for (const analyse::Anzeigestelle& s : mit.stellen)
+        index.push_back(s.behebung);
+    EXPECT_EQ(index, (std::vector<std::optional<std::size_t>>{0, 1, 2, 1, 3, 1, 1, 2, 1, 3}));
+    EXPECT_EQ(mit.stellen[2].ursache, "Schwarzbild (meist gewollt)");
+    EXPECT_EQ(mit.bei(221), nullptr); // inside a spot, not its start
+    EXPECT_EQ(stellenanzeige(e, false).stellen.size(), 8u);
+
+    // Nothing evaluated, nothing measured: nothing to show.
+    const analyse::Stand offen("/a.mov", "", messung);
+    const analyse::Stand kaputt("/a.mov", "leer", nullptr);
+    for (const analyse::Stand* ohne : {&offen, &kaputt}) {
+        EXPECT_TRUE(stellenanzeige(*ohne, true).stellen.empty());
+        EXPECT_TRUE(stellenanzeige(*ohne, true).plan.empty());
+    }
+}
+
 TEST_F(BehebungSprache, TeilweiseFreezesOhneAusdruck) {
     // Partial freezes share one cause; the time-remap expression leaves them alone, since it
     // would remap the graphics over the footage too, and says so.

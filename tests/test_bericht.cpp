@@ -2,6 +2,7 @@
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
+#include "rwt/analyse/anzeige.h"
 #include "rwt/basis/utf8.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/produkt/produkt.h"
@@ -181,7 +182,7 @@ TEST_F(BerichtSprache, FormatDauerUndEinstellungen) {
     sprache::setze("de");
     auto hd = gemessen("/a.mp4", 250, {});
     EXPECT_EQ(format_text(*hd->stand()), "1920×1080 · 25p · H264");
-    EXPECT_EQ(_dauer(*hd->stand()), "00:00:10:00");
+    EXPECT_EQ(analyse::dauer_text(*hd->stand()), "00:00:10:00");
 
     auto uhd = gemessen("/b.mov", 300, {}, {}, Bruch(30000, 1001));
     uhd = testhilfe::umgebaut(uhd, [](video::Messung& m) {
@@ -193,7 +194,7 @@ TEST_F(BerichtSprache, FormatDauerUndEinstellungen) {
         m.info.start_tc = "00:59:59;28"; // drop frame in the file, never in the duration
     });
     EXPECT_EQ(format_text(*uhd->stand()), "3840×2160 · 29,97i · HEVC · 10 bit");
-    EXPECT_EQ(_dauer(*uhd->stand()), "00:00:10:00");
+    EXPECT_EQ(analyse::dauer_text(*uhd->stand()), "00:00:10:00");
 
     EXPECT_EQ(_einstellungen_text({"hoch", true}),
               "Empfindlichkeit: Hoch – auch fragliche Stellen · Standbilder werden mit aufgeführt");

@@ -81,18 +81,16 @@ void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool stand
     for (const std::string& hinweis : e.hinweise(standbilder))
         aus << "        " << ohne_steuerzeichen(t("Hinweis: {hinweis}", {{"hinweis", hinweis}}))
             << '\n';
-    const std::vector<erkennung::FreezeGruppe> stellen = e.stellen(standbilder);
-    std::int64_t nummer = 0;
-    for (const erkennung::FreezeGruppe& g : stellen) {
-        ++nummer;
-        aus << "        " << rechts(std::to_string(nummer), 3) << "  "
-            << links(analyse::art_text(g), 26) << ' ' << e.tc(g.start) << " – " << e.tc(g.ende)
-            << "  " << rechts(std::to_string(g.frames()), 4) << " Frames  "
-            << t("Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
-        if (g.bit_identisch) aus << " (" << t("bit-identisch") << ')';
+    // The cause lines count the spots as the lines above number them: one list, one plan.
+    const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
+    for (const analyse::Anzeigestelle& s : anzeige.stellen) {
+        aus << "        " << rechts(std::to_string(s.nummer), 3) << "  " << links(s.art, 26) << ' '
+            << s.start_tc << " – " << s.ende_tc << "  " << rechts(std::to_string(s.frames), 4)
+            << " Frames  " << t("Abweichung {wert}", {{"wert", s.abweichung}});
+        if (s.gruppe.bit_identisch) aus << " (" << t("bit-identisch") << ')';
         aus << '\n';
     }
-    for (const behebung::Behebung& b : behebung::fuer_datei(e, stellen)) {
+    for (const behebung::Behebung& b : anzeige.plan) {
         aus << "        " << t("Ursache (vermutlich): {titel}", {{"titel", b.titel}}) << " – "
             << behebung::stellen_text(b.stellen) << '\n';
         if (!beheben) continue;
@@ -100,8 +98,9 @@ void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool stand
         schritte(aus, "Premiere Pro", b.premiere);
         schritte(aus, "After Effects", b.after_effects);
     }
-    bool freeze = std::any_of(stellen.begin(), stellen.end(),
-                              [](const erkennung::FreezeGruppe& g) { return !g.standbild(); });
+    bool freeze =
+        std::any_of(anzeige.stellen.begin(), anzeige.stellen.end(),
+                    [](const analyse::Anzeigestelle& s) { return !s.gruppe.standbild(); });
     if (beheben && freeze) {
         if (auto text = behebung::ae_ausdruck(e); text && !text->empty()) {
             aus << "        "

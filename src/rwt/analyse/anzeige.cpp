@@ -2,9 +2,11 @@
 
 #include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
+#include "rwt/timecode/timecode.h"
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace rwt::analyse {
 
@@ -27,6 +29,37 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
     return sprache::tn(static_cast<std::int64_t>(a.gruppen.size()), "{n} Stelle", "{n} Stellen") +
            ", " +
            sprache::tn(a.wiederholte_frames(), "{n} wiederholter Frame", "{n} wiederholte Frames");
+}
+
+std::string lauf_zusammenfassung(std::span<const StandPtr> staende) {
+    std::int64_t freeze = 0, fehler = 0;
+    for (const StandPtr& e : staende) {
+        const Status status = e->status();
+        freeze += status == Status::freeze;
+        fehler += status == Status::fehler;
+    }
+    std::string text = sprache::tn(static_cast<std::int64_t>(staende.size()), "{n} Datei geprüft",
+                                   "{n} Dateien geprüft") +
+                       " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
+    if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
+    return text;
+}
+
+std::string timecode_quelle(const Stand& e) {
+    if (!e.messung()) return {};
+    if (e.tc_basis().aus_datei)
+        return t("Timecode aus der Datei (Start {start})", {{"start", e.messung()->info.start_tc}});
+    return t("kein Timecode in der Datei – gezählt ab 00:00:00:00");
+}
+
+std::string dauer_text(const Stand& e) {
+    if (!e.messung()) return {};
+    const auto frames = static_cast<std::int64_t>(e.messung()->anzahl());
+    return timecode::frames_zu_tc(frames, e.tc_basis().fps_nominal, false);
+}
+
+std::string dauer_text(const Stand& e, const erkennung::FreezeGruppe& stelle) {
+    return timecode::sekunden_text(e.dauer_gruppe(stelle));
 }
 
 namespace {
@@ -58,6 +91,25 @@ std::string art_text(const erkennung::FreezeGruppe& gruppe) {
     std::string art = art_name(gruppe.art);
     if (gruppe.muster == 0) return art;
     return t("{art} · Muster {nummer}", {{"art", art}, {"nummer", gruppe.muster}});
+}
+
+std::vector<Anzeigestelle> anzeigestellen(const Stand& e,
+                                          const std::vector<erkennung::FreezeGruppe>& stellen) {
+    std::vector<Anzeigestelle> liste;
+    liste.reserve(stellen.size());
+    for (const erkennung::FreezeGruppe& g : stellen) {
+        Anzeigestelle s;
+        s.nummer = static_cast<std::int64_t>(liste.size()) + 1;
+        s.gruppe = g;
+        s.art = art_text(g);
+        s.start_tc = e.tc(g.start);
+        s.ende_tc = e.tc(g.ende);
+        s.frames = g.frames();
+        s.dauer = dauer_text(e, g);
+        s.abweichung = zahl(g.abweichung);
+        liste.push_back(std::move(s));
+    }
+    return liste;
 }
 
 } // namespace rwt::analyse

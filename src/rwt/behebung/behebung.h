@@ -3,6 +3,7 @@
 // and the After Effects time-remap expression that repairs a finished file.
 // Texts are stored German and translated when a record or text is built.
 #include "rwt/analyse/analyse.h"
+#include "rwt/analyse/anzeige.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/sprache/sprache.h"
 
@@ -124,6 +125,22 @@ je_stelle(std::vector<Behebung>&&, const std::vector<erkennung::FreezeGruppe>&) 
 // The plan of one snapshot of a file; empty without evaluation or measurement.
 std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
                                  const std::vector<erkennung::FreezeGruppe>& gruppen);
+
+// The spots of one snapshot as every front shows them, with their causes planned once.
+struct Stellenanzeige {
+    std::vector<analyse::Anzeigestelle> stellen; // each with the title and plan index of its cause
+    std::vector<Behebung> plan;                  // fuer_datei over the same list
+
+    // The plan record of a spot of the list, or null when no cause applies.
+    const Behebung* behebung(const analyse::Anzeigestelle& stelle) const;
+    // The record of the spot of the list that starts at `start`, or null.
+    const analyse::Anzeigestelle* bei(std::int64_t start) const;
+};
+
+// The display records of a snapshot's spots (freeze spots, with `standbilder` stills too, by
+// start) and their cause plan, in one pass: the plan names each cause's spots by number, so
+// every spot learns its cause without a search. Without evaluation or measurement: empty.
+Stellenanzeige stellenanzeige(const analyse::Stand& ergebnis, bool standbilder);
 
 // The record of a regular pattern (`gesamt` 0: file length unknown).
 Behebung _fuer_muster(const erkennung::Muster& mu, double fps, const TcFunktion& tc,

@@ -3,6 +3,7 @@
 
 #include "rwt/behebung/intern.h"
 
+#include <algorithm>
 #include <map>
 
 namespace rwt::behebung {
@@ -101,6 +102,33 @@ std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
     if (!auswertung || !ergebnis.messung()) return {};
     return plan(*auswertung, gruppen, ergebnis.messung()->info.fps.als_double(),
                 [&ergebnis](std::int64_t position) { return ergebnis.tc(position); });
+}
+
+Stellenanzeige stellenanzeige(const analyse::Stand& ergebnis, bool standbilder) {
+    if (!ergebnis.auswertung() || !ergebnis.messung()) return {};
+    const std::vector<FreezeGruppe> gruppen = ergebnis.stellen(standbilder);
+    Stellenanzeige anzeige{analyse::anzeigestellen(ergebnis, gruppen),
+                           fuer_datei(ergebnis, gruppen)};
+    for (std::size_t i = 0; i < anzeige.plan.size(); ++i)
+        for (std::int64_t nr : anzeige.plan[i].stellen)
+            if (nr >= 1 && static_cast<std::size_t>(nr) <= anzeige.stellen.size()) {
+                analyse::Anzeigestelle& stelle = anzeige.stellen[static_cast<std::size_t>(nr) - 1];
+                stelle.ursache = anzeige.plan[i].titel;
+                stelle.behebung = i;
+            }
+    return anzeige;
+}
+
+const Behebung* Stellenanzeige::behebung(const analyse::Anzeigestelle& stelle) const {
+    return stelle.behebung && *stelle.behebung < plan.size() ? &plan[*stelle.behebung] : nullptr;
+}
+
+const analyse::Anzeigestelle* Stellenanzeige::bei(std::int64_t start) const {
+    // The list is sorted by start.
+    auto it = std::lower_bound(
+        stellen.begin(), stellen.end(), start,
+        [](const analyse::Anzeigestelle& s, std::int64_t wert) { return s.gruppe.start < wert; });
+    return it != stellen.end() && it->gruppe.start == start ? &*it : nullptr;
 }
 
 } // namespace rwt::behebung

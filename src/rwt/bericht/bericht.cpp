@@ -11,7 +11,6 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
 using sprache::n_;
 using sprache::t;
 
@@ -34,14 +33,6 @@ std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse) {
     for (const analyse::ErgebnisPtr& e : ergebnisse)
         liste.push_back(e->stand());
     return liste;
-}
-
-Ursachen::Ursachen(const analyse::Stand& e, const std::vector<FreezeGruppe>& stellen)
-    : plan_(behebung::fuer_datei(e, stellen)), je_stelle_(behebung::je_stelle(plan_, stellen)) {}
-
-const behebung::Behebung* Ursachen::von(const FreezeGruppe& stelle) const {
-    auto it = je_stelle_.find(stelle.start);
-    return it == je_stelle_.end() ? nullptr : it->second;
 }
 
 } // namespace intern
@@ -67,11 +58,6 @@ std::string format_text(const analyse::Stand& e) {
                        codec;
     if (info.bittiefe > 8) text += " · " + std::to_string(info.bittiefe) + " bit";
     return text;
-}
-
-std::string _dauer(const analyse::Stand& e) {
-    const auto frames = static_cast<std::int64_t>(e.messung()->anzahl());
-    return timecode::frames_zu_tc(frames, e.tc_basis().fps_nominal, false);
 }
 
 std::string _einstellungen_text(const erkennung::Einstellungen& einstellungen) {

@@ -36,8 +36,6 @@ std::string _zahl(double wert, int stellen = 2);
 std::string _zelle(std::string_view text);
 // "1920×1080 · 25p · H264", "3840×2160 · 29,97p · HEVC · 10 bit". Requires a measurement.
 std::string format_text(const analyse::Stand& e);
-// The measured length as a non-drop timecode at the file's nominal rate. Requires a measurement.
-std::string _dauer(const analyse::Stand& e);
 // "Empfindlichkeit: Normal (empfohlen) · Standbilder … ausgeblendet".
 std::string _einstellungen_text(const erkennung::Einstellungen& einstellungen);
 // A stored preview halved and encoded again with filtering; other bytes come back unchanged.

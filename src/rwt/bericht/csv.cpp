@@ -81,8 +81,9 @@ std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen
         const std::string name = _zelle(e->name());
         const std::string ergebnis = _zelle(e->ergebnistext());
         const std::string pfad = _zelle(e->pfad());
-        const std::vector<FreezeGruppe> stellen = e->stellen(einstellungen.standbilder_zeigen);
-        if (stellen.empty()) {
+        const behebung::Stellenanzeige anzeige =
+            behebung::stellenanzeige(*e, einstellungen.standbilder_zeigen);
+        if (anzeige.stellen.empty()) {
             csv.feld(name);
             csv.feld(ergebnis);
             csv.leer(12);
@@ -90,24 +91,23 @@ std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen
             csv.ende();
             continue;
         }
-        const intern::Ursachen ursachen(*e, stellen);
-        std::int64_t nr = 0;
-        for (const FreezeGruppe& g : stellen) {
-            const behebung::Behebung* ursache = ursachen.von(g);
+        for (const analyse::Anzeigestelle& s : anzeige.stellen) {
+            const FreezeGruppe& g = s.gruppe;
             csv.feld(name);
             csv.feld(ergebnis);
-            csv.feld(++nr);
+            csv.feld(s.nummer);
+            // Kind and pattern number in columns of their own, for sorting and filtering.
             csv.feld(analyse::art_name(g.art));
             csv.feld(g.muster ? std::to_string(g.muster) : "");
-            csv.feld(e->tc(g.start));
-            csv.feld(e->tc(g.ende));
+            csv.feld(s.start_tc);
+            csv.feld(s.ende_tc);
             csv.feld(e->frame_nr(g.start));
             csv.feld(e->frame_nr(g.ende));
-            csv.feld(g.frames());
+            csv.feld(s.frames);
             csv.feld(_zahl(e->dauer_gruppe(g), 3));
             csv.feld(_zahl(g.abweichung, 2));
             csv.feld(g.bit_identisch ? t("ja") : t("nein"));
-            csv.feld(ursache ? _zelle(ursache->titel) : "");
+            csv.feld(_zelle(s.ursache));
             csv.feld(pfad);
             csv.ende();
         }

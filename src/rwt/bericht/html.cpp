@@ -7,8 +7,8 @@
 #include "rwt/bericht/intern.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
-#include "rwt/timecode/timecode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -80,55 +80,36 @@ Stempel stempel(Zeitpunkt jetzt) {
     return {sprache::datum(tag), zeit};
 }
 
-std::string zusammenfassung(const std::vector<analyse::StandPtr>& ergebnisse) {
-    std::int64_t freeze = 0, fehler = 0;
-    for (const analyse::StandPtr& e : ergebnisse) {
-        const analyse::Status status = e->status();
-        freeze += status == analyse::Status::freeze;
-        fehler += status == analyse::Status::fehler;
-    }
-    std::string text = tn(static_cast<std::int64_t>(ergebnisse.size()), "{n} Datei geprüft",
-                          "{n} Dateien geprüft") +
-                       " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
-    if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
-    return text;
-}
-
 void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPtr>& ergebnisse) {
-    html += "<div class=\"karte\"><p><strong>" + _maskiere(zusammenfassung(ergebnisse)) +
-            "</strong></p><table><tr><th>" + t("Datei") + "</th><th>" + t("Format") +
-            "</th><th class=\"zahl\">" + t("Dauer") + "</th><th>" + t("Ergebnis") + "</th></tr>";
+    html += "<div class=\"karte\"><p><strong>" +
+            _maskiere(analyse::lauf_zusammenfassung(ergebnisse)) + "</strong></p><table><tr><th>" +
+            t("Datei") + "</th><th>" + t("Format") + "</th><th class=\"zahl\">" + t("Dauer") +
+            "</th><th>" + t("Ergebnis") + "</th></tr>";
     for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
         const analyse::Stand& e = *ergebnisse[i];
         const bool gemessen = e.messung() != nullptr;
         html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(e.name()) +
                 "</a></td><td class=\"klein\">" + (gemessen ? _maskiere(format_text(e)) : "") +
-                "</td><td class=\"zahl tc\">" + (gemessen ? _maskiere(_dauer(e)) : "") +
-                "</td><td>" + _marke(e) + "</td></tr>";
+                "</td><td class=\"zahl tc\">" + _maskiere(analyse::dauer_text(e)) + "</td><td>" +
+                _marke(e) + "</td></tr>";
     }
     html += "</table></div>";
 }
 
-std::string timecode_quelle(const analyse::Stand& e) {
-    if (e.tc_basis().aus_datei)
-        return t("Timecode aus der Datei (Start {start})", {{"start", e.messung()->info.start_tc}});
-    return t("kein Timecode in der Datei – gezählt ab 00:00:00:00");
-}
-
 // The spot table and the note on spots whose preview was not loaded.
 void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::DateiErgebnis& datei,
-                    const std::vector<FreezeGruppe>& stellen) {
+                    const std::vector<analyse::Anzeigestelle>& stellen) {
     const std::map<std::int64_t, analyse::Bild> bilder = datei.vorschau_alle();
     html += "<table style=\"margin-top:12px\"><tr><th>" + t("Nr") + "</th><th>" + t("Bild") +
             "</th><th>" + t("Art") + "</th><th>" + t("Start-TC") + "</th><th>" + t("Ende-TC") +
             "</th><th class=\"zahl\">" + t("Frames") + "</th><th class=\"zahl\">" + t("Dauer") +
             "</th><th class=\"zahl\">" + t("Abweichung") + "</th><th>" + t("Ursache (vermutlich)") +
             "</th></tr>";
-    const intern::Ursachen ursachen(e, stellen);
-    std::int64_t nr = 0, ohne_bild = 0;
-    for (const FreezeGruppe& g : stellen) {
+    std::int64_t ohne_bild = 0;
+    for (const analyse::Anzeigestelle& s : stellen) {
+        const FreezeGruppe& g = s.gruppe;
         html += g.standbild() ? "<tr class=\"standbild\">" : "<tr>";
-        html += "<td class=\"zahl\">" + std::to_string(++nr) + "</td><td>";
+        html += "<td class=\"zahl\">" + std::to_string(s.nummer) + "</td><td>";
         auto bild = bilder.find(g.start);
         if (bild != bilder.end() && bild->second) {
             html += "<img class=\"vorschau\" alt=\"Frame " + std::to_string(e.frame_nr(g.start)) +
@@ -137,16 +118,14 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
         } else {
             ++ohne_bild;
         }
-        html += "</td><td>" + _maskiere(analyse::art_text(g)) + "</td><td class=\"tc\">" +
-                _maskiere(e.tc(g.start)) + "</td><td class=\"tc\">" + _maskiere(e.tc(g.ende)) +
-                "</td><td class=\"zahl\">" + std::to_string(g.frames()) +
-                "</td><td class=\"zahl\">" + _maskiere(timecode::sekunden_text(e.dauer_gruppe(g))) +
+        // The deviation column keeps two decimals, so that its numbers line up.
+        html += "</td><td>" + _maskiere(s.art) + "</td><td class=\"tc\">" + _maskiere(s.start_tc) +
+                "</td><td class=\"tc\">" + _maskiere(s.ende_tc) + "</td><td class=\"zahl\">" +
+                std::to_string(s.frames) + "</td><td class=\"zahl\">" + _maskiere(s.dauer) +
                 "</td><td class=\"zahl\">" + _maskiere(_zahl(g.abweichung, 2));
         if (g.bit_identisch)
             html += " <span class=\"leise klein\">(" + t("bit-identisch") + ")</span>";
-        const behebung::Behebung* ursache = ursachen.von(g);
-        html +=
-            "</td><td class=\"klein\">" + (ursache ? _maskiere(ursache->titel) : "") + "</td></tr>";
+        html += "</td><td class=\"klein\">" + _maskiere(s.ursache) + "</td></tr>";
     }
     html += "</table>";
     if (ohne_bild == 0) return;
@@ -166,6 +145,37 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
     html += "<p class=\"leise klein\">" + _maskiere(grund) + "</p>";
 }
 
+std::string liste(const std::vector<std::string>& schritte) {
+    std::string html = "<ol>";
+    for (const std::string& schritt : schritte)
+        html += "<li>" + _maskiere(schritt) + "</li>";
+    return html + "</ol>";
+}
+
+// The remedy block for a plan; the expression is left out when only stills are listed.
+std::string behebung_html(const analyse::Stand& e, const std::vector<behebung::Behebung>& plan,
+                          bool nur_standbilder) {
+    if (plan.empty()) return "";
+    std::string html =
+        "<h3 style=\"margin:18px 0 0;font-size:15px\">" + t("Ursache und Behebung") + "</h3>";
+    for (const behebung::Behebung& b : plan) {
+        html += "<details class=\"behebung\"><summary><strong>" + _maskiere(b.titel) +
+                "</strong> · " + _maskiere(behebung::stellen_text(b.stellen)) + "</summary><p>" +
+                _maskiere(b.ursache) + "</p><div class=\"zwei\"><div><h4>Premiere Pro</h4>" +
+                liste(b.premiere) + "</div><div><h4>After Effects</h4>" + liste(b.after_effects) +
+                "</div></div></details>";
+    }
+    if (const std::optional<std::string> ausdruck = behebung::ae_ausdruck(e);
+        ausdruck && !nur_standbilder)
+        // The summary carries its own markup; its translations are fixed texts.
+        html += "<details class=\"behebung\"><summary>" +
+                t("<strong>After-Effects-Ausdruck</strong> für die Zeitverzerrung – alle Stellen "
+                  "dieser Datei") +
+                "</summary><pre class=\"ausdruck\">" + _maskiere(*ausdruck) + "</pre></details>";
+    html += "<p class=\"leise klein\">" + _maskiere(behebung::hinweis_timecode()) + "</p>";
+    return html;
+}
+
 void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const analyse::Stand& e,
                 std::size_t i, const erkennung::Einstellungen& einstellungen) {
     const bool standbilder = einstellungen.standbilder_zeigen;
@@ -177,9 +187,9 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
         return;
     }
     html += "<p class=\"klein\">" + _maskiere(format_text(e)) + " · " + t("Dauer") +
-            " <span class=\"tc\">" + _maskiere(_dauer(e)) + "</span> · " +
-            std::to_string(e.messung()->anzahl()) + " Frames · " + _maskiere(timecode_quelle(e)) +
-            "</p><p>" + _marke(e) + "</p>";
+            " <span class=\"tc\">" + _maskiere(analyse::dauer_text(e)) + "</span> · " +
+            std::to_string(e.messung()->anzahl()) + " Frames · " +
+            _maskiere(analyse::timecode_quelle(e)) + "</p><p>" + _marke(e) + "</p>";
     for (const std::string& hinweis : e.hinweise(standbilder))
         html += "<div class=\"hinweis klein\">" + _maskiere(hinweis) + "</div>";
     html += diagramm_svg(e, 960, 170, standbilder);
@@ -189,19 +199,16 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
                          : t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
                              "Meldegrenze. Rot: Freeze Frames.")) +
             "</div>";
-    const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
-    if (!stellen.empty()) {
-        stellentabelle(html, e, datei, stellen);
-        html += _behebung_html(e, stellen);
+    // One plan serves the table's cause column and the remedy block.
+    const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
+    if (!anzeige.stellen.empty()) {
+        stellentabelle(html, e, datei, anzeige.stellen);
+        const bool nur_standbilder =
+            std::all_of(anzeige.stellen.begin(), anzeige.stellen.end(),
+                        [](const analyse::Anzeigestelle& s) { return s.gruppe.standbild(); });
+        html += behebung_html(e, anzeige.plan, nur_standbilder);
     }
     html += "</section>";
-}
-
-std::string liste(const std::vector<std::string>& schritte) {
-    std::string html = "<ol>";
-    for (const std::string& schritt : schritte)
-        html += "<li>" + _maskiere(schritt) + "</li>";
-    return html + "</ol>";
 }
 
 } // namespace
@@ -217,28 +224,9 @@ std::string _marke(const analyse::Stand& e) {
 }
 
 std::string _behebung_html(const analyse::Stand& e, const std::vector<FreezeGruppe>& stellen) {
-    const std::vector<behebung::Behebung> plan = behebung::fuer_datei(e, stellen);
-    if (plan.empty()) return "";
-    std::string html =
-        "<h3 style=\"margin:18px 0 0;font-size:15px\">" + t("Ursache und Behebung") + "</h3>";
-    for (const behebung::Behebung& b : plan) {
-        html += "<details class=\"behebung\"><summary><strong>" + _maskiere(b.titel) +
-                "</strong> · " + _maskiere(behebung::stellen_text(b.stellen)) + "</summary><p>" +
-                _maskiere(b.ursache) + "</p><div class=\"zwei\"><div><h4>Premiere Pro</h4>" +
-                liste(b.premiere) + "</div><div><h4>After Effects</h4>" + liste(b.after_effects) +
-                "</div></div></details>";
-    }
     const bool nur_standbilder = std::all_of(stellen.begin(), stellen.end(),
                                              [](const FreezeGruppe& g) { return g.standbild(); });
-    if (const std::optional<std::string> ausdruck = behebung::ae_ausdruck(e);
-        ausdruck && !nur_standbilder)
-        // The summary carries its own markup; its translations are fixed texts.
-        html += "<details class=\"behebung\"><summary>" +
-                t("<strong>After-Effects-Ausdruck</strong> für die Zeitverzerrung – alle Stellen "
-                  "dieser Datei") +
-                "</summary><pre class=\"ausdruck\">" + _maskiere(*ausdruck) + "</pre></details>";
-    html += "<p class=\"leise klein\">" + _maskiere(behebung::hinweis_timecode()) + "</p>";
-    return html;
+    return behebung_html(e, behebung::fuer_datei(e, stellen), nur_standbilder);
 }
 
 std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,

@@ -52,11 +52,11 @@ Json video_objekt(const analyse::Stand& e) {
 }
 
 Json stellen_objekte(const analyse::Stand& e, const std::vector<FreezeGruppe>& gruppen,
-                     const intern::Ursachen& ursachen) {
+                     const behebung::Stellenanzeige& anzeige) {
     Json feld = Json::array();
     std::int64_t nr = 0;
     for (const FreezeGruppe& g : gruppen) {
-        const behebung::Behebung* ursache = ursachen.von(g);
+        const analyse::Anzeigestelle* angezeigt = anzeige.bei(g.start);
         Json stelle;
         stelle["nr"] = ++nr;
         stelle["art"] = analyse::art_name(g.art);
@@ -69,7 +69,8 @@ Json stellen_objekte(const analyse::Stand& e, const std::vector<FreezeGruppe>& g
         stelle["dauer_s"] = intern::gerundet(e.dauer_gruppe(g), 4);
         stelle["abweichung"] = zahl_oder_null(intern::gerundet(g.abweichung, 3));
         stelle["bit_identisch"] = g.bit_identisch;
-        stelle["ursache"] = ursache ? Json(ursache->titel) : Json(nullptr);
+        stelle["ursache"] =
+            angezeigt && !angezeigt->ursache.empty() ? Json(angezeigt->ursache) : Json(nullptr);
         feld.push_back(std::move(stelle));
     }
     return feld;
@@ -89,10 +90,9 @@ Json datei_objekt(const analyse::Stand& e) {
     const erkennung::Auswertung leer;
     const erkennung::Auswertung& a = auswertung ? *auswertung : leer;
     // Stills always appear here, and the causes are planned over the complete list.
-    const std::vector<FreezeGruppe> alle = e.stellen(true);
-    const intern::Ursachen ursachen(e, alle);
-    datei["freezes"] = stellen_objekte(e, a.gruppen, ursachen);
-    datei["standbilder"] = stellen_objekte(e, a.standbilder, ursachen);
+    const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, true);
+    datei["freezes"] = stellen_objekte(e, a.gruppen, anzeige);
+    datei["standbilder"] = stellen_objekte(e, a.standbilder, anzeige);
 
     Json muster = Json::array();
     for (const erkennung::Muster& mu : a.muster) {
@@ -108,7 +108,7 @@ Json datei_objekt(const analyse::Stand& e) {
     datei["muster"] = std::move(muster);
 
     Json rat = Json::array();
-    for (const behebung::Behebung& b : ursachen.plan()) {
+    for (const behebung::Behebung& b : anzeige.plan) {
         Json objekt;
         objekt["ursache"] = b.titel;
         objekt["erklaerung"] = b.ursache;

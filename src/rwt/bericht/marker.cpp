@@ -94,20 +94,19 @@ std::string locatorliste(const analyse::Stand& e, bool standbilder) {
 std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder) {
     std::vector<Marker> liste;
     if (!e.messung() || !e.auswertung()) return liste;
-    const std::vector<FreezeGruppe> stellen = e.stellen(standbilder);
     // The causes are planned over the listed spots, as the listing plans them.
-    const intern::Ursachen ursachen(e, stellen);
-    std::int64_t nr = 0;
-    for (const FreezeGruppe& g : stellen) {
+    const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
+    for (const analyse::Anzeigestelle& s : anzeige.stellen) {
+        const FreezeGruppe& g = s.gruppe;
         Marker m;
-        m.nr = ++nr;
+        m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);
-        m.frames = g.frames();
-        m.tc = e.tc(g.start);
+        m.frames = s.frames;
+        m.tc = s.start_tc;
         m.tc_ende = tc_nach(e, g.start, g.frames());
-        m.name = analyse::art_name(g.art) + " " + std::to_string(nr);
-        if (const behebung::Behebung* b = ursachen.von(g)) m.kommentar = b->titel + " · ";
-        m.kommentar += t("Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
+        m.name = analyse::art_name(g.art) + " " + std::to_string(s.nummer);
+        if (!s.ursache.empty()) m.kommentar = s.ursache + " · ";
+        m.kommentar += t("Abweichung {wert}", {{"wert", s.abweichung}});
         if (g.bit_identisch) m.kommentar += " · " + t("bit-identisch");
         m.farbe = farbe(g);
         liste.push_back(std::move(m));
