@@ -206,6 +206,19 @@ TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
     EXPECT_EQ(aus.str(), "FREEZE  a.mov  –  1 Stelle, 1 wiederholter Frame\n");
 }
 
+TEST_F(AusgabeSprache, NameDesLaufsErsetztDenDateinamen) {
+    // A run with two a.mov from different folders hands each its folder; the spot lines stay.
+    sprache::setze("de");
+    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {}, "/karte1/a.mov");
+    std::ostringstream eigen, gegeben;
+    _ausgabe(eigen, *e->stand(), false, false, false);
+    _ausgabe(gegeben, *e->stand(), false, false, false, "karte1/a.mov");
+    EXPECT_TRUE(eigen.str().starts_with("FREEZE  a.mov  –  1 Stelle")) << eigen.str();
+    EXPECT_TRUE(gegeben.str().starts_with("FREEZE  karte1/a.mov  –  1 Stelle")) << gegeben.str();
+    EXPECT_EQ(gegeben.str().substr(gegeben.str().find('\n')),
+              eigen.str().substr(eigen.str().find('\n')));
+}
+
 TEST_F(AusgabeSprache, StatuswortSiebenZeichenUndEinLeerzeichen) {
     // The name starts after eight characters whatever the status and the language.
     auto sauber = ergebnis({});

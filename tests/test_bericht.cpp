@@ -545,6 +545,21 @@ TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
               std::string::npos);
 }
 
+TEST_F(BerichtSprache, HtmlGleichnamigeDateienMitIhrenOrdnern) {
+    sprache::setze("de");
+    const Ergebnisse liste{gemessen("/karte1/CLIP/C0001.MP4", 50, {}),
+                           gemessen("/karte2/CLIP/C0001.MP4", 50, {}),
+                           unlesbar("/karte1/CLIP/C0002.MP4", "leer")};
+    const std::string html = als_html(liste, {});
+    for (const char* name : {"karte1/CLIP/C0001.MP4", "karte2/CLIP/C0001.MP4"}) {
+        EXPECT_EQ(zaehle(html, std::string(">") + name + "</a></td>"), 1u) << name;
+        EXPECT_EQ(zaehle(html, std::string("<h2>") + name + "</h2>"), 1u) << name;
+    }
+    EXPECT_NE(
+        html.find("<h2>C0002.MP4</h2><div class=\"leise klein\">/karte1/CLIP/C0002.MP4</div>"),
+        std::string::npos);
+}
+
 TEST(Diagramm, YLogAbbildung) {
     for (auto [wert, erwartet] : std::vector<std::pair<double, double>>{{0.1, 136.3},
                                                                         {1, 97.4},

@@ -100,6 +100,43 @@ TEST(Dateinamen, AnzeigenameIstDerLetzteTeilInNfc) {
     EXPECT_EQ(anzeigename("x/\xff\xfe.mp4"), "\xff\xfe.mp4"); // not UTF-8: left alone
 }
 
+TEST(Dateinamen, GleicheNamenMitSovielenOrdnernWieNoetig) {
+    struct Fall {
+        const char* name;
+        std::vector<std::string> pfade;
+        std::vector<std::string> erwartet;
+    };
+    const std::string nfd = "/b/Cafe\u0301/x.mp4", nfc = "/a/Caf\u00e9/x.mp4";
+    const Fall faelle[] = {
+        {"unique names stay", {"/a/x.mp4", "/b/y.mp4", "z.mov"}, {"x.mp4", "y.mp4", "z.mov"}},
+        {"one folder each",
+         {"/f/A/demo.mp4", "/f/B/demo.mp4", "/f/B/other.mp4"},
+         {"A/demo.mp4", "B/demo.mp4", "other.mp4"}},
+        {"camera cards",
+         {"/media/card1/DCIM/CLIP/C0001.MP4", "/media/card2/DCIM/CLIP/C0001.MP4",
+          "/media/card1/DCIM/CLIP/C0002.MP4"},
+         {"card1/DCIM/CLIP/C0001.MP4", "card2/DCIM/CLIP/C0001.MP4", "C0002.MP4"}},
+        {"each as deep as it needs",
+         {"/x/a/demo.mp4", "/y/a/demo.mp4", "/z/b/demo.mp4"},
+         {"x/a/demo.mp4", "y/a/demo.mp4", "b/demo.mp4"}},
+        {"relative and absolute", {"demo.mp4", "sub/demo.mp4"}, {"demo.mp4", "sub/demo.mp4"}},
+        {"the end of another path shows whole",
+         {"a/demo.mp4", "/x/a/demo.mp4"},
+         {"a/demo.mp4", "x/a/demo.mp4"}},
+        {"doubled separators do not count",
+         {"/p//A/demo.mp4", "/p/B//demo.mp4"},
+         {"A/demo.mp4", "B/demo.mp4"}},
+        {"the same path twice", {"/a/demo.mp4", "/a/demo.mp4"}, {"/a/demo.mp4", "/a/demo.mp4"}},
+        {"folders compared and shown in NFC",
+         {nfd, nfc, "/c/Caf\u00e9/x.mp4"},
+         {"b/Caf\u00e9/x.mp4", "a/Caf\u00e9/x.mp4", "c/Caf\u00e9/x.mp4"}},
+        {"case tells names apart", {"/a/C0001.MP4", "/b/c0001.mp4"}, {"C0001.MP4", "c0001.mp4"}},
+        {"empty list", {}, {}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(anzeigenamen(f.pfade), f.erwartet) << f.name;
+}
+
 TEST(Dateinamen, VideodateiNachEndungOhneVersteckte) {
     const std::vector<std::pair<std::string, bool>> faelle = {
         {"clip.mp4", true},        {"a/B.MOV", true},       {"x.M2TS", true},

@@ -444,6 +444,26 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     EXPECT_TRUE(notiz.aus.starts_with("FEHLER  notiz.txt  –  Fehler: ")) << notiz.aus;
 }
 
+TEST(RwtProgramm, GleichnamigeDateienMitIhrenOrdnern) {
+    // Two cards with the same clip name and a name of its own: the listing and the report's
+    // headings tell the two apart by their folders, the third keeps its bare name.
+    Ablage ablage("gleichnamig");
+    for (const char* karte : {"/karte1/CLIP", "/karte2/CLIP"}) {
+        fs::create_directories(ablage.ordner + karte);
+        fs::copy_file(ablage.video, ablage.ordner + karte + "/clip.mp4");
+    }
+    fs::rename(ablage.video, ablage.ordner + "/karte1/CLIP/eigen.mp4");
+    const std::string html = ablage.ordner + "/bericht.html";
+    Lauf lauf = rwt_starten({"-j", "1", "--html", html, ablage.ordner});
+    EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+    EXPECT_EQ(lauf.aus, "OK      karte1/CLIP/clip.mp4  –  Keine Freeze Frames\n"
+                        "OK      eigen.mp4  –  Keine Freeze Frames\n"
+                        "OK      karte2/CLIP/clip.mp4  –  Keine Freeze Frames\n");
+    const std::string seite = testhilfe::lies_datei(html);
+    for (const char* name : {"karte1/CLIP/clip.mp4", "karte2/CLIP/clip.mp4", "eigen.mp4"})
+        EXPECT_NE(seite.find(std::string("<h2>") + name + "</h2>"), std::string::npos) << name;
+}
+
 TEST(RwtProgramm, DateinamenSteuernDasTerminalNicht) {
     Ablage ablage("steuerzeichen");
     const Liste namen = {"a\nOK      falsch.mp4", "\x1b]0;titel\x07\x1b[2J.mp4",

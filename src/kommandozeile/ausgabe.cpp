@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,9 +74,10 @@ void ausdruck(std::ostream& aus, std::string_view text) {
 } // namespace
 
 void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool standbilder,
-              bool beheben) {
+              bool beheben, std::optional<std::string_view> name) {
     // Names and error texts come from outside: on the terminal they stay on this one line.
-    aus << ohne_steuerzeichen(statuswort(e.status()) + e.name() + "  –  " + e.ergebnistext())
+    aus << ohne_steuerzeichen(statuswort(e.status()) + std::string(name.value_or(e.name())) +
+                              "  –  " + e.ergebnistext())
         << '\n';
     if (ruhig || !e.messung()) return;
     for (const std::string& hinweis : e.hinweise(standbilder))

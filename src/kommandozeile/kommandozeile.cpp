@@ -138,10 +138,11 @@ bool sammle(Lauf& lauf) {
     return true;
 }
 
-// Prints a file's listing to standard output, line by line.
-void drucke_liste(const Optionen& o, const analyse::DateiErgebnis& e) {
+// Prints a file's listing to standard output, line by line, under the name that tells it apart
+// from the run's other files.
+void drucke_liste(const Optionen& o, const analyse::DateiErgebnis& e, const std::string& name) {
     std::ostringstream listing;
-    _ausgabe(listing, *e.stand(), o.ruhig, o.standbilder, o.beheben);
+    _ausgabe(listing, *e.stand(), o.ruhig, o.standbilder, o.beheben, name);
     std::istringstream zeilen(listing.str());
     for (std::string text; std::getline(zeilen, text);)
         zeile(Strom::ausgabe, text);
@@ -159,10 +160,13 @@ void analysiere_alle(Lauf& lauf) {
     std::optional<Gesamtfortschritt> gesamt;
     if (jobs > 1 && ist_terminal(Strom::fehler)) gesamt.emplace(anzahl);
 
+    // Camera cards repeat file names; where two files of the run share one, their folders tell
+    // them apart.
+    const std::vector<std::string> namen = video::anzeigenamen(lauf.dateien);
     std::vector<analyse::ErgebnisPtr> ergebnisse(anzahl);
     auto arbeit = [&](std::size_t i) {
         const std::string& pfad = lauf.dateien[i];
-        const std::string name = video::anzeigename(pfad);
+        const std::string& name = namen[i];
         video::Fortschritt melden = gesamt ? gesamt->beginne(i, name) : _zeige_fortschritt(name);
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
         if (melden && !gesamt) fortschrittszeile_weg();
@@ -175,9 +179,9 @@ void analysiere_alle(Lauf& lauf) {
     };
     auto fertig = [&](std::size_t i) {
         if (gesamt)
-            gesamt->drucke_dazwischen([&] { drucke_liste(o, *ergebnisse[i]); });
+            gesamt->drucke_dazwischen([&] { drucke_liste(o, *ergebnisse[i], namen[i]); });
         else
-            drucke_liste(o, *ergebnisse[i]);
+            drucke_liste(o, *ergebnisse[i], namen[i]);
         lauf.ergebnisse.push_back(std::move(ergebnisse[i]));
     };
     der_reihe_nach(anzahl, jobs, arbeit, fertig);

@@ -7,6 +7,7 @@
 #include "rwt/bericht/intern.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
+#include "rwt/video/dateien.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +81,9 @@ Stempel stempel(Zeitpunkt jetzt) {
     return {sprache::datum(tag), zeit};
 }
 
-void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPtr>& ergebnisse) {
+// `namen`: the display name of each file, told apart where file names repeat.
+void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPtr>& ergebnisse,
+                           const std::vector<std::string>& namen) {
     html += "<div class=\"karte\"><p><strong>" +
             _maskiere(analyse::lauf_zusammenfassung(ergebnisse)) + "</strong></p><table><tr><th>" +
             t("Datei") + "</th><th>" + t("Format") + "</th><th class=\"zahl\">" + t("Dauer") +
@@ -88,7 +91,7 @@ void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPt
     for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
         const analyse::Stand& e = *ergebnisse[i];
         const bool gemessen = e.messung() != nullptr;
-        html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(e.name()) +
+        html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(namen[i]) +
                 "</a></td><td class=\"klein\">" + (gemessen ? _maskiere(format_text(e)) : "") +
                 "</td><td class=\"zahl tc\">" + _maskiere(analyse::dauer_text(e)) + "</td><td>" +
                 _marke(e) + "</td></tr>";
@@ -177,11 +180,11 @@ std::string behebung_html(const analyse::Stand& e, const std::vector<behebung::B
 }
 
 void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const analyse::Stand& e,
-                std::size_t i, const erkennung::Einstellungen& einstellungen) {
+                std::size_t i, const std::string& name,
+                const erkennung::Einstellungen& einstellungen) {
     const bool standbilder = einstellungen.standbilder_zeigen;
     html += "<section class=\"karte\" id=\"datei" + std::to_string(i) + "\"><h2>" +
-            _maskiere(e.name()) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad()) +
-            "</div>";
+            _maskiere(name) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad()) + "</div>";
     if (!e.messung()) {
         html += "<p>" + _marke(e) + "</p></section>";
         return;
@@ -250,9 +253,14 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
             "</div><div class=\"leise klein\">" + _maskiere(_einstellungen_text(einstellungen)) +
             "</div>";
     const std::vector<analyse::StandPtr> staende = intern::staende(ergebnisse);
-    zusammenfassungskarte(html, staende);
+    std::vector<std::string> pfade;
+    pfade.reserve(staende.size());
+    for (const analyse::StandPtr& e : staende)
+        pfade.push_back(e->pfad());
+    const std::vector<std::string> namen = video::anzeigenamen(pfade);
+    zusammenfassungskarte(html, staende, namen);
     for (std::size_t i = 0; i < ergebnisse.size(); ++i)
-        dateikarte(html, *ergebnisse[i], *staende[i], i, einstellungen);
+        dateikarte(html, *ergebnisse[i], *staende[i], i, namen[i], einstellungen);
     html += "<p class=\"leise klein\">" +
             t("Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
               "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <unordered_set>
@@ -183,6 +184,67 @@ std::optional<std::string_view> nicht_unterstuetztes_format(std::string_view pfa
 
 std::string anzeigename(std::string_view pfad) {
     return nfc(letzter_teil(pfad));
+}
+
+namespace {
+
+// The parent folders of a path, nearest first, in NFC; empty components left out.
+std::vector<std::string> ordner_rueckwaerts(std::string_view pfad) {
+    std::vector<std::string> ordner;
+    std::size_t ende = pfad.size() - letzter_teil(pfad).size();
+    while (ende > 0) {
+        std::size_t anfang = ende - 1; // the separator before the name or the last folder
+        while (anfang > 0 && !ist_trenner(pfad[anfang - 1]))
+            --anfang;
+        if (anfang < ende - 1) ordner.push_back(nfc(pfad.substr(anfang, ende - 1 - anfang)));
+        ende = anfang;
+    }
+    return ordner;
+}
+
+// Whether the nearest `tiefe` folders of `a` are also the nearest ones of `b`.
+bool endet_gleich(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                  std::size_t tiefe) {
+    return b.size() >= tiefe &&
+           std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(tiefe), b.begin());
+}
+
+} // namespace
+
+std::vector<std::string> anzeigenamen(const std::vector<std::string>& pfade) {
+    std::vector<std::string> namen;
+    namen.reserve(pfade.size());
+    std::map<std::string, std::vector<std::size_t>> gleichnamig;
+    for (std::size_t i = 0; i < pfade.size(); ++i) {
+        namen.push_back(anzeigename(pfade[i]));
+        gleichnamig[namen.back()].push_back(i);
+    }
+    for (const auto& [name, stellen] : gleichnamig) {
+        if (stellen.size() < 2) continue;
+        std::vector<std::vector<std::string>> ordner;
+        ordner.reserve(stellen.size());
+        for (std::size_t i : stellen)
+            ordner.push_back(ordner_rueckwaerts(pfade[i]));
+        for (std::size_t k = 0; k < stellen.size(); ++k) {
+            std::optional<std::size_t> tiefe;
+            for (std::size_t d = 1; d <= ordner[k].size() && !tiefe; ++d) {
+                bool eindeutig = true;
+                for (std::size_t m = 0; m < stellen.size() && eindeutig; ++m)
+                    eindeutig = m == k || !endet_gleich(ordner[k], ordner[m], d);
+                if (eindeutig) tiefe = d;
+            }
+            std::string& text = namen[stellen[k]];
+            if (!tiefe) {
+                text = nfc(pfade[stellen[k]]);
+                continue;
+            }
+            text.clear();
+            for (std::size_t d = *tiefe; d > 0; --d)
+                text += ordner[k][d - 1] + TRENNER;
+            text += name;
+        }
+    }
+    return namen;
 }
 
 bool ist_videodatei(std::string_view pfad) {

@@ -27,6 +27,19 @@ std::optional<std::string_view> nicht_unterstuetztes_format(std::string_view pfa
 // The last component of the path (empty when it ends in a separator), in NFC.
 std::string anzeigename(std::string_view pfad);
 
+// The display names of the paths of one list, told apart where file names repeat (camera cards
+// name their clips alike). A file name that no other path of the list has stands alone, as
+// anzeigename gives it. Where several paths share a file name, each of them shows the nearest of
+// its parent folders, as many as it needs so that no other of them ends the same way, joined by
+// the system's separator:
+//   /a/demo.mp4, /b/demo.mp4                              → a/demo.mp4, b/demo.mp4
+//   /card1/CLIP/C0001.MP4, /card2/CLIP/C0001.MP4          → card1/CLIP/C0001.MP4, card2/CLIP/…
+//   /x/a/demo.mp4, /y/a/demo.mp4, /z/b/demo.mp4           → x/a/demo.mp4, y/a/demo.mp4, b/demo.mp4
+// A path that no ending of its folders tells apart (it is the end of another path of the list, or
+// the same text twice) shows whole, as given. Folders are compared in NFC; empty components
+// (doubled separators) do not count.
+std::vector<std::string> anzeigenamen(const std::vector<std::string>& pfade);
+
 // True when the last component is not hidden and ends, in lower case, with a video ending.
 bool ist_videodatei(std::string_view pfad);
 
