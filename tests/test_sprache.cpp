@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 
@@ -196,6 +199,34 @@ TEST_F(SpracheZuruecksetzen, WaehleNimmtDieQuellenInIhrerReihenfolge) {
     schreibe(ordner / "einstellungen.json", R"({"sprache": "fr"})");
     EXPECT_EQ(waehle(std::nullopt), "de"); // saved value ignored: system language
     EXPECT_EQ(waehle(""), "de");
+}
+
+// A pipe at the settings file's place: everyone who reads the file (the language choice at the
+// start, the window) gets the defaults at once instead of waiting for a writer that never comes.
+TEST(Produkt, EinstellungsdateiAlsPipeGibtSofortDieVorgaben) {
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    Umgebung u;
+    const fs::path ordner = fs::path(testhilfe::testordner()) / "daten-pipe";
+    u.setze("RWT_DATENORDNER", ordner.string());
+    fs::remove_all(ordner);
+    fs::create_directories(ordner);
+    const fs::path datei = einstellungsdatei();
+    EXPECT_EQ(datei, ordner / EINSTELLUNGSDATEI);
+    ASSERT_EQ(mkfifo(datei.c_str(), 0600), 0);
+
+    auto gelesen = std::async(std::launch::async, [] {
+        return std::pair{lies_einstellungsdatei(), gespeichert()};
+    });
+    if (gelesen.wait_for(5s) != std::future_status::ready) {
+        ADD_FAILURE() << "reading the settings file waits on the pipe";
+        // Writers that come and go end each wait, so that the test itself ends.
+        while (gelesen.wait_for(50ms) != std::future_status::ready)
+            if (const int fd = ::open(datei.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    }
+    const auto [inhalt, code] = gelesen.get();
+    EXPECT_EQ(inhalt, std::nullopt);
+    EXPECT_EQ(code, std::nullopt);
 }
 
 TEST(Produkt, Datenordner) {

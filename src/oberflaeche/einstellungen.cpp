@@ -1,6 +1,5 @@
 #include "oberflaeche/einstellungen.h"
 
-#include "rwt/basis/pfad.h"
 #include "rwt/basis/speichern.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/produkt/produkt.h"
@@ -9,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -82,16 +80,16 @@ void Gespeichert::setze(std::string_view schluessel, Einstellungswert wert) {
 }
 
 fs::path _einstellungsdatei() {
-    return als_pfad(datenordner()) / "einstellungen.json";
+    return einstellungsdatei();
 }
 
 Gespeichert _lies_einstellungen() {
-    std::ifstream ein(_einstellungsdatei(), std::ios::binary);
-    if (!ein) return {};
-    std::string inhalt((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-    if (ein.bad()) return {};
+    // The core's reader: a pipe or a device at the file's place gives the defaults at once
+    // instead of holding up the window's start.
+    const std::optional<std::string> inhalt = lies_einstellungsdatei();
+    if (!inhalt) return {};
     // Invalid UTF-8 and invalid JSON both come back as a discarded value.
-    const auto daten = nlohmann::ordered_json::parse(inhalt, nullptr, false);
+    const auto daten = nlohmann::ordered_json::parse(*inhalt, nullptr, false);
     if (daten.is_discarded() || !daten.is_object()) return {};
     Gespeichert ergebnis;
     for (const auto& [schluessel, wert] : daten.items())

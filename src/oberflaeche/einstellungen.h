@@ -47,11 +47,12 @@ private:
     std::vector<Eintrag> eintraege_;
 };
 
-// einstellungen.json in the data folder.
+// The settings file of the core (EINSTELLUNGSDATEI in the data folder).
 std::filesystem::path _einstellungsdatei();
 
-// The valid entries of the settings file in their order; empty when the file is missing,
-// unreadable, not UTF-8, not JSON or not an object. Never fails.
+// The valid entries of the settings file in their order; empty when the file is missing, not a
+// small regular file (read through the core's lies_einstellungsdatei, which never waits on a
+// pipe), unreadable, not UTF-8, not JSON or not an object. Never fails.
 Gespeichert _lies_einstellungen();
 
 // The settings as the file holds them: one JSON object, two-space indentation, non-ASCII

@@ -1,6 +1,7 @@
 #include "rwt/produkt/produkt.h"
 
 #include "produkt_konfig.h"
+#include "rwt/basis/dateisystem.h"
 #include "rwt/basis/pfad.h"
 
 #include <cstdlib>
@@ -70,6 +71,14 @@ std::string anwendungsdaten() {
 std::string datenordner() {
     if (std::string eigener = umgebung("RWT_DATENORDNER"); !eigener.empty()) return eigener;
     return anhaengen(anwendungsdaten(), NAME);
+}
+
+std::filesystem::path einstellungsdatei() {
+    return als_pfad(datenordner()) / als_pfad(EINSTELLUNGSDATEI);
+}
+
+std::optional<std::string> lies_einstellungsdatei() {
+    return dateisystem::lies_klein(einstellungsdatei(), EINSTELLUNGEN_HOECHSTENS);
 }
 
 } // namespace rwt

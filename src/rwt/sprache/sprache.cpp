@@ -1,7 +1,5 @@
 #include "rwt/sprache/sprache.h"
 
-#include "rwt/basis/dateisystem.h"
-#include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/englisch.h"
@@ -11,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 #ifdef __APPLE__
@@ -217,10 +214,7 @@ std::string systemsprache() {
 }
 
 std::optional<std::string> gespeichert() {
-    // Only a small regular file counts: a pipe or a device in its place must neither hold up
-    // the start nor be read without end.
-    const std::optional<std::string> inhalt = dateisystem::lies_klein(
-        als_pfad(datenordner()) / std::string(EINSTELLUNGSDATEI), EINSTELLUNGEN_HOECHSTENS);
+    const std::optional<std::string> inhalt = lies_einstellungsdatei();
     if (!inhalt) return std::nullopt;
     nlohmann::json daten = nlohmann::json::parse(*inhalt, nullptr, false);
     if (daten.is_discarded() || !daten.is_object()) return std::nullopt;
