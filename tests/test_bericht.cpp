@@ -24,6 +24,7 @@ extern "C" {
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -558,6 +559,60 @@ TEST_F(BerichtSprache, HtmlGleichnamigeDateienMitIhrenOrdnern) {
     EXPECT_NE(
         html.find("<h2>C0002.MP4</h2><div class=\"leise klein\">/karte1/CLIP/C0002.MP4</div>"),
         std::string::npos);
+}
+
+namespace {
+
+// Relative luminance of a CSS colour ("#rrggbb" or "white") after WCAG 2.
+double leuchtdichte(const std::string& farbe) {
+    const std::string hex = farbe == "white" ? "#ffffff" : farbe;
+    EXPECT_EQ(hex.size(), 7u) << farbe;
+    double summe = 0;
+    const double gewicht[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        const double c =
+            std::stoi(hex.substr(1 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16) / 255.0;
+        summe += gewicht[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return summe;
+}
+
+double kontrast(const std::string& a, const std::string& b) {
+    const double la = leuchtdichte(a), lb = leuchtdichte(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The custom properties of the first ":root { … }" of the style sheet from `ab` on.
+std::map<std::string, std::string> eigenschaften(std::string_view css, std::size_t ab = 0) {
+    std::map<std::string, std::string> werte;
+    const std::size_t anfang = css.find(":root {", ab);
+    const std::size_t ende = css.find('}', anfang);
+    std::string_view rest = css.substr(anfang, ende - anfang);
+    for (std::size_t i = rest.find("--"); i != std::string_view::npos; i = rest.find("--", i)) {
+        const std::size_t doppelpunkt = rest.find(':', i);
+        const std::size_t schluss = rest.find(';', doppelpunkt);
+        werte[std::string(rest.substr(i, doppelpunkt - i))] =
+            std::string(rest.substr(doppelpunkt + 1, schluss - doppelpunkt - 1));
+        i = schluss;
+    }
+    return werte;
+}
+
+} // namespace
+
+// Quiet text (secondary lines, table headers, still rows, axis labels) stands on the page and on
+// the cards, in the light and the dark scheme, and must reach 4.5:1 there.
+TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
+    EXPECT_NEAR(kontrast("#7a8594", "#efefef"), 3.26, 0.01); // the formula itself, on a known pair
+    const auto hell = eigenschaften(_CSS);
+    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    for (const auto* farben : {&hell, &dunkel}) {
+        ASSERT_TRUE(farben->count("--leise"));
+        for (const char* grund : {"--grund", "--karte"})
+            EXPECT_GE(kontrast(farben->at("--leise"), farben->at(grund)), 4.5)
+                << farben->at("--leise") << " on " << farben->at(grund);
+    }
+    EXPECT_NE(hell.at("--leise"), dunkel.at("--leise"));
 }
 
 TEST(Diagramm, YLogAbbildung) {
