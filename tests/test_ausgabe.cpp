@@ -179,7 +179,7 @@ TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
 
 TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     sprache::setze("de");
-    const std::string kopf = "After-Effects-Ausdruck";
+    const std::string kopf = "After-Effects-Ausdruck für die Zeitverzerrung";
     // Only stills listed.
     auto nur_stills = ergebnis({}, {spot(20, 25, erkennung::ART_SCHWARZ)});
     std::string text = listing(*nur_stills, true, true);
