@@ -5,14 +5,13 @@
 #include "nur_dekodieren.h"
 #include "oberflaeche/arbeit.h"
 #include "oberflaeche/diagramm.h"
-#include "oberflaeche/fenster.h"
+#include "oberflaeche/modelle.h"
+#include "oberflaeche/plattform.h"
+#include "rwt/analyse/anzeige.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QImage>
-#include <QMainWindow>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -72,31 +71,36 @@ std::shared_ptr<video::Messung> messung(std::size_t n, std::int64_t fps, unsigne
     return m;
 }
 
-// einstellungen_geaendert of a window that holds 20 analysed one-hour files at 25 fps.
+// What a sensitivity change costs the user-interface thread of a window that holds 20 analysed
+// one-hour files at 25 fps: each result evaluated anew and its row of the file list set.
 void BM_neu_auswerten_20_stunden(benchmark::State& state) {
     anwendung();
-    QTemporaryDir daten;
-    qputenv("RWT_DATENORDNER", daten.path().toUtf8());
-    QMainWindow* wurzel = new QMainWindow;
-    auto fenster = std::make_unique<oberflaeche::Fenster>(wurzel, std::vector<std::string>{}, true);
+    std::vector<analyse::ErgebnisPtr> ergebnisse;
+    oberflaeche::Dateimodell modell;
     for (int i = 0; i < 20; ++i) {
         auto e = std::make_shared<analyse::DateiErgebnis>("stunde" + std::to_string(i) + ".mp4",
                                                           messung(90000, 25, 7 + i));
         e->neu_auswerten({});
-        fenster->ergebnisse[i + 1] = e;
+        ergebnisse.push_back(e);
+        modell.fuege_an(i + 1, e->pfad);
     }
     int stufe = 0;
     double sekunden = 0;
     for (auto _ : state) {
         stufe = (stufe + 1) % 3;
+        erkennung::Einstellungen e;
+        e.empfindlichkeit = std::string(oberflaeche::STUFEN[static_cast<std::size_t>(stufe)]);
         const Uhr::time_point start = Uhr::now();
-        fenster->stufe->setCurrentIndex(stufe); // calls einstellungen_geaendert
+        for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
+            ergebnisse[i]->neu_auswerten(e);
+            const analyse::StandPtr s = ergebnisse[i]->stand();
+            modell.setze(static_cast<oberflaeche::ZeilenId>(i + 1), analyse::dauer_text(*s), "",
+                         s->ergebnistext(), std::string(analyse::schluessel(s->status())));
+        }
         sekunden += std::chrono::duration<double>(Uhr::now() - start).count();
     }
     // Below 1: the whole re-evaluation takes less than a second on the user-interface thread.
     state.counters["anteil_an_1_s"] = sekunden / static_cast<double>(state.iterations());
-    delete wurzel;
-    fenster.reset();
 }
 BENCHMARK(BM_neu_auswerten_20_stunden)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -111,10 +115,7 @@ void BM_diagramm_2_stunden(benchmark::State& state) {
     d.stand = e->stand();
     d.stellen = d.stand->stellen();
     if (!d.stellen.empty()) d.gewaehlt = d.stellen.front();
-    d.farben = {{"linie", QColor("#2463b6")},   {"schwelle", QColor("#8a94a3")},
-                {"freeze", QColor("#f5cdc9")},  {"standbild", QColor("#e3e7ec")},
-                {"auswahl", QColor("#d93b30")}, {"gitter", QColor("#d9dee5")},
-                {"text", QColor("#5f6b7a")}};
+    d.farben = oberflaeche::diagrammfarben(false);
     d.klein = QApplication::font();
     const QSize groesse(static_cast<int>(state.range(0)), 150);
     QImage bild(groesse, QImage::Format_ARGB32_Premultiplied);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -260,7 +261,8 @@ TEST(NebenlaeufigBericht, BilderDesBerichtsWaehrendVorschauUndNeuerAuswertung) {
     std::thread vorschau([g] { vorschau_schleife(*g); });
     g->vorschau_auftraege.lege({3, e, false});
     std::thread bericht([g, e, kaputt] {
-        bericht_vorbereiten(*g, meldung::Bericht{"x.html", {e, kaputt}, {"normal", false}});
+        bericht_vorbereiten(*g, meldung::Bericht{"x.html", {e, kaputt}, {"normal", false}},
+                            std::make_shared<std::atomic<bool>>(false));
     });
     std::optional<meldung::Bericht> fertig;
     for (int i = 0; !fertig && i < 2000; ++i) {
@@ -279,18 +281,26 @@ TEST(NebenlaeufigBericht, BilderDesBerichtsWaehrendVorschauUndNeuerAuswertung) {
     for (const auto& stelle : e->stand()->stellen())
         EXPECT_TRUE(e->hat_vorschau(stelle.start)) << stelle.start;
 
-    // Once the window is closing a report thread loads nothing and still ends with its message.
+    ASSERT_FALSE(fertig->abgebrochen);
+
+    // A cancelled report, and any report once the window is closing, loads nothing and still
+    // ends with its message; only the cancelled one says so.
+    const auto ohne_bilder = [&](bool abgebrochen) {
+        rwt::analyse::ErgebnisPtr neu = rwt::analyse::analysiere(pfad, {});
+        bericht_vorbereiten(*g, meldung::Bericht{"y.html", {neu}, {"normal", false}},
+                            std::make_shared<std::atomic<bool>>(abgebrochen));
+        for (const auto& stelle : neu->stand()->stellen())
+            EXPECT_FALSE(neu->hat_vorschau(stelle.start)) << stelle.start;
+        std::optional<bool> gemeldet;
+        while (auto m = g->meldungen.nimm())
+            if (auto* b = std::get_if<meldung::Bericht>(&*m)) gemeldet = b->abgebrochen;
+        EXPECT_EQ(gemeldet, std::optional<bool>(abgebrochen));
+    };
+    ohne_bilder(true);
     g->beendet = true;
     g->vorschau_auftraege.lege({0, nullptr, false});
     vorschau.join();
-    rwt::analyse::ErgebnisPtr neu = rwt::analyse::analysiere(pfad, {});
-    bericht_vorbereiten(*g, meldung::Bericht{"y.html", {neu}, {"normal", false}});
-    for (const auto& stelle : neu->stand()->stellen())
-        EXPECT_FALSE(neu->hat_vorschau(stelle.start)) << stelle.start;
-    bool gemeldet = false;
-    while (auto m = g->meldungen.nimm())
-        gemeldet = gemeldet || std::holds_alternative<meldung::Bericht>(*m);
-    EXPECT_TRUE(gemeldet);
+    ohne_bilder(false);
 }
 
 } // namespace

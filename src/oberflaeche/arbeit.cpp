@@ -50,10 +50,11 @@ void analysiere_auftraege(Geteilt& g, const erkennung::Einstellungen& einstellun
                 [&g, z = *zeile](std::int64_t position, std::int64_t gesamt) {
                     g.meldungen.lege(meldung::Fortschritt{z, position, gesamt});
                 },
-                [&g] { return g.abbruch.load(); });
+                [&g, z = *zeile] { return g.abbruch.load() || g.abbruch_zeile.load() == z; });
         } catch (const video::Abgebrochen&) {
             g.meldungen.lege(meldung::Abgebrochen{*zeile});
-            break;
+            if (g.abbruch) break;
+            continue; // only this row was removed
         } catch (...) {
             const Fehlerangabe angabe = beschreibe(std::current_exception());
             _protokolliere(angabe.art, angabe.meldung, {"Analyse", pfad});
@@ -79,6 +80,7 @@ void vorschau_schleife(Geteilt& g) {
         VorschauAuftrag auftrag = g.vorschau_auftraege.warte();
         if (g.beendet) break;
         if (!auftrag.ergebnis) continue;
+        std::string grund;
         im_hintergrund(
             [&] {
                 try {
@@ -86,27 +88,33 @@ void vorschau_schleife(Geteilt& g) {
                         *auftrag.ergebnis, VORSCHAU_BREITE, VORSCHAU_HOEHE,
                         [&g] { return g.beendet.load(); }, analyse::VORSCHAU_HOECHSTENS,
                         auftrag.standbilder);
-                    if (fehler)
+                    if (fehler) {
                         _protokolliere("Vorschau", *fehler, {"Vorschau", auftrag.ergebnis->pfad});
+                        grund = *fehler;
+                    }
                 } catch (const video::Abgebrochen&) {
                     // The window is closing.
                 }
             },
             "Vorschau");
-        g.meldungen.lege(meldung::Vorschau{auftrag.zeile});
+        g.meldungen.lege(meldung::Vorschau{auftrag.zeile, auftrag.ergebnis, std::move(grund)});
     }
 }
 
-void bericht_vorbereiten(Geteilt& g, meldung::Bericht bericht) {
+void bericht_vorbereiten(Geteilt& g, meldung::Bericht bericht,
+                         std::shared_ptr<std::atomic<bool>> abbruch) {
+    const auto abbrechen = [&g, &abbruch] { return g.beendet.load() || abbruch->load(); };
+    const int gesamt = static_cast<int>(bericht.ergebnisse.size());
     im_hintergrund(
         [&] {
+            int fertig = 0;
             for (const analyse::ErgebnisPtr& ergebnis : bericht.ergebnisse) {
-                if (g.beendet) break;
+                if (abbrechen()) break;
+                g.meldungen.lege(meldung::Berichtsstand{fertig++, gesamt});
                 try {
                     const std::optional<std::string> fehler = analyse::lade_vorschau(
-                        *ergebnis, VORSCHAU_BREITE, VORSCHAU_HOEHE,
-                        [&g] { return g.beendet.load(); }, analyse::VORSCHAU_HOECHSTENS,
-                        bericht.einstellungen.standbilder_zeigen);
+                        *ergebnis, VORSCHAU_BREITE, VORSCHAU_HOEHE, abbrechen,
+                        analyse::VORSCHAU_HOECHSTENS, bericht.einstellungen.standbilder_zeigen);
                     if (fehler) _protokolliere("Vorschau", *fehler, {"Bericht", ergebnis->pfad});
                 } catch (const video::Abgebrochen&) {
                     break; // the window is closing
@@ -114,6 +122,7 @@ void bericht_vorbereiten(Geteilt& g, meldung::Bericht bericht) {
             }
         },
         "Bericht");
+    bericht.abgebrochen = abbruch->load();
     g.meldungen.lege(std::move(bericht));
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -21,6 +22,8 @@ struct Geteilt {
     Schlange<ZeilenId> auftraege;
     Schlange<VorschauAuftrag> vorschau_auftraege;
     std::atomic<bool> abbruch{false};
+    // A row removed while it is analysed: only its analysis stops, the next file follows.
+    std::atomic<ZeilenId> abbruch_zeile{0};
     std::atomic<bool> beendet{false};
     // Written only by the user-interface thread, always under the lock; the analysis thread
     // reads it under the lock.
@@ -47,9 +50,11 @@ void arbeite(Geteilt& geteilt, const erkennung::Einstellungen& einstellungen);
 void vorschau_schleife(Geteilt& geteilt);
 
 // The body of a report thread: loads the missing pictures of the report's results, one result
-// after another, then hands the report back as the message `bericht`. A failure ends the loading
-// and is logged; the report is then written with the pictures loaded so far. Once the window is
-// closing it stops loading, since nobody writes the report any more.
-void bericht_vorbereiten(Geteilt& geteilt, meldung::Bericht bericht);
+// after another, telling how far it got, then hands the report back as the message `bericht`. A
+// failure ends the loading and is logged; the report is then written with the pictures loaded
+// so far. Set, `abbruch` cancels the report; once the window is closing it stops loading, since
+// nobody writes the report any more.
+void bericht_vorbereiten(Geteilt& geteilt, meldung::Bericht bericht,
+                         std::shared_ptr<std::atomic<bool>> abbruch);
 
 } // namespace rwt::oberflaeche

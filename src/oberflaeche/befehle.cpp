@@ -2,6 +2,8 @@
 // After Effects expression, the information box, the notices window and the language choice.
 #include "oberflaeche/fenster.h"
 
+#include "oberflaeche/detailbereich.h"
+#include "oberflaeche/liste.h"
 #include "oberflaeche/protokoll.h"
 #include "oberflaeche/qtext.h"
 #include "rwt/analyse/anzeige.h"
@@ -30,11 +32,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -188,11 +190,8 @@ std::string Fenster::_speicherort(const std::string& dialogtitel, std::span<cons
 }
 
 void Fenster::bericht_speichern() {
-    std::vector<analyse::ErgebnisPtr> liste;
-    for (ZeilenId zeile : _zeilen_in_ordnung())
-        if (const auto e = ergebnisse.find(zeile); e != ergebnisse.end())
-            liste.push_back(e->second);
-    if (liste.empty()) return;
+    std::vector<analyse::ErgebnisPtr> liste = _ergebnisse_in_ordnung();
+    if (liste.empty() || _bericht_abbruch) return;
 
     const std::string pfad =
         _speicherort(t("Bericht speichern"), BERICHTSTYPEN, [](const std::string& p) {
@@ -206,12 +205,18 @@ void Fenster::bericht_speichern() {
         _bericht_schreiben(pfad, liste, e);
         return;
     }
-    _status(t("Vorschaubilder für den Bericht werden geladen …"));
+    _status(t("Vorschaubilder für den Bericht werden geladen … (Esc bricht ab)"));
     // The pictures are loaded off the user-interface thread; the report comes back as a message
     // and is written there.
-    std::thread([g = _geteilt, auftrag = meldung::Bericht{pfad, std::move(liste), e}]() mutable {
-        bericht_vorbereiten(*g, std::move(auftrag));
+    _bericht_abbruch = std::make_shared<std::atomic<bool>>(false);
+    std::thread([g = _geteilt, abbruch = _bericht_abbruch,
+                 auftrag = meldung::Bericht{pfad, std::move(liste), e, false}]() mutable {
+        bericht_vorbereiten(*g, std::move(auftrag), std::move(abbruch));
     }).detach();
+}
+
+void Fenster::bericht_abbrechen() {
+    if (_bericht_abbruch) *_bericht_abbruch = true;
 }
 
 void Fenster::_bericht_schreiben(const std::string& pfad,
@@ -220,7 +225,7 @@ void Fenster::_bericht_schreiben(const std::string& pfad,
     try {
         bericht::speichere(pfad, liste, e);
     } catch (const std::system_error& fehler) {
-        _status("");
+        _zusammenfassung_melden();
         std::string grund = fehler.code().message();
         if (grund.empty()) grund = fehler.what();
         QMessageBox::critical(wurzel, q(NAME),
@@ -228,29 +233,31 @@ void Fenster::_bericht_schreiben(const std::string& pfad,
                                   {{"fehler", grund + ": " + pfad}})));
         return;
     } catch (...) {
-        _status("");
+        _zusammenfassung_melden();
         const Fehlerangabe angabe = beschreibe(std::current_exception());
         _fehler_melden(angabe.art, angabe.meldung, {"Bericht", pfad}, wurzel);
         return;
     }
     _status(t("Bericht gespeichert: {pfad}", {{"pfad", als_text(als_pfad(pfad).filename())}}));
     // Only ".html": a page saved as ".htm" was asked for by its name and is not opened.
-    if (endet_mit(pfad, ".html")) browser(pfad);
+    if (endet_mit(pfad, ".html") && !browser(pfad))
+        _status(t("Bericht gespeichert: {pfad} – der Browser konnte nicht geöffnet werden.",
+                  {{"pfad", als_text(als_pfad(pfad).filename())}}));
 }
 
 // ---- Remedy window ----
 
 void Fenster::behebung_zeigen() {
     const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
-    const QList<QTreeWidgetItem*> stelle = fundliste->selectedItems();
-    if (!ergebnis || stelle.isEmpty()) return;
-    const std::int64_t nr = stelle.front()->data(0, Qt::UserRole).toLongLong();
-    const auto da = gruppen_je_zeile.find(nr);
-    if (da == gruppen_je_zeile.end()) return;
-    const erkennung::FreezeGruppe g = da->second;
+    const analyse::Anzeigestelle* stelle = details->gewaehlt();
+    if (!ergebnis || !stelle) return;
+    // The plan made for the list shown: the same cause the detail pane names.
+    const behebung::Behebung* plan = details->fundmodell().behebung(*stelle);
+    if (!plan) return;
+    const behebung::Behebung* b = plan;
+    const std::int64_t nr = stelle->nummer;
+    const erkennung::FreezeGruppe g = stelle->gruppe;
     const analyse::StandPtr e = ergebnis->stand();
-    const std::optional<behebung::Behebung> b = _behebung_fuer(*e, nr);
-    if (!b) return;
     const std::optional<std::string> ausdruck =
         g.standbild() ? std::nullopt : behebung::ae_ausdruck(*e);
 
@@ -259,7 +266,7 @@ void Fenster::behebung_zeigen() {
         lage = _behebungsfenster->geometry();
         _behebungsfenster->close(); // gone at the next turn of the loop
     }
-    QDialog* fenster = nebenfenster(wurzel, t("So beheben – {name}", {{"name", e->name()}}));
+    QDialog* fenster = nebenfenster(wurzel, t("So beheben – {name}", {{"name", _name(*zeile)}}));
     _behebungsfenster = fenster;
     fenster->setObjectName("behebungsfenster");
     fenster->setMinimumSize(560, 420);
@@ -302,7 +309,6 @@ void Fenster::behebung_zeigen() {
     rahmen->addSpacing(10);
     auto* reiter = new QTabWidget(fenster);
     rahmen->addWidget(reiter, 1);
-    behebung_texte.clear();
     for (const auto& [schluessel, name, schritte] : std::initializer_list<
              std::tuple<const char*, const char*, const std::vector<std::string>*>>{
              {"premiere", "Premiere Pro", &b->premiere},
@@ -316,7 +322,7 @@ void Fenster::behebung_zeigen() {
         abschliessen(feld);
         innen->addWidget(feld);
         reiter->addTab(seite, name);
-        behebung_texte[schluessel] = feld;
+        feld->setObjectName(schluessel);
     }
 
     QHBoxLayout* leiste = knopfleiste(aussen, 14);
@@ -348,7 +354,7 @@ void Fenster::info() {
     QMessageBox box(QMessageBox::Information, q(t("Über {programm}", {{"programm", NAME}})),
                     q(std::string(NAME) + " " + std::string(VERSION)), QMessageBox::Ok, wurzel);
     box.setInformativeText(
-        q(t("Findet Freeze Frames in Videos.\n\n{copyright}\nAlle Rechte vorbehalten.\n\n{seite}\n"
+        q(t("Findet Freeze Frames in Videos.\n\n{copyright}\n\n{seite}\n"
             "Support: {support}\n\nLizenzvereinbarung und Open-Source-Hinweise: Hilfe → "
             "Lizenzvereinbarung und Lizenzen.",
             {{"copyright", COPYRIGHT},
@@ -375,7 +381,8 @@ void Fenster::lizenzen_zeigen() {
     auto* rahmen = new QVBoxLayout;
     rahmen->setContentsMargins(12, 12, 12, 6);
     aussen->addLayout(rahmen, 1);
-    lizenzfeld = textfeld(fenster, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QTextEdit* lizenzfeld = textfeld(fenster, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lizenzfeld->setObjectName("lizenzfeld");
     lizenzfeld->setPlainText(q(lizenzen::text()));
     abschliessen(lizenzfeld);
     rahmen->addWidget(lizenzfeld);
@@ -386,6 +393,15 @@ void Fenster::lizenzen_zeigen() {
 void Fenster::sprache_gewaehlt(const std::string& code) {
     gespeichert.setze("sprache", code);
     _speichern();
+    // The environment decides before the settings file: say so rather than promise a change.
+    if (const char* umgebung = std::getenv("RWT_SPRACHE"); umgebung && *umgebung) {
+        QMessageBox::information(
+            wurzel, q(NAME),
+            q(t("Die Sprache legt die Umgebungsvariable RWT_SPRACHE fest ({wert}); die Wahl gilt, "
+                "sobald sie nicht mehr gesetzt ist.",
+                {{"wert", std::string(umgebung)}})));
+        return;
+    }
     if (code == sprache::aktuell()) return;
     std::string text(SPRACHWECHSEL);
     const std::string platzhalter = "{programm}";

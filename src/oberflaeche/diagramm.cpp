@@ -1,10 +1,12 @@
 #include "oberflaeche/diagramm.h"
 #include "oberflaeche/qtext.h"
 
+#include "rwt/analyse/anzeige.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/sprache/sprache.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -15,7 +17,33 @@
 
 namespace rwt::oberflaeche {
 
-namespace {} // namespace
+namespace {
+
+// A spot of a few frames in a long file is still a band one can see.
+constexpr double BAND_MIN = 3;
+
+} // namespace
+
+std::map<std::string, QColor> diagrammfarben(bool dunkel) {
+    struct Farbe {
+        const char* schluessel;
+        const char* hell;
+        const char* dunkel;
+    };
+    // Bands carry an edge in the colour of their kind, so that a narrow one stands out from the
+    // background in both modes; the fill stays light enough for the curve over it.
+    static constexpr Farbe FARBEN[] = {
+        {"linie", "#2463b6", "#6aa6ff"},     {"schwelle", "#8a94a3", "#8791a0"},
+        {"freeze", "#f5cdc9", "#5b2622"},    {"freeze_rand", "#d93b30", "#ff6b5f"},
+        {"standbild", "#e3e7ec", "#353c45"}, {"standbild_rand", "#6a7586", "#9aa4b2"},
+        {"auswahl", "#d93b30", "#ff6b5f"},   {"gitter", "#d9dee5", "#3a414b"},
+        {"text", "#5f6b7a", "#aab4c0"},      {"zeiger", "#5f6b7a", "#aab4c0"},
+    };
+    std::map<std::string, QColor> farben;
+    for (const Farbe& f : FARBEN)
+        farben[f.schluessel] = QColor(dunkel ? f.dunkel : f.hell);
+    return farben;
+}
 
 DiagrammMasse _diagramm_masse(QSize leinwand) {
     DiagrammMasse m;
@@ -49,15 +77,19 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
     const auto band = [&](const erkennung::FreezeGruppe& g) {
         const double x0 = x(static_cast<double>(g.start));
         const double x1 = x(static_cast<double>(std::min(g.ende + 1, n - 1)));
-        return std::pair{x0, std::max(x1, x0 + 2)};
+        if (x1 - x0 >= BAND_MIN) return std::pair{x0, x1};
+        const double mitte = (x0 + x1) / 2;
+        return std::pair{mitte - BAND_MIN / 2, mitte + BAND_MIN / 2};
     };
 
-    // Bands.
-    maler.setPen(Qt::NoPen);
+    // Bands, each with an edge of its kind's colour.
     for (const erkennung::FreezeGruppe& g : d.stellen) {
         const auto [x0, x1] = band(g);
-        maler.setBrush(farbe(g.standbild() ? "standbild" : "freeze"));
-        maler.drawRect(QRectF(QPointF(x0, m.oben), QPointF(x1, m.unten)));
+        const bool still = g.standbild();
+        maler.setPen(QPen(farbe(still ? "standbild_rand" : "freeze_rand"), 1));
+        maler.setBrush(farbe(still ? "standbild" : "freeze"));
+        maler.drawRect(
+            QRectF(QPointF(x0, m.oben), QPointF(x1, m.unten)).adjusted(0.5, 0.5, -0.5, 0));
     }
     maler.setBrush(Qt::NoBrush);
 
@@ -121,6 +153,77 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
         maler.setPen(rahmen);
         maler.drawRect(QRectF(QPointF(x0 - 2, m.oben), QPointF(x1 + 2, m.unten)));
     }
+
+    // What the vertical axis means, in the top right corner of the plot on a patch of the
+    // background, so that neither curve nor band hides it.
+    const QString achse = q(sprache::t("Bildänderung"));
+    const double breite_achse = metrik.horizontalAdvance(achse) + 8;
+    const QRectF feld(m.breite - m.rechts - breite_achse, m.oben, breite_achse,
+                      metrik.height() + 2);
+    maler.fillRect(feld, d.grund);
+    maler.setPen(farbe("text"));
+    maler.drawText(feld, Qt::AlignCenter, achse);
+}
+
+Diagrammfeld::Diagrammfeld(QWidget* eltern) : QWidget(eltern) {
+    d_.farben = diagrammfarben(false); // it may be painted before it is given anything
+    d_.grund = palette().color(QPalette::Window);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+}
+
+void Diagrammfeld::zeige(Diagramm d) {
+    d_ = std::move(d);
+    d_.grund = palette().color(QPalette::Window);
+    update();
+}
+
+std::optional<std::int64_t> Diagrammfeld::position_aus_x(double px) const {
+    const analyse::Stand* e = d_.stand.get();
+    if (!e || !e->messung() || e->messung()->anzahl() == 0) return std::nullopt;
+    const DiagrammMasse m = _diagramm_masse(size());
+    const auto n = static_cast<std::int64_t>(e->messung()->anzahl());
+    const double roh = (px - m.links) / std::max(m.plotbreite(), 1) *
+                       static_cast<double>(std::max<std::int64_t>(n - 1, 1));
+    return std::clamp(static_cast<std::int64_t>(std::nearbyint(roh)), std::int64_t{0}, n - 1);
+}
+
+void Diagrammfeld::paintEvent(QPaintEvent*) {
+    QPainter maler(this);
+    male_diagramm(maler, size(), d_);
+    if (!zeiger_ || d_.farben.empty()) return;
+    const DiagrammMasse m = _diagramm_masse(size());
+    maler.setPen(QPen(d_.farben.at("zeiger"), 1));
+    maler.drawLine(QPointF(*zeiger_ + 0.5, m.oben), QPointF(*zeiger_ + 0.5, m.unten));
+}
+
+void Diagrammfeld::mouseMoveEvent(QMouseEvent* ereignis) {
+    const double px = ereignis->position().x();
+    const auto position = position_aus_x(px);
+    if (!position) return;
+    const analyse::Stand& e = *d_.stand;
+    const DiagrammMasse m = _diagramm_masse(size());
+    zeiger_ = std::round(diagramm_x(m, static_cast<double>(*position),
+                                    static_cast<std::int64_t>(e.messung()->anzahl())));
+    update();
+    const double wert = e.messung()->aenderung[static_cast<std::size_t>(*position)];
+    emit gezeigt(q(
+        sprache::t("Frame {nr} · {tc} · Bildänderung {wert}",
+                   {{"nr", e.frame_nr(*position)},
+                    {"tc", e.tc(*position)},
+                    {"wert", std::isfinite(wert) ? analyse::zahl(wert) : std::string("\u2013")}})));
+}
+
+void Diagrammfeld::mousePressEvent(QMouseEvent* ereignis) {
+    if (ereignis->button() != Qt::LeftButton) return;
+    if (const auto position = position_aus_x(ereignis->position().x())) emit geklickt(*position);
+}
+
+void Diagrammfeld::leaveEvent(QEvent*) {
+    zeiger_.reset();
+    update();
+    emit gezeigt({});
 }
 
 } // namespace rwt::oberflaeche

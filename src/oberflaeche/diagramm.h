@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QSize>
+#include <QWidget>
 
 #include <map>
 #include <optional>
@@ -36,6 +37,7 @@ struct Diagramm {
     std::vector<erkennung::FreezeGruppe> stellen;
     std::optional<erkennung::FreezeGruppe> gewaehlt;
     std::map<std::string, QColor> farben;
+    QColor grund = Qt::white; // the canvas background
     QFont klein;
 };
 
@@ -44,5 +46,38 @@ double diagramm_x(const DiagrammMasse& m, double position, std::int64_t n);
 
 // Draws the chart over a cleared canvas of `groesse`; one pass over the series.
 void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d);
+
+// Colours of the chart, light or dark.
+std::map<std::string, QColor> diagrammfarben(bool dunkel);
+
+// The chart as a widget: it draws what it was given, follows the pointer with a thin line and
+// says which frame is under it, and reports a click as a position of the series.
+class Diagrammfeld : public QWidget {
+    Q_OBJECT
+public:
+    explicit Diagrammfeld(QWidget* eltern);
+    QSize sizeHint() const override { return {400, 150}; }
+    QSize minimumSizeHint() const override { return {100, 60}; }
+
+    void zeige(Diagramm d);
+    const Diagramm& inhalt() const { return d_; }
+    // The position of the series under the canvas x coordinate `px`, if a series is shown.
+    std::optional<std::int64_t> position_aus_x(double px) const;
+
+signals:
+    // The read-out of the frame under the pointer; empty when the pointer leaves.
+    void gezeigt(const QString& text);
+    void geklickt(qint64 position);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* ereignis) override;
+    void mousePressEvent(QMouseEvent* ereignis) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    Diagramm d_;
+    std::optional<double> zeiger_; // x of the pointer while it is over the plot
+};
 
 } // namespace rwt::oberflaeche

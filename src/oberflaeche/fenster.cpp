@@ -1,7 +1,10 @@
 #include "oberflaeche/fenster.h"
 #include "oberflaeche/qtext.h"
 
+#include "oberflaeche/detailbereich.h"
 #include "oberflaeche/diagramm.h"
+#include "oberflaeche/liste.h"
+#include "oberflaeche/modelle.h"
 #include "oberflaeche/plattform.h"
 #include "rwt/analyse/anzeige.h"
 #include "rwt/basis/pfad.h"
@@ -26,6 +29,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -43,7 +47,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -57,7 +61,6 @@ namespace rwt::oberflaeche {
 
 namespace fs = std::filesystem;
 using sprache::t;
-using sprache::tn;
 
 namespace {
 
@@ -80,110 +83,12 @@ private:
     Behandlung behandlung_;
 };
 
-// The canvas of the change chart: the frame background, 150 pixels high at first; what it
-// shows is painted by the window.
-class Leinwand : public QWidget {
-public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override { return {400, 150}; }
-    QSize minimumSizeHint() const override { return {100, 60}; }
-    std::function<void(QPainter&)> maler;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!maler) return;
-        QPainter p(this);
-        maler(p);
-    }
-};
-
-struct Spalte {
-    std::string_view schluessel;
-    std::string_view titel;
-    int breite;
-    bool waechst;
-    Qt::Alignment ausrichtung = Qt::AlignLeft;
-};
-
 constexpr Spalte DATEISPALTEN[] = {
-    {"datei", "Datei", 330, true},
-    {"dauer", "Dauer", 100, false},
-    {"format", "Format", 230, false},
-    {"ergebnis", "Ergebnis", 300, true},
+    {"Datei", 330, true, "C0001.MP4"},
+    {"Dauer", 100, false, "00:00:00:00"},
+    {"Format", 230, false, "1920x1080"},
+    {"Ergebnis", 300, true, "Freeze Frames"},
 };
-
-constexpr Spalte FUNDSPALTEN[] = {
-    {"nr", "Nr", 40, false, Qt::AlignRight},
-    {"art", "Art", 130, true},
-    {"start", "Start-TC", 105, false},
-    {"ende", "Ende-TC", 105, false},
-    {"frames", "Frames", 60, false, Qt::AlignRight},
-    {"dauer", "Dauer", 70, false, Qt::AlignRight},
-    {"abweichung", "Abweichung", 90, false, Qt::AlignRight},
-};
-
-// Gives the extra width of the view to the growing columns, in proportion to their widths, and
-// takes a shortfall from them as far as their smallest width allows, so that a narrow window
-// still shows every column.
-template <std::size_t N>
-void verteile(QTreeWidget* liste, const Spalte (&spalten)[N], int kleinste_breite) {
-    int fest = 0;
-    int wachsend = 0;
-    for (const Spalte& s : spalten)
-        (s.waechst ? wachsend : fest) += s.breite;
-    int anzahl_wachsend = 0;
-    for (const Spalte& s : spalten)
-        anzahl_wachsend += s.waechst ? 1 : 0;
-    const int frei = std::max(liste->viewport()->width() - fest - wachsend,
-                              anzahl_wachsend * kleinste_breite - wachsend);
-    int rest = frei;
-    int wachsende_uebrig = wachsend;
-    for (std::size_t i = 0; i < N; ++i) {
-        int breite = spalten[i].breite;
-        if (spalten[i].waechst) {
-            const int anteil = rest * spalten[i].breite / wachsende_uebrig;
-            breite = std::max(breite + anteil, kleinste_breite);
-            rest -= anteil;
-            wachsende_uebrig -= spalten[i].breite;
-        }
-        liste->setColumnWidth(static_cast<int>(i), breite);
-    }
-}
-
-template <std::size_t N>
-QTreeWidget* liste_mit(QWidget* eltern, const Spalte (&spalten)[N], int kleinste_breite) {
-    auto* liste = new QTreeWidget(eltern);
-    liste->setRootIsDecorated(false);
-    liste->setUniformRowHeights(true);
-    liste->setColumnCount(static_cast<int>(N));
-    liste->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    liste->header()->setMinimumSectionSize(kleinste_breite);
-    liste->header()->setStretchLastSection(false);
-    liste->header()->setSectionsMovable(false);
-    auto* kopf = new QTreeWidgetItem;
-    for (std::size_t i = 0; i < N; ++i) {
-        const int spalte = static_cast<int>(i);
-        kopf->setText(spalte, q(t(spalten[i].titel)));
-        kopf->setTextAlignment(spalte, spalten[i].ausrichtung | Qt::AlignVCenter);
-        liste->setColumnWidth(spalte, spalten[i].breite);
-    }
-    liste->setHeaderItem(kopf);
-    liste->viewport()->installEventFilter(
-        new Beobachter(liste, [liste, &spalten, kleinste_breite](QObject*, QEvent* e) {
-            if (e->type() == QEvent::Resize) verteile(liste, spalten, kleinste_breite);
-            return false;
-        }));
-    return liste;
-}
-
-QLabel* leise(QLabel* etikett) {
-    etikett->setStyleSheet("color: " + q(FARBE_LEISE) + ";");
-    return etikett;
-}
-
-QPushButton* knopf(QWidget* eltern, std::string_view text) {
-    return new QPushButton(q(t(text)), eltern);
-}
 
 // The first whole number of a text that holds nothing else.
 std::optional<int> ganze_zahl(std::string_view text) {
@@ -193,9 +98,6 @@ std::optional<int> ganze_zahl(std::string_view text) {
     if (fehler != std::errc() || ende != text.data() + text.size()) return std::nullopt;
     return wert;
 }
-
-constexpr int ROLLE_ZEILE = Qt::UserRole;
-constexpr int ROLLE_TAG = Qt::UserRole + 1;
 
 } // namespace
 
@@ -214,8 +116,8 @@ std::string _fenstergroesse(std::string_view wunsch, QSize bildschirm) {
     return std::to_string(b) + "x" + std::to_string(h);
 }
 
-Fenster::Fenster(QMainWindow* hauptfenster, std::vector<std::string> dateien, bool dnd)
-    : wurzel(hauptfenster), gespeichert(_lies_einstellungen()), _dnd(dnd) {
+Fenster::Fenster(QMainWindow* hauptfenster, std::vector<std::string> dateien)
+    : wurzel(hauptfenster), gespeichert(_lies_einstellungen()) {
     dunkel = _dunkelmodus(wurzel);
     wurzel->setWindowTitle(q(NAME));
     const std::string groesse =
@@ -227,7 +129,7 @@ Fenster::Fenster(QMainWindow* hauptfenster, std::vector<std::string> dateien, bo
     _symbol_setzen();
     _menue();
     _baue();
-    if (_dnd) _drag_and_drop();
+    _drag_and_drop();
 
     if constexpr (MAC) {
         // Files dropped on the program's icon or opened with it arrive as events of the
@@ -274,39 +176,45 @@ void Fenster::_symbol_setzen() {
 
 void Fenster::_menue() {
     QMenuBar* leiste = wurzel->menuBar();
-    auto eintrag = [](QMenu* menue, std::string_view text, char taste = 0) {
-        QString beschriftung = q(t(text, {{"programm", NAME}}));
-        if (taste) beschriftung += "\t" + q(_befehl_text()) + QChar(taste);
-        QAction* aktion = menue->addAction(beschriftung);
+    // Every entry has an access key ("&" marks it in the text); the key bindings stand beside
+    // their entries.
+    auto eintrag = [this](QMenu* menue, std::string_view text, std::function<void()> befehl,
+                          QKeySequence taste = {}) {
+        QAction* aktion = menue->addAction(q(t(text, {{"programm", NAME}})));
         aktion->setMenuRole(QAction::NoRole);
+        if (!taste.isEmpty()) aktion->setShortcut(taste);
+        aktion->setShortcutContext(Qt::ApplicationShortcut);
+        QObject::connect(aktion, &QAction::triggered, wurzel, std::move(befehl));
         return aktion;
     };
-    QMenu* datei = leiste->addMenu(q(t("Datei")));
-    QObject::connect(eintrag(datei, "Dateien hinzufügen …", 'O'), &QAction::triggered, wurzel,
-                     [this] { dateien_waehlen(); });
-    QObject::connect(eintrag(datei, "Ordner hinzufügen …"), &QAction::triggered, wurzel,
-                     [this] { ordner_waehlen(); });
+    QMenu* datei = leiste->addMenu(q(t("&Datei")));
+    datei->setObjectName("menue_datei");
+    eintrag(
+        datei, "Dateien &hinzufügen …", [this] { dateien_waehlen(); },
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    eintrag(datei, "&Ordner hinzufügen …", [this] { ordner_waehlen(); });
     datei->addSeparator();
-    QObject::connect(eintrag(datei, "Bericht speichern …", 'S'), &QAction::triggered, wurzel,
-                     [this] { bericht_speichern(); });
-    QObject::connect(eintrag(datei, "Marker exportieren …"), &QAction::triggered, wurzel,
-                     [this] { marker_exportieren(); });
-    if constexpr (!MAC) {
-        datei->addSeparator();
-        QObject::connect(eintrag(datei, "Beenden"), &QAction::triggered, wurzel,
-                         [this] { beenden(); });
-    }
+    eintrag(
+        datei, "Bericht &speichern …", [this] { bericht_speichern(); },
+        QKeySequence(Qt::CTRL | Qt::Key_S));
+    eintrag(datei, "&Marker exportieren …", [this] { marker_exportieren(); });
+    if constexpr (!MAC) datei->addSeparator();
+    // On macOS the system moves the entry with this role into the menu named after the program.
+    QAction* ende = eintrag(
+        datei, "&Beenden", [this] { beenden(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ende->setMenuRole(QAction::QuitRole);
 
-    QMenu* hilfe = leiste->addMenu(q(t("Hilfe")));
-    QObject::connect(
-        eintrag(hilfe, "Gewählte Stelle beheben (Premiere Pro / After Effects) …", 'B'),
-        &QAction::triggered, wurzel, [this] { behebung_zeigen(); });
+    QMenu* hilfe = leiste->addMenu(q(t("&Hilfe")));
+    hilfe->setObjectName("menue_hilfe");
+    eintrag(
+        hilfe, "Gewählte Stelle &beheben (Premiere Pro / After Effects) …",
+        [this] { behebung_zeigen(); }, QKeySequence(Qt::CTRL | Qt::Key_B));
     hilfe->addSeparator();
-    QMenu* sprachen = hilfe->addMenu(q(t("Sprache (Language)")));
+    QMenu* sprachen = hilfe->addMenu(q(t("&Sprache (Language)")));
     sprache_wahl = new QActionGroup(wurzel);
     sprache_wahl->setExclusive(true);
     for (const auto& [code, name] : sprache::SPRACHEN) {
-        QAction* wahl = sprachen->addAction(q(name));
+        QAction* wahl = sprachen->addAction(QStringLiteral("&") + q(name));
         wahl->setCheckable(true);
         wahl->setChecked(code == sprache::aktuell());
         wahl->setData(q(code));
@@ -316,31 +224,22 @@ void Fenster::_menue() {
                          [this, c = std::string(code)] { sprache_gewaehlt(c); });
     }
     hilfe->addSeparator();
-    QObject::connect(eintrag(hilfe, "Info und Copyright"), &QAction::triggered, wurzel,
-                     [this] { info(); });
-    QObject::connect(eintrag(hilfe, "Lizenzvereinbarung und Lizenzen"), &QAction::triggered, wurzel,
-                     [this] { lizenzen_zeigen(); });
+    eintrag(hilfe, "&Info und Copyright", [this] { info(); });
+    eintrag(hilfe, "&Lizenzvereinbarung und Lizenzen", [this] { lizenzen_zeigen(); });
     if constexpr (MAC) {
-        // The system moves an entry with this role into the menu named after the program.
-        QAction* ueber = eintrag(hilfe, "Über {programm}");
+        QAction* ueber = eintrag(hilfe, "Über {programm}", [this] { info(); });
         ueber->setMenuRole(QAction::AboutRole);
-        QObject::connect(ueber, &QAction::triggered, wurzel, [this] { info(); });
     }
 
-    // The key bindings hold in every window of the program, with and without Shift.
-    for (const char taste : {'O', 'S', 'B'}) {
-        const auto zeichen = static_cast<Qt::Key>(Qt::Key_A + (taste - 'A'));
-        for (const Qt::KeyboardModifiers mit : {Qt::KeyboardModifiers(Qt::ControlModifier),
-                                                Qt::ControlModifier | Qt::ShiftModifier}) {
-            auto* kurz = new QShortcut(QKeySequence(QKeyCombination(mit, zeichen)), wurzel);
-            kurz->setContext(Qt::ApplicationShortcut);
-            kurz->setObjectName(QString("befehl_") + QChar(taste));
-            QObject::connect(kurz, &QShortcut::activated, wurzel, [this, taste] {
-                if (taste == 'O') dateien_waehlen();
-                if (taste == 'S') bericht_speichern();
-                if (taste == 'B') behebung_zeigen();
-            });
-        }
+    // The key bindings also hold with Shift, in every window of the program.
+    for (const auto& [taste, befehl] :
+         std::initializer_list<std::pair<Qt::Key, std::function<void()>>>{
+             {Qt::Key_O, [this] { dateien_waehlen(); }},
+             {Qt::Key_S, [this] { bericht_speichern(); }},
+             {Qt::Key_B, [this] { behebung_zeigen(); }}}) {
+        auto* kurz = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | taste), wurzel);
+        kurz->setContext(Qt::ApplicationShortcut);
+        QObject::connect(kurz, &QShortcut::activated, wurzel, befehl);
     }
 }
 
@@ -362,12 +261,17 @@ void Fenster::_baue() {
     // Tool bar.
     auto* werkzeuge = new QHBoxLayout;
     werkzeuge->setSpacing(6);
-    QPushButton* hinzufuegen = knopf(rahmen, "Dateien hinzufügen …");
-    QPushButton* ordner = knopf(rahmen, "Ordner hinzufügen …");
-    knopf_entfernen = knopf(rahmen, "Entfernen");
-    knopf_leeren = knopf(rahmen, "Liste leeren");
-    knopf_start = knopf(rahmen, "Analysieren");
-    knopf_bericht = knopf(rahmen, "Bericht speichern …");
+    auto knopf = [rahmen](std::string_view text, const char* name) {
+        auto* k = new QPushButton(q(t(text)), rahmen);
+        k->setObjectName(name);
+        return k;
+    };
+    QPushButton* hinzufuegen = knopf("Dateien hinzufügen …", "knopf_hinzufuegen");
+    QPushButton* ordner = knopf("Ordner hinzufügen …", "knopf_ordner");
+    knopf_entfernen = knopf("Entfernen", "knopf_entfernen");
+    knopf_leeren = knopf("Liste leeren", "knopf_leeren");
+    knopf_start = knopf("Analysieren", "knopf_start");
+    knopf_bericht = knopf("Bericht speichern …", "knopf_bericht");
     for (QPushButton* k : {hinzufuegen, ordner, knopf_entfernen, knopf_leeren})
         werkzeuge->addWidget(k);
     werkzeuge->addStretch(1);
@@ -377,24 +281,30 @@ void Fenster::_baue() {
     QObject::connect(hinzufuegen, &QPushButton::clicked, wurzel, [this] { dateien_waehlen(); });
     QObject::connect(ordner, &QPushButton::clicked, wurzel, [this] { ordner_waehlen(); });
 
-    // Settings row.
+    // Settings row; the level's key is the item data, the text only shows it.
     auto* zeile = new QHBoxLayout;
     zeile->setContentsMargins(0, 10, 0, 6);
     zeile->setSpacing(0);
-    zeile->addWidget(new QLabel(q(t("Empfindlichkeit:")), rahmen));
+    auto* stufe_etikett = new QLabel(q(t("&Empfindlichkeit:")), rahmen);
+    zeile->addWidget(stufe_etikett);
     zeile->addSpacing(6);
     stufe = new QComboBox(rahmen);
+    stufe->setObjectName("stufe");
     stufe->setEditable(false);
     stufe->setMinimumContentsLength(30);
     stufe->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (std::string_view schluessel : STUFEN)
-        stufe->addItem(q(t(erkennung::empfindlichkeit(schluessel).titel)));
+        stufe->addItem(q(t(erkennung::empfindlichkeit(schluessel).titel)), q(schluessel));
     const std::string gespeicherte_stufe = gespeichert.text("empfindlichkeit").value_or("normal");
-    stufe->setCurrentText(q(t(erkennung::empfindlichkeit(gespeicherte_stufe).titel)));
+    const int gespeicherter_index = stufe->findData(q(gespeicherte_stufe));
+    stufe->setCurrentIndex(gespeicherter_index >= 0 ? gespeicherter_index
+                                                    : stufe->findData(QString("normal")));
+    stufe_etikett->setBuddy(stufe);
     zeile->addWidget(stufe);
     zeile->addSpacing(18);
     standbilder =
-        new QCheckBox(q(t("Standbilder anzeigen (Fotos, Grafiken, Schwarzblenden)")), rahmen);
+        new QCheckBox(q(t("Standbilder &anzeigen (Fotos, Grafiken, Schwarzblenden)")), rahmen);
+    standbilder->setObjectName("standbilder");
     standbilder->setChecked(gespeichert.wahr("standbilder_zeigen").value_or(false));
     zeile->addWidget(standbilder);
     zeile->addStretch(1);
@@ -412,119 +322,43 @@ void Fenster::_baue() {
     _dateibereich = new QWidget(teilung);
     auto* dateilayout = new QVBoxLayout(_dateibereich);
     dateilayout->setContentsMargins(0, 0, 0, 0);
-    dateiliste = liste_mit(_dateibereich, DATEISPALTEN, 60);
+    dateimodell = new Dateimodell(wurzel);
+    dateiliste = liste_mit(_dateibereich, dateimodell, DATEISPALTEN);
+    dateiliste->setObjectName("dateiliste");
     dateiliste->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dateilayout->addWidget(dateiliste);
     leer_hinweis = leise(new QLabel(_dateibereich));
+    leer_hinweis->setObjectName("leer_hinweis");
     leer_hinweis->setAlignment(Qt::AlignCenter);
-    leer_hinweis->setText(q(_dnd ? t("Videodateien hierher ziehen\noder über „Dateien hinzufügen "
-                                     "…“ auswählen.")
-                                 : t("Videodateien hinzufügen\noder über „Dateien hinzufügen …“ "
-                                     "auswählen.")));
+    leer_hinweis->setText(q(t("Videodateien hierher ziehen\noder über „Dateien hinzufügen "
+                              "…“ auswählen.")));
     _dateibereich->installEventFilter(new Beobachter(_dateibereich, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::Resize) _hinweis_platzieren();
         return false;
     }));
-    QObject::connect(dateiliste, &QTreeWidget::itemDoubleClicked, wurzel,
+    QObject::connect(dateiliste, &QTreeView::doubleClicked, wurzel,
                      [this] { _gewaehlte_zeigen(); });
 
-    // Detail pane: title, hints, spot list with the cause bar, preview.
-    auto* details = new QWidget(teilung);
-    auto* detaillayout = new QVBoxLayout(details);
-    detaillayout->setContentsMargins(0, 8, 0, 0);
-    detaillayout->setSpacing(0);
-    titel = new QLabel(details);
-    titel->setFont(schrift_titel);
-    detaillayout->addWidget(titel);
-    detaillayout->addSpacing(2);
-    hinweise = new QLabel(details);
-    hinweise->setWordWrap(true);
-    hinweise->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    detaillayout->addWidget(hinweise);
-    detaillayout->addSpacing(6);
-    auto* innen = new QSplitter(Qt::Horizontal, details);
-    innen->setChildrenCollapsible(false);
-    detaillayout->addWidget(innen, 1);
-
-    auto* stellen = new QWidget(innen);
-    auto* stellenlayout = new QVBoxLayout(stellen);
-    stellenlayout->setContentsMargins(0, 0, 0, 0);
-    stellenlayout->setSpacing(0);
-    fundliste = liste_mit(stellen, FUNDSPALTEN, 36);
-    fundliste->setSelectionMode(QAbstractItemView::SingleSelection);
-    stellenlayout->addWidget(fundliste, 1);
-    auto* leiste = new QHBoxLayout;
-    leiste->setContentsMargins(0, 6, 0, 0);
-    leiste->setSpacing(0);
-    ursache_text = new QLabel(stellen);
-    ursache_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    leiste->addWidget(ursache_text, 1);
-    leiste->addSpacing(8);
-    knopf_beheben = knopf(stellen, "In Premiere Pro / After Effects beheben …");
-    knopf_beheben->setEnabled(false);
-    leiste->addWidget(knopf_beheben);
-    stellenlayout->addLayout(leiste);
-
-    auto* bildbereich = new QWidget(innen);
-    auto* bildlayout = new QVBoxLayout(bildbereich);
-    bildlayout->setContentsMargins(12, 0, 0, 0);
-    bildlayout->setSpacing(0);
-    leerbild = QPixmap(VORSCHAU_BREITE, VORSCHAU_HOEHE);
-    leerbild.fill(Qt::transparent);
-    vorschau = leise(new QLabel(bildbereich));
-    vorschau->setAlignment(Qt::AlignCenter);
-    vorschau->setPixmap(leerbild);
-    vorschau->setMinimumSize(leerbild.size()); // keeps its place while it shows a text
-    bildlayout->addWidget(vorschau);
-    bildlayout->addSpacing(8);
-    vorschau_text = new QLabel(bildbereich);
-    vorschau_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    bildlayout->addWidget(vorschau_text);
-    bildlayout->addStretch(1);
-    innen->setStretchFactor(0, 1);
-    innen->setStretchFactor(1, 0);
+    details = new Detailbereich(teilung, schrift_titel);
 
     // Chart pane.
     auto* diagrammbereich = new QWidget(teilung);
     auto* diagrammlayout = new QVBoxLayout(diagrammbereich);
     diagrammlayout->setContentsMargins(0, 8, 0, 0);
-    diagramm = new Leinwand(diagrammbereich);
-    diagramm->setFocusPolicy(Qt::NoFocus);
-    diagramm->setAutoFillBackground(true);
+    diagramm = new Diagrammfeld(diagrammbereich);
+    diagramm->setObjectName("diagramm");
     QPalette farben = diagramm->palette();
     const QColor grund = wurzel->palette().color(QPalette::Window);
     farben.setColor(QPalette::Window, grund.isValid() ? grund : QColor("#ececec"));
     diagramm->setPalette(farben);
-    diagramm->setMouseTracking(true);
     diagrammlayout->addWidget(diagramm);
-    static_cast<Leinwand*>(diagramm)->maler = [this](QPainter& p) { _diagramm_malen(p); };
-    diagramm->installEventFilter(new Beobachter(diagramm, [this](QObject*, QEvent* e) {
-        switch (e->type()) {
-        case QEvent::Leave:
-            _status_frame("");
-            break;
-        case QEvent::Resize:
-            zeichne_diagramm();
-            break;
-        case QEvent::MouseMove:
-            _diagramm_zeigen(static_cast<QMouseEvent*>(e));
-            break;
-        case QEvent::MouseButtonPress:
-            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-                _diagramm_klick(static_cast<QMouseEvent*>(e));
-            break;
-        default:
-            break;
-        }
-        return false;
-    }));
 
     teilung->setStretchFactor(0, 2);
     teilung->setStretchFactor(1, 3);
     teilung->setStretchFactor(2, 1);
     // The first height: the file list 7 rows high, the details as they ask, the chart 150 high;
     // what is left over is shared 2 : 3 : 1, a shortfall taken in proportion.
-    teilung->installEventFilter(new Beobachter(teilung, [this, teilung, details,
+    teilung->installEventFilter(new Beobachter(teilung, [this, teilung,
                                                          diagrammbereich](QObject*, QEvent* e) {
         if (e->type() != QEvent::Resize || teilung->property("aufgeteilt").toBool()) return false;
         teilung->setProperty("aufgeteilt", true);
@@ -543,61 +377,54 @@ void Fenster::_baue() {
         return false;
     }));
 
-    // Status row.
+    // Status row: the status gives way to the progress, cut short with its text as tooltip.
     auto* statuszeile = new QHBoxLayout;
     statuszeile->setContentsMargins(0, 6, 0, 0);
     statuszeile->setSpacing(0);
-    status = new QLabel(q(t("Bereit.")), rahmen);
-    statuszeile->addWidget(status);
+    status = new QLabel(rahmen);
+    status->setObjectName("status");
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->installEventFilter(new Beobachter(status, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::Resize) elidiert(status, _statustext);
+        return false;
+    }));
+    statuszeile->addWidget(status, 3);
     statuszeile->addSpacing(16);
     frame_info = leise(new QLabel(rahmen));
-    statuszeile->addWidget(frame_info);
-    statuszeile->addStretch(1);
+    frame_info->setObjectName("frame_info");
+    frame_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statuszeile->addWidget(frame_info, 2);
+    statuszeile->addSpacing(8);
+    fortschritt_text = leise(new QLabel(rahmen));
+    fortschritt_text->setObjectName("fortschritt_text");
+    statuszeile->addWidget(fortschritt_text);
+    statuszeile->addSpacing(6);
     fortschritt = new QProgressBar(rahmen);
+    fortschritt->setObjectName("fortschritt");
     fortschritt->setFixedWidth(240);
     fortschritt->setRange(0, 1000);
     fortschritt->setValue(0);
     fortschritt->setTextVisible(false);
     statuszeile->addWidget(fortschritt);
     aussen->addLayout(statuszeile);
-
-    // Names for the error log, which names the widget an error escaped from.
-    for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
-             {knopf_entfernen, "knopf_entfernen"},
-             {knopf_leeren, "knopf_leeren"},
-             {knopf_bericht, "knopf_bericht"},
-             {knopf_start, "knopf_start"},
-             {dateiliste, "dateiliste"},
-             {leer_hinweis, "leer_hinweis"},
-             {titel, "titel"},
-             {hinweise, "hinweise"},
-             {knopf_beheben, "knopf_beheben"},
-             {ursache_text, "ursache_text"},
-             {fundliste, "fundliste"},
-             {vorschau, "vorschau"},
-             {vorschau_text, "vorschau_text"},
-             {diagramm, "diagramm"},
-             {status, "status"},
-             {frame_info, "frame_info"},
-             {fortschritt, "fortschritt"},
-             {stufe, "stufe"},
-             {standbilder, "standbilder"}})
-        widget->setObjectName(name);
+    _status(t("Bereit."));
 
     // Row commands and the details that follow the selections.
     QObject::connect(knopf_entfernen, &QPushButton::clicked, wurzel, [this] { entfernen(); });
     QObject::connect(knopf_leeren, &QPushButton::clicked, wurzel, [this] { leeren(); });
     QObject::connect(knopf_start, &QPushButton::clicked, wurzel, [this] { start_oder_abbruch(); });
     QObject::connect(knopf_bericht, &QPushButton::clicked, wurzel, [this] { bericht_speichern(); });
-    QObject::connect(knopf_beheben, &QPushButton::clicked, wurzel, [this] { behebung_zeigen(); });
-    QObject::connect(fundliste, &QTreeWidget::itemDoubleClicked, wurzel,
+    QObject::connect(details, &Detailbereich::behebenGewuenscht, wurzel,
                      [this] { behebung_zeigen(); });
-    QObject::connect(dateiliste, &QTreeWidget::itemSelectionChanged, wurzel,
+    QObject::connect(details, &Detailbereich::stelleGewaehlt, wurzel, [this] { fund_gewaehlt(); });
+    QObject::connect(dateiliste->selectionModel(), &QItemSelectionModel::selectionChanged, wurzel,
                      [this] { datei_gewaehlt(); });
-    QObject::connect(fundliste, &QTreeWidget::itemSelectionChanged, wurzel,
-                     [this] { fund_gewaehlt(); });
+    QObject::connect(diagramm, &Diagrammfeld::gezeigt, frame_info,
+                     [this](const QString& text) { frame_info->setText(text); });
+    QObject::connect(diagramm, &Diagrammfeld::geklickt, wurzel,
+                     [this](qint64 position) { details->waehle_nahe(position); });
     dateiliste->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(dateiliste, &QTreeWidget::customContextMenuRequested, wurzel,
+    QObject::connect(dateiliste, &QTreeView::customContextMenuRequested, wurzel,
                      [this](const QPoint& punkt) { _kontextmenue(punkt); });
     dateiliste->installEventFilter(new Beobachter(dateiliste, [this](QObject*, QEvent* e) {
         if (e->type() != QEvent::KeyPress) return false;
@@ -606,6 +433,10 @@ void Fenster::_baue() {
         entfernen();
         return true;
     }));
+    // Escape cancels a report whose pictures are being loaded.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), wurzel);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, wurzel, [this] { bericht_abbrechen(); });
     _leerzustand();
 }
 
@@ -640,16 +471,14 @@ void Fenster::_drag_and_drop() {
 
 erkennung::Einstellungen Fenster::einstellungen() const {
     erkennung::Einstellungen e;
-    e.empfindlichkeit = "normal";
-    const QString gewaehlt = stufe->currentText();
-    for (std::string_view schluessel : STUFEN) {
-        if (q(t(erkennung::empfindlichkeit(schluessel).titel)) == gewaehlt) {
-            e.empfindlichkeit = std::string(schluessel);
-            break;
-        }
-    }
+    const QString schluessel = stufe->currentData().toString();
+    e.empfindlichkeit = schluessel.isEmpty() ? "normal" : schluessel.toStdString();
     e.standbilder_zeigen = standbilder->isChecked();
     return e;
+}
+
+bool Fenster::beschaeftigt() const {
+    return arbeiter || !_geteilt->meldungen.leer();
 }
 
 void Fenster::einstellungen_geaendert() {
@@ -660,7 +489,7 @@ void Fenster::einstellungen_geaendert() {
         _zeile_aktualisieren(zeile);
     }
     datei_gewaehlt();
-    _zusammenfassung_melden();
+    if (!arbeiter) _zusammenfassung_melden();
 }
 
 void Fenster::_speichern() {
@@ -672,53 +501,6 @@ void Fenster::_speichern() {
     gespeichert.setze("empfindlichkeit", e.empfindlichkeit);
     gespeichert.setze("standbilder_zeigen", e.standbilder_zeigen);
     _schreibe_einstellungen(gespeichert);
-}
-
-std::map<std::string, QColor> Fenster::_farben() const {
-    struct Farbe {
-        const char* schluessel;
-        const char* hell;
-        const char* dunkel;
-    };
-    static constexpr Farbe FARBEN[] = {
-        {"linie", "#2463b6", "#6aa6ff"},   {"schwelle", "#8a94a3", "#8791a0"},
-        {"freeze", "#f5cdc9", "#5b2622"},  {"standbild", "#e3e7ec", "#353c45"},
-        {"auswahl", "#d93b30", "#ff6b5f"}, {"gitter", "#d9dee5", "#3a414b"},
-        {"text", "#5f6b7a", "#aab4c0"},
-    };
-    std::map<std::string, QColor> farben;
-    for (const Farbe& f : FARBEN)
-        farben[f.schluessel] = QColor(dunkel ? f.dunkel : f.hell);
-    return farben;
-}
-
-QTreeWidgetItem* Fenster::_zeile(ZeilenId zeile) const {
-    for (int i = 0; i < dateiliste->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* eintrag = dateiliste->topLevelItem(i);
-        if (eintrag->data(0, ROLLE_ZEILE).toLongLong() == zeile) return eintrag;
-    }
-    return nullptr;
-}
-
-std::vector<ZeilenId> Fenster::_zeilen_in_ordnung() const {
-    std::vector<ZeilenId> zeilen;
-    for (int i = 0; i < dateiliste->topLevelItemCount(); ++i)
-        zeilen.push_back(dateiliste->topLevelItem(i)->data(0, ROLLE_ZEILE).toLongLong());
-    return zeilen;
-}
-
-void Fenster::_zeile_setzen(ZeilenId zeile, const std::vector<std::string>& spalten,
-                            std::string_view tag) {
-    QTreeWidgetItem* eintrag = _zeile(zeile);
-    if (!eintrag) return;
-    QVariant farbe; // no tag: the default colour
-    for (const auto& [name, wert] : ZEILENFARBEN)
-        if (name == tag) farbe = QBrush(QColor(q(wert)));
-    for (std::size_t i = 0; i < spalten.size(); ++i) {
-        eintrag->setText(static_cast<int>(i), q(spalten[i]));
-        eintrag->setData(static_cast<int>(i), Qt::ForegroundRole, farbe);
-    }
-    eintrag->setData(0, ROLLE_TAG, q(tag));
 }
 
 std::optional<Dateistand> Fenster::_dateistand(const std::string& pfad) const {
@@ -733,10 +515,15 @@ std::optional<Dateistand> Fenster::_dateistand(const std::string& pfad) const {
     return Dateistand{static_cast<std::int64_t>(ns.count()), static_cast<std::int64_t>(groesse)};
 }
 
+std::string Fenster::_name(ZeilenId zeile) const {
+    const Dateimodell::Zeile* z = dateimodell->zeile(zeile);
+    return z ? z->name : std::string();
+}
+
 void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
     std::map<std::string, ZeilenId> nach_schluessel;
-    for (const auto& [zeile, pfad] : pfade)
-        nach_schluessel.emplace(video::pfad_schluessel(pfad), zeile);
+    for (const Dateimodell::Zeile& z : dateimodell->zeilen())
+        nach_schluessel.emplace(video::pfad_schluessel(z.pfad), z.id);
 
     std::vector<std::string> fehlend;
     const std::vector<std::string> videos = video::sammle_videos(neue, &fehlend);
@@ -753,9 +540,9 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
     }
     for (ZeilenId zeile : wieder) {
         ergebnisse.erase(zeile);
-        dateistand[zeile] = _dateistand(pfade.at(zeile));
+        dateistand[zeile] = _dateistand(dateimodell->zeile(zeile)->pfad);
         _zeile_wartet(zeile, t("wartet …"));
-        auftraege.lege(zeile);
+        _einreihen(zeile);
     }
     if (!fehlend.empty()) {
         std::string liste;
@@ -776,19 +563,19 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
     std::optional<ZeilenId> erste;
     for (const std::string& pfad : neu) {
         const ZeilenId zeile = _naechste_zeile++;
-        auto* eintrag = new QTreeWidgetItem(dateiliste);
-        eintrag->setData(0, ROLLE_ZEILE, static_cast<qlonglong>(zeile));
         {
-            std::lock_guard sperre(pfade_sperre);
-            pfade[zeile] = pfad;
+            std::lock_guard sperre(_geteilt->pfade_sperre);
+            _geteilt->pfade[zeile] = pfad;
         }
+        dateimodell->fuege_an(zeile, pfad);
         dateistand[zeile] = _dateistand(pfad);
         _zeile_wartet(zeile, t("wartet …"));
-        auftraege.lege(zeile);
+        _einreihen(zeile);
         if (!erste) erste = zeile;
     }
     _leerzustand();
-    if (dateiliste->selectedItems().isEmpty()) _zeile(*erste)->setSelected(true);
+    if (!dateiliste->selectionModel()->hasSelection())
+        dateiliste->setCurrentIndex(dateimodell->index(*dateimodell->reihe(*erste), 0));
     _starte_arbeiter();
 }
 
@@ -801,7 +588,7 @@ void Fenster::_hinweis_platzieren() {
 }
 
 void Fenster::_leerzustand() {
-    if (dateiliste->topLevelItemCount() == 0) {
+    if (dateimodell->rowCount() == 0) {
         _hinweis_platzieren();
         leer_hinweis->show();
     } else {
@@ -810,62 +597,50 @@ void Fenster::_leerzustand() {
 }
 
 void Fenster::_zeile_wartet(ZeilenId zeile, const std::string& text) {
-    const auto pfad = pfade.find(zeile);
-    if (pfad == pfade.end()) return;
-    _zeile_setzen(zeile, {video::anzeigename(pfad->second), "", "", text}, "");
+    dateimodell->setze(zeile, "", "", text, "");
 }
 
 void Fenster::_zeile_aktualisieren(ZeilenId zeile) {
     const auto ergebnis = ergebnisse.find(zeile);
     if (ergebnis == ergebnisse.end()) return;
     const analyse::StandPtr s = ergebnis->second->stand();
-    std::vector<std::string> spalten = {s->name(), "", "", s->ergebnistext()};
+    std::string dauer, format;
     if (s->messung()) {
-        spalten[1] = timecode::frames_zu_tc(static_cast<std::int64_t>(s->messung()->anzahl()),
-                                            s->tc_basis().fps_nominal);
-        spalten[2] = bericht::format_text(*s);
+        dauer = analyse::dauer_text(*s);
+        format = bericht::format_text(*s);
     }
-    _zeile_setzen(zeile, spalten, analyse::schluessel(s->status()));
+    dateimodell->setze(zeile, dauer, format, s->ergebnistext(),
+                       std::string(analyse::schluessel(s->status())));
 }
 
 void Fenster::_zusammenfassung_melden(bool abgebrochen) {
-    std::int64_t fertig = 0, freeze = 0, fehler = 0;
-    for (const auto& [zeile, ergebnis] : ergebnisse) {
-        const analyse::StandPtr s = ergebnis->stand();
-        if (!s->auswertung() && s->fehler().empty()) continue;
-        ++fertig;
-        if (s->status() == analyse::Status::freeze) ++freeze;
-        if (s->status() == analyse::Status::fehler) ++fehler;
-    }
-    if (fertig == 0) {
+    std::vector<analyse::StandPtr> staende;
+    for (const analyse::ErgebnisPtr& e : _ergebnisse_in_ordnung())
+        staende.push_back(e->stand());
+    // An empty list has nothing to sum up.
+    const std::string text =
+        staende.empty() ? std::string() : analyse::lauf_zusammenfassung(staende);
+    if (text.empty())
         _status(abgebrochen ? t("Abgebrochen.") : t("Bereit."));
-        return;
-    }
-    std::string text = tn(fertig, "{n} Datei analysiert", "{n} Dateien analysiert") + " \u00b7 " +
-                       t("{n} mit Freeze Frames", {{"n", freeze}});
-    if (fehler > 0) text += " \u00b7 " + t("{n} nicht lesbar", {{"n", fehler}});
-    if (abgebrochen) text = t("Abgebrochen.") + " " + text;
-    _status(text);
+    else
+        _status(abgebrochen ? t("Abgebrochen.") + " " + text : text);
 }
 
 void Fenster::_knoepfe_aktualisieren() {
-    const bool zeilen = dateiliste->topLevelItemCount() > 0;
+    const bool zeilen = dateimodell->rowCount() > 0;
     bool ohne_ergebnis = false;
-    for (ZeilenId zeile : _zeilen_in_ordnung())
-        ohne_ergebnis = ohne_ergebnis || !ergebnisse.count(zeile);
+    for (const Dateimodell::Zeile& z : dateimodell->zeilen())
+        ohne_ergebnis = ohne_ergebnis || !ergebnisse.count(z.id);
     knopf_start->setText(q(arbeiter ? t("Abbrechen") : t("Analysieren")));
-    knopf_start->setEnabled(arbeiter.has_value() || ohne_ergebnis);
+    knopf_start->setEnabled(arbeiter || ohne_ergebnis);
     knopf_bericht->setEnabled(!ergebnisse.empty());
     knopf_entfernen->setEnabled(zeilen);
     knopf_leeren->setEnabled(zeilen);
 }
 
 void Fenster::_status(const std::string& text) {
-    status->setText(q(text));
-}
-
-void Fenster::_status_frame(const std::string& text) {
-    frame_info->setText(q(text));
+    _statustext = q(text);
+    elidiert(status, _statustext);
 }
 
 void Fenster::dateien_waehlen() {
@@ -895,90 +670,129 @@ void Fenster::ordner_waehlen() {
 }
 
 void Fenster::_gewaehlte_zeigen() {
-    for (ZeilenId zeile : _zeilen_in_ordnung()) {
-        if (!_zeile(zeile)->isSelected()) continue;
-        if (const auto pfad = pfade.find(zeile); pfad != pfade.end())
-            _im_ordner_zeigen(pfad->second);
-        return;
-    }
+    const std::vector<ZeilenId> gewaehlt = _gewaehlte_zeilen();
+    if (gewaehlt.empty()) return;
+    const Dateimodell::Zeile* z = dateimodell->zeile(gewaehlt.front());
+    if (!z) return;
+    QPointer<QLabel> anzeige = status;
+    _im_ordner_zeigen(z->pfad, [this, anzeige] {
+        if (anzeige) _status(t("Der Dateimanager konnte nicht geöffnet werden."));
+    });
 }
 
 // ---- Row commands ----
 
-std::vector<ZeilenId> Fenster::_auftraege_leeren() {
-    return auftraege.leere();
+std::vector<ZeilenId> Fenster::_gewaehlte_zeilen() const {
+    std::vector<int> reihen;
+    for (const QModelIndex& i : dateiliste->selectionModel()->selectedRows())
+        reihen.push_back(i.row());
+    std::sort(reihen.begin(), reihen.end());
+    std::vector<ZeilenId> zeilen;
+    for (int r : reihen)
+        zeilen.push_back(dateimodell->id(r));
+    return zeilen;
 }
 
 std::pair<std::optional<ZeilenId>, analyse::ErgebnisPtr> Fenster::_gewaehltes_ergebnis() const {
-    const QList<QTreeWidgetItem*> gewaehlt = dateiliste->selectedItems();
+    const std::vector<ZeilenId> gewaehlt = _gewaehlte_zeilen();
     if (gewaehlt.size() != 1) return {std::nullopt, nullptr};
-    const ZeilenId zeile = gewaehlt.front()->data(0, ROLLE_ZEILE).toLongLong();
-    const auto ergebnis = ergebnisse.find(zeile);
-    return {zeile, ergebnis == ergebnisse.end() ? nullptr : ergebnis->second};
+    const auto ergebnis = ergebnisse.find(gewaehlt.front());
+    return {gewaehlt.front(), ergebnis == ergebnisse.end() ? nullptr : ergebnis->second};
+}
+
+std::vector<analyse::ErgebnisPtr> Fenster::_ergebnisse_in_ordnung() const {
+    std::vector<analyse::ErgebnisPtr> liste;
+    for (const Dateimodell::Zeile& z : dateimodell->zeilen())
+        if (const auto e = ergebnisse.find(z.id); e != ergebnisse.end()) liste.push_back(e->second);
+    return liste;
 }
 
 void Fenster::entfernen() {
-    for (ZeilenId zeile : _zeilen_in_ordnung()) {
-        QTreeWidgetItem* eintrag = _zeile(zeile);
-        if (!eintrag->isSelected() || zeile == laufend) continue;
-        delete eintrag;
-        {
-            std::lock_guard sperre(pfade_sperre);
-            pfade.erase(zeile);
-        }
+    const std::vector<ZeilenId> weg = _gewaehlte_zeilen();
+    if (weg.empty()) return;
+    // The row after the last removed one is selected next, else the one before the first.
+    const int nach = *dateimodell->reihe(weg.back()) + 1;
+    std::optional<ZeilenId> naechste;
+    if (nach < dateimodell->rowCount())
+        naechste = dateimodell->id(nach);
+    else if (const int vor = *dateimodell->reihe(weg.front()) - 1; vor >= 0)
+        naechste = dateimodell->id(vor);
+    // Waiting rows leave the queue as their paths go: the analysis skips a row without one.
+    {
+        std::lock_guard sperre(_geteilt->pfade_sperre);
+        for (ZeilenId zeile : weg)
+            _geteilt->pfade.erase(zeile);
+    }
+    for (ZeilenId zeile : weg) {
+        // The row being analysed goes too: its analysis is cancelled and the next file follows.
+        if (zeile == laufend) _geteilt->abbruch_zeile = zeile;
         ergebnisse.erase(zeile);
         dateistand.erase(zeile);
     }
+    {
+        const QSignalBlocker still(dateiliste->selectionModel()); // the details follow below
+        dateimodell->entferne(weg);
+        if (naechste)
+            dateiliste->setCurrentIndex(dateimodell->index(*dateimodell->reihe(*naechste), 0));
+    }
+    // Rows still waiting leave the run; a running or finished one stays counted as done.
+    for (ZeilenId zeile : weg)
+        if (_lauf_wartend.erase(zeile)) --_lauf_gesamt;
     _leerzustand();
     datei_gewaehlt();
     _knoepfe_aktualisieren();
+    if (!arbeiter) _zusammenfassung_melden();
 }
 
 void Fenster::leeren() {
-    _auftraege_leeren();
-    if (arbeiter) abbruch = true;
+    _geteilt->auftraege.leere();
+    if (arbeiter) _geteilt->abbruch = true;
     {
-        const QSignalBlocker still(dateiliste); // the details are refreshed once below
-        dateiliste->clear();
+        const QSignalBlocker still(dateiliste->selectionModel()); // the details follow below
+        dateimodell->leere();
     }
     {
-        std::lock_guard sperre(pfade_sperre);
-        pfade.clear();
+        std::lock_guard sperre(_geteilt->pfade_sperre);
+        _geteilt->pfade.clear();
     }
     ergebnisse.clear();
     dateistand.clear();
+    _lauf_gesamt = _lauf_fertig = 0;
+    _lauf_wartend.clear();
     _leerzustand();
     datei_gewaehlt();
     _knoepfe_aktualisieren();
+    if (!arbeiter) _zusammenfassung_melden();
 }
 
 void Fenster::_kontextmenue(const QPoint& punkt) {
-    QTreeWidgetItem* eintrag = dateiliste->itemAt(punkt);
-    if (!eintrag) return;
-    if (!eintrag->isSelected()) {
-        dateiliste->clearSelection();
-        eintrag->setSelected(true);
-    }
+    const QModelIndex index = dateiliste->indexAt(punkt);
+    if (!index.isValid()) return;
+    if (!dateiliste->selectionModel()->isRowSelected(index.row()))
+        dateiliste->setCurrentIndex(index);
     QMenu menue(wurzel);
-    QObject::connect(menue.addAction(q(MAC ? t("Im Finder zeigen") : t("Im Explorer zeigen"))),
-                     &QAction::triggered, wurzel, [this] { _gewaehlte_zeigen(); });
-    QObject::connect(menue.addAction(q(t("Erneut analysieren"))), &QAction::triggered, wurzel,
+    const std::string zeigen = MAC       ? t("Im &Finder zeigen")
+                               : WINDOWS ? t("Im &Explorer zeigen")
+                                         : t("Im &Dateimanager zeigen");
+    QObject::connect(menue.addAction(q(zeigen)), &QAction::triggered, wurzel,
+                     [this] { _gewaehlte_zeigen(); });
+    QObject::connect(menue.addAction(q(t("E&rneut analysieren"))), &QAction::triggered, wurzel,
                      [this] { _erneut(); });
     menue.addSeparator();
-    QObject::connect(menue.addAction(q(t("Aus der Liste entfernen"))), &QAction::triggered, wurzel,
+    QObject::connect(menue.addAction(q(t("Aus der Liste &entfernen"))), &QAction::triggered, wurzel,
                      [this] { entfernen(); });
     menue.exec(dateiliste->viewport()->mapToGlobal(punkt));
 }
 
 void Fenster::_erneut() {
-    for (ZeilenId zeile : _zeilen_in_ordnung()) {
-        if (!_zeile(zeile)->isSelected() || zeile == laufend) continue;
-        const auto pfad = pfade.find(zeile);
-        if (pfad == pfade.end()) continue;
+    for (ZeilenId zeile : _gewaehlte_zeilen()) {
+        if (zeile == laufend) continue;
+        const Dateimodell::Zeile* z = dateimodell->zeile(zeile);
+        if (!z) continue;
         ergebnisse.erase(zeile);
-        dateistand[zeile] = _dateistand(pfad->second);
+        dateistand[zeile] = _dateistand(z->pfad);
         _zeile_wartet(zeile, t("wartet …"));
-        auftraege.lege(zeile);
+        _einreihen(zeile);
     }
     _starte_arbeiter();
     datei_gewaehlt();
@@ -986,84 +800,98 @@ void Fenster::_erneut() {
 
 void Fenster::start_oder_abbruch() {
     if (arbeiter) {
-        for (ZeilenId zeile : _auftraege_leeren())
-            if (_zeile(zeile) && !ergebnisse.count(zeile))
+        _lauf_wartend.clear();
+        for (ZeilenId zeile : _geteilt->auftraege.leere())
+            if (dateimodell->zeile(zeile) && !ergebnisse.count(zeile))
                 _zeile_wartet(zeile, t("nicht analysiert"));
-        abbruch = true;
+        _geteilt->abbruch = true;
         _status(t("Wird abgebrochen …"));
         return;
     }
-    for (ZeilenId zeile : _zeilen_in_ordnung()) {
-        if (ergebnisse.count(zeile)) continue;
-        _zeile_wartet(zeile, t("wartet …"));
-        auftraege.lege(zeile);
+    for (const Dateimodell::Zeile& z : dateimodell->zeilen()) {
+        if (ergebnisse.count(z.id)) continue;
+        _zeile_wartet(z.id, t("wartet …"));
+        _einreihen(z.id);
     }
     _starte_arbeiter();
 }
 
 // ---- Background threads and the poll ----
 
+void Fenster::_einreihen(ZeilenId zeile) {
+    _geteilt->auftraege.lege(zeile);
+    _lauf_wartend.insert(zeile);
+    ++_lauf_gesamt;
+}
+
 void Fenster::_starte_arbeiter() {
-    if (arbeiter || auftraege.leer()) {
+    if (arbeiter || _geteilt->auftraege.leer()) {
         _knoepfe_aktualisieren();
         return;
     }
-    abbruch = false;
+    _geteilt->abbruch = false;
     _arbeits_einstellungen = einstellungen();
     _geteilt->arbeit_beginnt();
-    arbeiter.emplace([g = _geteilt, e = *_arbeits_einstellungen] { arbeite(*g, e); });
+    arbeiter = true;
     // Detached, so that it never holds up the end of the process.
-    arbeiter->detach();
+    std::thread([g = _geteilt, e = *_arbeits_einstellungen] { arbeite(*g, e); }).detach();
     _knoepfe_aktualisieren();
-}
-
-void Fenster::_arbeite() {
-    arbeite(*_geteilt, _arbeits_einstellungen.value_or(einstellungen()));
-}
-
-void Fenster::_vorschau_schleife() {
-    vorschau_schleife(*_geteilt);
 }
 
 void Fenster::_verarbeite_meldungen() {
     struct Wiederkehr {
         Fenster& f;
         ~Wiederkehr() {
-            if (!f.beendet) f._zeitgeber->start();
+            if (!f._geteilt->beendet) f._zeitgeber->start();
         }
     } wiederkehr{*this};
     for (int i = 0; i < 500; ++i) {
-        std::optional<Meldung> m = meldungen.nimm();
+        std::optional<Meldung> m = _geteilt->meldungen.nimm();
         if (!m) break;
         _meldung(*m);
     }
 }
 
+void Fenster::_fortschritt_zeigen(double anteil_datei) {
+    // The share of the whole run: the files done and the share of the one running.
+    const int gesamt = std::max(_lauf_gesamt, 1);
+    const double anteil =
+        std::clamp((static_cast<double>(_lauf_fertig) + anteil_datei) / gesamt, 0.0, 1.0);
+    fortschritt->setValue(static_cast<int>(std::nearbyint(anteil * 1000)));
+    fortschritt_text->setText(
+        _lauf_gesamt > 1 ? q(t("{n} von {gesamt}", {{"n", std::min(_lauf_fertig + 1, _lauf_gesamt)},
+                                                    {"gesamt", _lauf_gesamt}}))
+                         : QString());
+}
+
 void Fenster::_meldung(const Meldung& meldung) {
     const auto gewaehlt = [this](ZeilenId zeile) {
-        const QTreeWidgetItem* eintrag = _zeile(zeile);
-        return eintrag && eintrag->isSelected();
+        const std::vector<ZeilenId> auswahl = _gewaehlte_zeilen();
+        return auswahl.size() == 1 && auswahl.front() == zeile;
     };
     if (const auto* start = std::get_if<meldung::Start>(&meldung)) {
         laufend = start->zeile;
-        const auto pfad = pfade.find(start->zeile);
-        if (!_zeile(start->zeile) || pfad == pfade.end()) return;
-        const std::string name = video::anzeigename(pfad->second);
-        _zeile_setzen(start->zeile, {name, "", "", t("wird analysiert …")}, "laeuft");
-        _status(t("Analysiere {name} …", {{"name", name}}));
+        _lauf_wartend.erase(start->zeile);
+        const auto reihe = dateimodell->reihe(start->zeile);
+        if (!reihe) return;
+        dateimodell->setze(start->zeile, "", "", t("wird analysiert …"), "laeuft");
+        // The running row stays in view.
+        dateiliste->scrollTo(dateimodell->index(*reihe, 0));
+        _status(t("Analysiere {name} …", {{"name", _name(start->zeile)}}));
+        _fortschritt_zeigen(0);
     } else if (const auto* stand = std::get_if<meldung::Fortschritt>(&meldung)) {
         const double anteil = stand->gesamt > 0
                                   ? std::min(1.0, static_cast<double>(stand->position) /
                                                       static_cast<double>(stand->gesamt))
                                   : 0.0;
-        fortschritt->setValue(static_cast<int>(std::nearbyint(anteil * 1000)));
-        if (QTreeWidgetItem* eintrag = _zeile(stand->zeile))
-            eintrag->setText(3, q(t("wird analysiert …") + " " +
-                                  std::to_string(static_cast<int>(std::nearbyint(anteil * 100))) +
-                                  "%"));
+        _fortschritt_zeigen(anteil);
+        dateimodell->setze_ergebnistext(
+            stand->zeile, t("wird analysiert …") + " " +
+                              std::to_string(static_cast<int>(std::nearbyint(anteil * 100))) + "%");
     } else if (const auto* fertig = std::get_if<meldung::Fertig>(&meldung)) {
         laufend.reset();
-        if (_zeile(fertig->zeile)) {
+        ++_lauf_fertig;
+        if (dateimodell->zeile(fertig->zeile)) {
             const erkennung::Einstellungen jetzt = einstellungen();
             if (_arbeits_einstellungen && !(jetzt == *_arbeits_einstellungen))
                 fertig->ergebnis->neu_auswerten(jetzt);
@@ -1073,22 +901,45 @@ void Fenster::_meldung(const Meldung& meldung) {
         }
         _knoepfe_aktualisieren();
     } else if (const auto* bild = std::get_if<meldung::Vorschau>(&meldung)) {
-        if (gewaehlt(bild->zeile)) fund_gewaehlt();
+        if (gewaehlt(bild->zeile) && details->ergebnis() == bild->ergebnis) {
+            if (!bild->fehler.empty())
+                details->setze_vorschau_fehler(bild->fehler);
+            else
+                details->vorschau_auffrischen();
+        }
     } else if (const auto* ab = std::get_if<meldung::Abgebrochen>(&meldung)) {
         laufend.reset();
-        if (_zeile(ab->zeile)) _zeile_wartet(ab->zeile, t("abgebrochen"));
+        ++_lauf_fertig;
+        if (dateimodell->zeile(ab->zeile)) _zeile_wartet(ab->zeile, t("abgebrochen"));
     } else if (std::holds_alternative<meldung::Ende>(meldung)) {
-        arbeiter.reset();
+        arbeiter = false;
         laufend.reset();
         fortschritt->setValue(0);
-        const bool abgebrochen = abbruch.exchange(false);
-        if (!auftraege.leer())
+        fortschritt_text->clear();
+        const bool abgebrochen = _geteilt->abbruch.exchange(false);
+        if (!_geteilt->auftraege.leer()) {
             _starte_arbeiter();
-        else
+        } else {
+            _lauf_gesamt = _lauf_fertig = 0;
+            _lauf_wartend.clear();
             _zusammenfassung_melden(abgebrochen);
+        }
         _knoepfe_aktualisieren();
     } else if (const auto* b = std::get_if<meldung::Bericht>(&meldung)) {
+        _bericht_abbruch.reset();
+        fortschritt->setValue(0);
+        fortschritt_text->clear();
+        if (b->abgebrochen) {
+            _status(t("Bericht abgebrochen."));
+            return;
+        }
         _bericht_schreiben(b->pfad, b->ergebnisse, b->einstellungen);
+    } else if (const auto* bs = std::get_if<meldung::Berichtsstand>(&meldung)) {
+        if (!arbeiter) {
+            fortschritt->setValue(static_cast<int>(1000 * bs->fertig / std::max(bs->gesamt, 1)));
+            fortschritt_text->setText(
+                q(t("{n} von {gesamt}", {{"n", bs->fertig}, {"gesamt", bs->gesamt}})));
+        }
     }
 }
 
@@ -1096,206 +947,44 @@ void Fenster::_meldung(const Meldung& meldung) {
 
 void Fenster::datei_gewaehlt() {
     const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
-    {
-        const QSignalBlocker still(fundliste); // the spot details follow once below
-        fundliste->clear();
-    }
-    gruppen_je_zeile.clear();
     if (!zeile) {
-        titel->clear();
-        hinweise->clear();
+        details->zeige_nichts();
     } else if (!ergebnis) {
-        const auto pfad = pfade.find(*zeile);
-        titel->setText(q(pfad == pfade.end() ? "" : video::anzeigename(pfad->second)));
-        hinweise->setText(q(t("Noch nicht analysiert.")));
+        details->zeige_wartend(_name(*zeile));
     } else {
-        const analyse::StandPtr e = ergebnis->stand();
         const bool still = standbilder->isChecked();
-        titel->setText(q(e->name() + "  \u2013  " + e->ergebnistext()));
-        std::vector<std::string> zeilen;
-        if (e->messung())
-            zeilen.push_back(e->tc_basis().aus_datei
-                                 ? t("Timecode aus der Datei (Start {start})",
-                                     {{"start", e->messung()->info.start_tc}})
-                                 : t("Kein Timecode in der Datei – gezählt ab 00:00:00:00"));
-        for (const std::string& h : e->hinweise(still))
-            zeilen.push_back(h);
-        std::string text;
-        for (const std::string& z : zeilen)
-            text += (text.empty() ? "" : "\n") + z;
-        hinweise->setText(q(text));
-        if (e->auswertung()) {
-            const QSignalBlocker leise_fuellen(fundliste);
-            bool fehlt_bild = false;
-            std::int64_t nr = 0;
-            for (const erkennung::FreezeGruppe& g : e->stellen(still)) {
-                ++nr;
-                auto* eintrag = new QTreeWidgetItem(fundliste);
-                eintrag->setData(0, ROLLE_ZEILE, static_cast<qlonglong>(nr));
-                const std::string spalten[] = {std::to_string(nr),
-                                               analyse::art_text(g),
-                                               e->tc(g.start),
-                                               e->tc(g.ende),
-                                               std::to_string(g.frames()),
-                                               timecode::sekunden_text(e->dauer_gruppe(g)),
-                                               analyse::zahl(g.abweichung) +
-                                                   (g.bit_identisch ? " =" : "")};
-                for (std::size_t i = 0; i < std::size(spalten); ++i) {
-                    eintrag->setText(static_cast<int>(i), q(spalten[i]));
-                    eintrag->setTextAlignment(static_cast<int>(i),
-                                              FUNDSPALTEN[i].ausrichtung | Qt::AlignVCenter);
-                    if (g.standbild())
-                        eintrag->setForeground(static_cast<int>(i),
-                                               QBrush(QColor(q(FARBE_STANDBILD))));
-                }
-                gruppen_je_zeile[nr] = g;
-                fehlt_bild = fehlt_bild || !ergebnis->hat_vorschau(g.start);
-            }
-            if (fehlt_bild) vorschau_auftraege.lege({*zeile, ergebnis, still});
-            if (fundliste->topLevelItemCount() > 0) {
-                fundliste->setCurrentItem(fundliste->topLevelItem(0));
-                fundliste->topLevelItem(0)->setSelected(true);
-            }
-        }
+        details->zeige(_name(*zeile), ergebnis, still);
+        // A failure to load is shown and not asked again for each click.
+        if (details->fehlt_vorschau() && details->vorschau_fehler().empty())
+            _geteilt->vorschau_auftraege.lege({*zeile, ergebnis, still});
     }
-    fund_gewaehlt();
     zeichne_diagramm();
 }
 
 void Fenster::fund_gewaehlt() {
-    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
-    const analyse::StandPtr e = ergebnis ? ergebnis->stand() : nullptr;
-    std::optional<erkennung::FreezeGruppe> g;
-    std::int64_t nr = 0;
-    const QList<QTreeWidgetItem*> stelle = fundliste->selectedItems();
-    if (!stelle.isEmpty()) {
-        nr = stelle.front()->data(0, ROLLE_ZEILE).toLongLong();
-        if (const auto da = gruppen_je_zeile.find(nr); da != gruppen_je_zeile.end()) g = da->second;
-    }
-    if (!e || !g) {
-        bilder.erase("vorschau");
-        const bool ohne = e && e->auswertung() && e->auswertung()->gruppen.empty();
-        if (ohne)
-            vorschau->setText(q(t("Keine Freeze Frames gefunden.")));
-        else
-            vorschau->setPixmap(leerbild);
-        vorschau_text->clear();
-        ursache_text->clear();
-        knopf_beheben->setEnabled(false);
-        zeichne_diagramm();
-        return;
-    }
-    QPixmap bild;
-    if (const analyse::Bild png = ergebnis->vorschau(g->start);
-        png && bild.loadFromData(png->data(), static_cast<uint>(png->size()), "PNG")) {
-        bilder["vorschau"] = bild;
-        vorschau->setPixmap(bild);
-    } else {
-        bilder.erase("vorschau");
-        vorschau->setText(q(t("Vorschau wird geladen …")));
-    }
-    std::string zweite;
-    if (g->standbild())
-        zweite = t("Standbild – meist gewollt (Foto, Grafik)");
-    else if (g->bit_identisch)
-        zweite = t("bit-identisch");
-    else
-        zweite = t("größte Abweichung {wert}", {{"wert", analyse::zahl(g->abweichung)}});
-    vorschau_text->setText(
-        q(t("Stelle {nr}: Frame {von} bis {bis}",
-            {{"nr", nr}, {"von", e->frame_nr(g->start)}, {"bis", e->frame_nr(g->ende)}}) +
-          "\n" + zweite));
-    const std::optional<behebung::Behebung> b = _behebung_fuer(*e, nr);
-    ursache_text->setText(b ? q(t("Ursache (vermutlich): {titel}", {{"titel", b->titel}}))
-                            : QString());
-    knopf_beheben->setEnabled(b.has_value());
     zeichne_diagramm();
-}
-
-std::optional<behebung::Behebung> Fenster::_behebung_fuer(const analyse::Stand& e,
-                                                          std::int64_t nr) const {
-    for (behebung::Behebung& b : behebung::fuer_datei(e, e.stellen(standbilder->isChecked())))
-        if (std::find(b.stellen.begin(), b.stellen.end(), nr) != b.stellen.end())
-            return std::move(b);
-    return std::nullopt;
 }
 
 // ---- Change chart ----
 
 void Fenster::zeichne_diagramm() {
-    diagramm->update();
-}
-
-void Fenster::_diagramm_malen(QPainter& maler) {
     Diagramm d;
     const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
     if (ergebnis) {
         d.stand = ergebnis->stand();
-        if (d.stand->auswertung()) d.stellen = d.stand->stellen(standbilder->isChecked());
+        // Stills are drawn even where the list hides them, so that no dip goes unexplained.
+        if (d.stand->auswertung()) d.stellen = d.stand->stellen(true);
     }
-    const QList<QTreeWidgetItem*> stelle = fundliste->selectedItems();
-    if (!stelle.isEmpty()) {
-        const auto da = gruppen_je_zeile.find(stelle.front()->data(0, ROLLE_ZEILE).toLongLong());
-        if (da != gruppen_je_zeile.end()) d.gewaehlt = da->second;
-    }
-    d.farben = _farben();
+    d.gewaehlt = details->gewaehlte_stelle();
+    d.farben = diagrammfarben(dunkel);
     d.klein = schrift_klein;
-    male_diagramm(maler, diagramm->size(), d);
-}
-
-std::pair<analyse::StandPtr, std::optional<std::int64_t>>
-Fenster::_position_aus_x(double px) const {
-    const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
-    if (!ergebnis) return {nullptr, std::nullopt};
-    analyse::StandPtr e = ergebnis->stand();
-    if (!e->messung() || e->messung()->anzahl() == 0) return {nullptr, std::nullopt};
-    const DiagrammMasse m = _diagramm_masse(diagramm->size());
-    const auto n = static_cast<std::int64_t>(e->messung()->anzahl());
-    const double roh = (px - m.links) / std::max(m.plotbreite(), 1) *
-                       static_cast<double>(std::max<std::int64_t>(n - 1, 1));
-    const auto position =
-        std::clamp(static_cast<std::int64_t>(std::nearbyint(roh)), std::int64_t{0}, n - 1);
-    return {std::move(e), position};
-}
-
-void Fenster::_diagramm_zeigen(QMouseEvent* ereignis) {
-    const auto [e, position] = _position_aus_x(ereignis->position().x());
-    if (!e || !position) return;
-    const double wert = e->messung()->aenderung[static_cast<std::size_t>(*position)];
-    _status_frame(t("Frame {nr} · {tc} · Änderung {wert}",
-                    {{"nr", e->frame_nr(*position)},
-                     {"tc", e->tc(*position)},
-                     {"wert", std::isfinite(wert) ? analyse::zahl(wert) : std::string("\u2013")}}));
-}
-
-void Fenster::_diagramm_klick(QMouseEvent* ereignis) {
-    const auto [e, position] = _position_aus_x(ereignis->position().x());
-    if (!e || !position || fundliste->topLevelItemCount() == 0) return;
-    QTreeWidgetItem* beste = nullptr;
-    std::int64_t kleinste = 0;
-    for (int i = 0; i < fundliste->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* eintrag = fundliste->topLevelItem(i);
-        const auto da = gruppen_je_zeile.find(eintrag->data(0, ROLLE_ZEILE).toLongLong());
-        if (da == gruppen_je_zeile.end()) continue;
-        const erkennung::FreezeGruppe& g = da->second;
-        const std::int64_t abstand =
-            *position >= g.start && *position <= g.ende
-                ? 0
-                : std::min(std::abs(*position - g.start), std::abs(*position - g.ende));
-        if (!beste || abstand < kleinste) {
-            beste = eintrag;
-            kleinste = abstand;
-        }
-    }
-    if (!beste) return;
-    fundliste->setCurrentItem(beste);
-    beste->setSelected(true);
-    fundliste->scrollToItem(beste);
+    diagramm->zeige(std::move(d));
 }
 
 void Fenster::beenden() {
-    abbruch = true;
-    beendet = true;
+    _geteilt->abbruch = true;
+    _geteilt->beendet = true;
+    if (_bericht_abbruch) *_bericht_abbruch = true;
     // The settings first: they are kept even when the wait below is cut short.
     _speichern();
     // A file being measured stops within one packet; a decoder that hangs is not waited for.
@@ -1306,9 +995,10 @@ void Fenster::beenden() {
 }
 
 Fenster::~Fenster() {
-    abbruch = true;
-    beendet = true;
-    vorschau_auftraege.lege({0, nullptr, false}); // wakes the preview thread so that it ends
+    _geteilt->abbruch = true;
+    _geteilt->beendet = true;
+    if (_bericht_abbruch) *_bericht_abbruch = true;
+    _geteilt->vorschau_auftraege.lege({0, nullptr, false}); // wakes the preview thread to end
 }
 
 } // namespace rwt::oberflaeche

@@ -31,10 +31,7 @@ constexpr std::array<Fenster::Dateityp, 4> MARKERTYPEN = {{
 } // namespace
 
 void Fenster::marker_exportieren() {
-    bericht::Ergebnisse liste;
-    for (ZeilenId zeile : _zeilen_in_ordnung())
-        if (const auto e = ergebnisse.find(zeile); e != ergebnisse.end())
-            liste.push_back(e->second);
+    const bericht::Ergebnisse liste = _ergebnisse_in_ordnung();
     if (liste.empty()) return;
 
     const std::string pfad =
@@ -51,7 +48,7 @@ void Fenster::marker_exportieren() {
         }
     } catch (const std::system_error& fehler) {
         // Anything else reaches the unexpected-error dialog through the application.
-        _status("");
+        _zusammenfassung_melden();
         QMessageBox::critical(wurzel, q(NAME),
                               q(t("Die Marker konnten nicht gespeichert werden:\n{fehler}",
                                   {{"fehler", fehler.what()}})));

@@ -32,17 +32,25 @@ struct Abgebrochen {
 struct Ende {};
 struct Vorschau {
     ZeilenId zeile;
+    analyse::ErgebnisPtr ergebnis;
+    std::string fehler; // why pictures could not be loaded; empty when all went well
 };
 struct Bericht {
     std::string pfad;
     std::vector<analyse::ErgebnisPtr> ergebnisse;
     erkennung::Einstellungen einstellungen;
+    bool abgebrochen = false;
+};
+// How far the pictures of a report have been loaded: `fertig` of `gesamt` files.
+struct Berichtsstand {
+    int fertig;
+    int gesamt;
 };
 } // namespace meldung
 
 using Meldung =
     std::variant<meldung::Start, meldung::Fortschritt, meldung::Fertig, meldung::Abgebrochen,
-                 meldung::Ende, meldung::Vorschau, meldung::Bericht>;
+                 meldung::Ende, meldung::Vorschau, meldung::Bericht, meldung::Berichtsstand>;
 
 // A job of the preview thread: the pictures of one result, with or without the stills.
 struct VorschauAuftrag {

@@ -4,13 +4,16 @@
 #include "rwt/produkt/ressourcen.h"
 #include "rwt/sprache/sprache.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QProcess>
 #include <QString>
+#include <QTranslator>
 #include <QUrl>
 #include <QWidget>
 
@@ -23,27 +26,67 @@ std::string _befehl_text() {
     return sprache::t("Strg+");
 }
 
-void _im_ordner_zeigen(const std::string& pfad) {
+void _im_ordner_zeigen(const std::string& pfad, std::function<void()> misslungen) {
     const QString datei = QString::fromStdString(pfad);
-    // A command that cannot be started leaves startDetached false; there is nothing to tell.
+    auto* prozess = new QProcess(QCoreApplication::instance());
 #if defined(__APPLE__)
-    QProcess::startDetached("open", {"-R", datei});
+    prozess->setProgram("open");
+    prozess->setArguments({"-R", datei});
 #elif defined(_WIN32)
-    QProcess prozess;
-    prozess.setProgram("explorer");
-    prozess.setNativeArguments("/select,\"" + QDir::toNativeSeparators(datei) + "\"");
-    prozess.startDetached();
+    prozess->setProgram("explorer");
+    prozess->setNativeArguments("/select,\"" + QDir::toNativeSeparators(datei) + "\"");
 #else
-    QProcess::startDetached("xdg-open", {QFileInfo(datei).absolutePath()});
+    prozess->setProgram("xdg-open");
+    prozess->setArguments({QFileInfo(datei).absolutePath()});
 #endif
+    // The file manager runs on by itself; only the opener's own end is waited for, without
+    // blocking. Explorer reports 1 even when it opened the folder, so only a start counts there.
+    QObject::connect(prozess, &QProcess::errorOccurred, prozess,
+                     [prozess, misslungen](QProcess::ProcessError fehler) {
+                         if (fehler == QProcess::FailedToStart) {
+                             if (misslungen) misslungen();
+                             prozess->deleteLater();
+                         }
+                     });
+    QObject::connect(prozess, &QProcess::finished, prozess,
+                     [prozess, misslungen](int code, QProcess::ExitStatus art) {
+                         if (!WINDOWS && (art != QProcess::NormalExit || code != 0) && misslungen)
+                             misslungen();
+                         prozess->deleteLater();
+                     });
+    prozess->start();
 }
 
-void _im_browser_oeffnen(const std::string& pfad) {
+bool _im_browser_oeffnen(const std::string& pfad) {
     std::error_code fehler;
     std::filesystem::path ziel = std::filesystem::canonical(als_pfad(pfad), fehler);
     if (fehler) ziel = std::filesystem::absolute(als_pfad(pfad), fehler);
     const QString datei = QFile::decodeName(QByteArray::fromStdString(als_text(ziel)));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
+}
+
+bool _qt_texte_laden() {
+    auto* anwendung = QCoreApplication::instance();
+    if (!anwendung) return false;
+    const QString code = QString::fromStdString(std::string(sprache::aktuell()));
+    if (code == "en") return true; // the toolkit's own language
+    static QString geladen;
+    if (geladen == code) return true;
+    const QStringList orte = {
+        QCoreApplication::applicationDirPath() + "/translations",
+        QString::fromStdString(als_text(ressourcenordner() / "translations")),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+    };
+    for (const QString& ort : orte) {
+        auto* uebersetzer = new QTranslator(anwendung);
+        if (uebersetzer->load("qtbase_" + code, ort)) {
+            QCoreApplication::installTranslator(uebersetzer);
+            geladen = code;
+            return true;
+        }
+        delete uebersetzer;
+    }
+    return false;
 }
 
 bool _dunkelmodus(const QWidget* wurzel) {

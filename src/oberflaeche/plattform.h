@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,12 +43,18 @@ inline constexpr std::string_view SPRACHWECHSEL =
 // What precedes the letter of a menu accelerator: "⌘" on macOS, else "Strg+" / "Ctrl+".
 std::string _befehl_text();
 
-// Shows the file in the system's file manager; a command that cannot be started is ignored.
-void _im_ordner_zeigen(const std::string& pfad);
+// Shows the file in the system's file manager. `misslungen` is called later, on the thread of
+// the event loop, when the command could not be started or reported a failure.
+void _im_ordner_zeigen(const std::string& pfad, std::function<void()> misslungen = {});
 
 // Opens the file in the system's default web browser by the file address of its absolute path,
-// symbolic links resolved; a browser that cannot be started is ignored.
-void _im_browser_oeffnen(const std::string& pfad);
+// symbolic links resolved; false when no browser could be started.
+bool _im_browser_oeffnen(const std::string& pfad);
+
+// Loads the toolkit's own texts (file dialogs, standard buttons, system errors) in the program's
+// language, from a "translations" folder beside the program or its data, else from the
+// toolkit's own folder; once per language. False where none are found: they stay English.
+bool _qt_texte_laden();
 
 // Whether the window is shown in dark appearance; only macOS is asked.
 bool _dunkelmodus(const QWidget* wurzel);

@@ -118,18 +118,18 @@ void starte(const std::vector<std::string>& dateien) {
             eigene = std::make_unique<Anwendung>(argc, argv);
             qInstallMessageHandler(voriger_empfaenger);
         }
+        _qt_texte_laden();
         QApplication::setApplicationName(QString::fromUtf8(NAME.data(), NAME.size()));
         QApplication::setApplicationVersion(QString::fromUtf8(VERSION.data(), VERSION.size()));
         QGuiApplication::setDesktopFileName("ruckelwacht");
 
         // The toolkit's own drop support is always there.
-        const bool dnd = true;
         QPointer<QMainWindow> wurzel = new QMainWindow;
         if (auto* anwendung = dynamic_cast<Anwendung*>(QCoreApplication::instance()))
             anwendung->setze_hauptfenster(wurzel);
         std::unique_ptr<Fenster> fenster;
         try {
-            fenster = std::make_unique<Fenster>(wurzel, dateien, dnd);
+            fenster = std::make_unique<Fenster>(wurzel, dateien);
         } catch (...) {
             wurzel->hide();
             melde(std::current_exception(), "Aufbau des Fensters", nullptr);

@@ -1,12 +1,14 @@
-// The desktop window under the offscreen platform: size rules, menus and key bindings, the
-// settings file, dropping files, the error log with its dialog, and the analysis of generated
-// clips with its details and change chart.
+// The desktop window under the offscreen platform, reached as a user reaches it: widgets by their
+// names, the lists through their models, commands through buttons, menus and keys. Size rules,
+// menus and key bindings, the settings file, dropping files, the error log with its dialog, and
+// the analysis of generated clips with its details and change chart.
 #include "hilfen/clip.h"
 #include "hilfen/szenen.h"
 #include "oberflaeche/anwendung.h"
 #include "oberflaeche/diagramm.h"
 #include "oberflaeche/einstellungen.h"
 #include "oberflaeche/fenster.h"
+#include "oberflaeche/modelle.h"
 #include "oberflaeche/plattform.h"
 #include "oberflaeche/protokoll.h"
 #include "oberflaeche/start.h"
@@ -15,16 +17,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -36,15 +41,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 extern "C" {
@@ -55,6 +63,7 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -64,14 +73,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window on its own main window; the widgets go before the fields that point into them.
+// A child of `wurzel` by its object name; a missing one is a fault of the fixture, not a result.
+template <typename T = QWidget> T* teil(const QObject* wurzel, const char* name) {
+    T* gefunden = wurzel->findChild<T*>(QString::fromLatin1(name));
+    if (!gefunden) qFatal("Kein Element \"%s\"", name);
+    return gefunden;
+}
+
+// The whole text of a label that cuts its text short.
+QString ganz(const QLabel* etikett) {
+    return etikett->property("ganz").toString();
+}
+
+// A window on its own main window, with both lists' models checked on every change.
 struct Aufbau {
     QPointer<QMainWindow> wurzel = new QMainWindow;
     std::unique_ptr<Fenster> fenster;
-    explicit Aufbau(bool dnd = true) {
-        fenster = std::make_unique<Fenster>(wurzel, std::vector<std::string>{}, dnd);
+    Aufbau() {
+        fenster = std::make_unique<Fenster>(wurzel, std::vector<std::string>{});
+        for (QAbstractItemModel* modell : {dateien(), funde()})
+            new QAbstractItemModelTester(
+                modell, QAbstractItemModelTester::FailureReportingMode::QtTest, modell);
     }
     ~Aufbau() { delete wurzel.data(); }
+
+    template <typename T = QWidget> T* t(const char* name) const { return teil<T>(wurzel, name); }
+    QTreeView* dateiliste() const { return t<QTreeView>("dateiliste"); }
+    QTreeView* fundliste() const { return t<QTreeView>("fundliste"); }
+    QAbstractItemModel* dateien() const { return dateiliste()->model(); }
+    QAbstractItemModel* funde() const { return fundliste()->model(); }
+    QPushButton* knopf(const char* name) const { return t<QPushButton>(name); }
+    QLabel* etikett(const char* name) const { return t<QLabel>(name); }
+    QString status() const { return ganz(etikett("status")); }
+    QWidget* diagramm() const { return t("diagramm"); }
+    QCheckBox* standbilder() const { return t<QCheckBox>("standbilder"); }
+    QComboBox* stufe() const { return t<QComboBox>("stufe"); }
+    // The entry of a menu by its text.
+    QAction* aktion(const char* menue, const QString& text) const {
+        for (QAction* a : t<QMenu>(menue)->actions())
+            if (a->text() == text) return a;
+        qFatal("Kein Eintrag \"%s\"", qPrintable(text));
+    }
 };
 
 std::string lies(const fs::path& datei) {
@@ -94,12 +136,6 @@ QStringList eintraege(const QMenu* menue) {
     return texte;
 }
 
-QMenu* menue(const QMainWindow* wurzel, const QString& titel) {
-    for (QAction* a : wurzel->menuBar()->actions())
-        if (a->text() == titel) return a->menu();
-    return nullptr;
-}
-
 // Once a modal window is open, hands it to `pruefen` and closes it.
 void bei_dialog(std::function<void(QWidget*)> pruefen) {
     auto* zeitgeber = new QTimer;
@@ -115,6 +151,34 @@ void bei_dialog(std::function<void(QWidget*)> pruefen) {
     zeitgeber->start();
 }
 
+// Opens the context menu at a point of the file list as a right click does, hands the menu to
+// `waehlen` (which may trigger an entry) and closes it. False when no menu opened.
+bool kontextmenue(const Aufbau& a, QPoint punkt, std::function<void(QMenu*)> waehlen) {
+    bool geoeffnet = false;
+    QTimer zeitgeber;
+    zeitgeber.setInterval(20);
+    QObject::connect(&zeitgeber, &QTimer::timeout, [&] {
+        auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menue) return;
+        zeitgeber.stop();
+        geoeffnet = true;
+        waehlen(menue);
+        menue->close();
+    });
+    zeitgeber.start();
+    QWidget* feld = a.dateiliste()->viewport();
+    QContextMenuEvent rechts(QContextMenuEvent::Mouse, punkt, feld->mapToGlobal(punkt));
+    QCoreApplication::sendEvent(feld, &rechts);
+    return geoeffnet;
+}
+
+// The same on a row, which must be in view.
+bool kontextmenue(const Aufbau& a, int reihe, std::function<void(QMenu*)> waehlen) {
+    const QPoint punkt = a.dateiliste()->visualRect(a.dateien()->index(reihe, 0)).center();
+    if (a.dateiliste()->indexAt(punkt).row() != reihe) qFatal("Zeile %d nicht sichtbar", reihe);
+    return kontextmenue(a, punkt, std::move(waehlen));
+}
+
 void ablegen(QWidget* ziel, const QList<QUrl>& adressen, bool* angenommen) {
     QMimeData daten;
     daten.setUrls(adressen);
@@ -126,11 +190,57 @@ void ablegen(QWidget* ziel, const QList<QUrl>& adressen, bool* angenommen) {
     *angenommen = hinein.isAccepted() && ab.isAccepted();
 }
 
-QStringList namen(const QTreeWidget* liste) {
+QString text(const QAbstractItemModel* m, int reihe, int spalte, int rolle = Qt::DisplayRole) {
+    return m->data(m->index(reihe, spalte), rolle).toString();
+}
+
+// The texts of one column of a list, top to bottom.
+QStringList spalte(const QAbstractItemModel* m, int spalte = 0, int rolle = Qt::DisplayRole) {
     QStringList texte;
-    for (int i = 0; i < liste->topLevelItemCount(); ++i)
-        texte << liste->topLevelItem(i)->text(0);
+    for (int r = 0; r < m->rowCount(); ++r)
+        texte << text(m, r, spalte, rolle);
     return texte;
+}
+
+// The texts of one row of a list, left to right.
+QStringList zeile(const QAbstractItemModel* m, int reihe) {
+    QStringList texte;
+    for (int s = 0; s < m->columnCount(); ++s)
+        texte << text(m, reihe, s);
+    return texte;
+}
+
+QColor farbe(const QAbstractItemModel* m, int reihe, int spalte) {
+    return m->data(m->index(reihe, spalte), Qt::ForegroundRole).value<QBrush>().color();
+}
+
+// Selects exactly the given rows of a list, as clicks with Ctrl do.
+void waehle(QTreeView* liste, std::initializer_list<int> reihen) {
+    QItemSelectionModel* auswahl = liste->selectionModel();
+    auswahl->clearSelection();
+    for (int r : reihen)
+        auswahl->select(liste->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QList<int> gewaehlte_reihen(const QTreeView* liste) {
+    QList<int> reihen;
+    for (const QModelIndex& i : liste->selectionModel()->selectedRows())
+        reihen << i.row();
+    std::sort(reihen.begin(), reihen.end());
+    return reihen;
+}
+
+// The files of the list whose analysis started (their row turned "laeuft") since the call.
+std::shared_ptr<QStringList> gestartete(const Aufbau& a) {
+    auto liste = std::make_shared<QStringList>();
+    QAbstractItemModel* m = a.dateien();
+    QObject::connect(m, &QAbstractItemModel::dataChanged, m,
+                     [m, liste](const QModelIndex& von, const QModelIndex& bis) {
+                         for (int r = von.row(); r <= bis.row(); ++r)
+                             if (text(m, r, 0, ROLLE_STATUS) == "laeuft") *liste << text(m, r, 0);
+                     });
+    return liste;
 }
 
 // A camera pan of `frames` frames (ffv1, bit-exact) in which the frames at `wiederholt` repeat
@@ -155,20 +265,21 @@ void kamerafahrt(const fs::path& pfad, int frames, std::vector<int> wiederholt, 
     });
 }
 
-QStringList zeile(const QTreeWidgetItem* eintrag) {
-    QStringList texte;
-    for (int i = 0; i < eintrag->columnCount(); ++i)
-        texte << eintrag->text(i);
-    return texte;
+// A clip whose analysis takes a while (about a second), made once per run.
+fs::path langer_clip() {
+    const fs::path pfad = fs::path(testhilfe::testordner()) / "lang.mkv";
+    if (!fs::exists(pfad))
+        testhilfe::schreibe_clip(pfad.string(), {}, 20000, testhilfe::male_bewegung);
+    return pfad;
 }
 
 // Waits until no analysis runs and every message has been handled.
-bool ruhig(Fenster& f, int ms = 60000) {
+bool ruhig(const Aufbau& a, int ms = 60000) {
     QElapsedTimer uhr;
     uhr.start();
     while (uhr.elapsed() < ms) {
         QTest::qWait(20);
-        if (!f.arbeiter && f.meldungen.leer()) return true;
+        if (!a.fenster->beschaeftigt()) return true;
     }
     return false;
 }
@@ -190,24 +301,50 @@ void speichern_als(
     });
 }
 
-// The analysed window of the file with two repeats and a hold (a still), with stills shown.
+// The window with the file with two repeats and a hold (a still), stills shown, analysed.
 struct MitStellen {
     QTemporaryDir videos;
     fs::path ort = videos.path().toStdString();
+    fs::path datei = ort / "a_stellen.mkv";
     Aufbau a;
     Fenster& f = *a.fenster;
     std::vector<std::string> geoeffnet; // what went to the browser
     MitStellen() {
-        kamerafahrt(ort / "a_stellen.mkv", 100, {40, 70}, 80, 15);
-        f.browser = [this](const std::string& pfad) { geoeffnet.push_back(pfad); };
-        f.standbilder->setChecked(true);
-        f.fuege_hinzu({(ort / "a_stellen.mkv").string()});
+        kamerafahrt(datei, 100, {40, 70}, 80, 15);
+        f.browser = [this](const std::string& pfad) {
+            geoeffnet.push_back(pfad);
+            return true;
+        };
+        a.standbilder()->setChecked(true);
+        f.fuege_hinzu({datei.string()});
     }
 };
 
-QPoint punkt_bei(const Fenster& f, double position, std::int64_t n) {
-    const DiagrammMasse m = _diagramm_masse(f.diagramm->size());
+QPoint punkt_bei(const Aufbau& a, double position, std::int64_t n) {
+    const DiagrammMasse m = _diagramm_masse(a.diagramm()->size());
     return {static_cast<int>(std::lround(diagramm_x(m, position, n))), m.hoehe / 2};
+}
+
+// Whether a colour appears in the column `x` of a picture.
+bool spalte_hat(const QImage& bild, int x, const QColor& gesucht) {
+    for (int y = 0; y < bild.height(); ++y)
+        if (bild.pixelColor(x, y) == gesucht) return true;
+    return false;
+}
+
+// Whether a text box's font is the system's fixed-width font and its glyphs are equally wide.
+void pruefe_feste_breite(const QFont& schrift) {
+    QCOMPARE(schrift.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    const QFontMetrics metrik(schrift);
+    QCOMPARE(metrik.horizontalAdvance("iiiii"), metrik.horizontalAdvance("MMMMM"));
+}
+
+// Whether the whole text of a cell fits its column, as the view draws it.
+bool passt(const QTreeView* liste, int reihe, int spalte) {
+    const int rand = liste->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, liste) + 1;
+    const QString inhalt = text(liste->model(), reihe, spalte);
+    return QFontMetrics(liste->font()).horizontalAdvance(inhalt) <=
+           liste->columnWidth(spalte) - 2 * rand;
 }
 
 } // namespace
@@ -223,6 +360,7 @@ private slots:
         ordner = std::make_unique<QTemporaryDir>();
         daten = fs::path(ordner->path().toStdString()) / "daten";
         qputenv("RWT_DATENORDNER", QByteArray::fromStdString(daten.string()));
+        qunsetenv("RWT_SPRACHE");
         rwt::sprache::setze("de");
     }
 
@@ -319,15 +457,15 @@ private slots:
                  R"({"unbekannt": 3, "sprache": "de", "empfindlichkeit": "hoch",)"
                  R"( "standbilder_zeigen": true})");
         Aufbau a;
-        QCOMPARE(a.fenster->stufe->currentText(), QString("Hoch – auch fragliche Stellen"));
-        QVERIFY(a.fenster->standbilder->isChecked());
+        QCOMPARE(a.stufe()->currentText(), QString("Hoch – auch fragliche Stellen"));
+        QVERIFY(a.standbilder()->isChecked());
         QCOMPARE(a.fenster->einstellungen().empfindlichkeit, std::string("hoch"));
-        a.fenster->stufe->setCurrentIndex(0);
-        const QString groesse = QString::fromStdString(a.fenster->_fenstergroesse("1180x820"));
+        a.stufe()->setCurrentIndex(0);
+        const QString groesse = QString::fromStdString(
+            _fenstergroesse("1180x820", QGuiApplication::primaryScreen()->size()));
         a.wurzel->close(); // the window manager's close request
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(a.wurzel.isNull());
-        QVERIFY(a.fenster->beendet);
         const QString text = QString::fromStdString(lies(daten / "einstellungen.json"));
         QVERIFY2(QRegularExpression("^\\{\n  \"sprache\": \"de\",\n  \"empfindlichkeit\": "
                                     "\"gering\",\n  \"standbilder_zeigen\": true,\n  \"fenster\": "
@@ -342,51 +480,44 @@ private slots:
         rwt::sprache::setze("en");
         schreibe(daten / "einstellungen.json", R"({"empfindlichkeit": "gering"})");
         Aufbau a;
-        QCOMPARE(a.fenster->stufe->currentText(), QString("Low – clear cases only"));
-        QCOMPARE(a.fenster->stufe->itemText(2), QString("High – including doubtful spots"));
-        a.fenster->stufe->setCurrentIndex(2);
+        QCOMPARE(a.stufe()->currentText(), QString("Low – clear cases only"));
+        QCOMPARE(a.stufe()->itemText(2), QString("High – including doubtful spots"));
+        a.stufe()->setCurrentIndex(2);
         QCOMPARE(a.fenster->einstellungen().empfindlichkeit, std::string("hoch"));
-        QCOMPARE(a.fenster->status->text(), QString("Ready."));
+        QCOMPARE(a.status(), QString("Ready."));
     }
 
     void menues_und_tastenkuerzel_data() {
         QTest::addColumn<QString>("sprache");
         QTest::addColumn<QStringList>("datei");
         QTest::addColumn<QStringList>("hilfe");
-        QTest::newRow("de")
-            << "de"
-            << QStringList{"Datei",
-                           "Dateien hinzufügen …\tStrg+O",
-                           "Ordner hinzufügen …",
-                           "-",
-                           "Bericht speichern …\tStrg+S",
-                           "Marker exportieren …",
-                           "-",
-                           "Beenden"}
-            << QStringList{"Hilfe",
-                           "Gewählte Stelle beheben (Premiere Pro / After Effects) …\tStrg+B",
-                           "-",
-                           "Sprache (Language)>",
-                           "-",
-                           "Info und Copyright",
-                           "Lizenzvereinbarung und Lizenzen"};
-        QTest::newRow("en") << "en"
-                            << QStringList{"File",
-                                           "Add files …\tCtrl+O",
-                                           "Add folder …",
+        QTest::newRow("de") << "de"
+                            << QStringList{"&Datei",
+                                           "Dateien &hinzufügen …",
+                                           "&Ordner hinzufügen …",
                                            "-",
-                                           "Save report …\tCtrl+S",
-                                           "Export markers …",
+                                           "Bericht &speichern …",
+                                           "&Marker exportieren …",
                                            "-",
-                                           "Exit"}
+                                           "&Beenden"}
                             << QStringList{
-                                   "Help",
-                                   "Fix selected spot (Premiere Pro / After Effects) …\tCtrl+B",
+                                   "&Hilfe",
+                                   "Gewählte Stelle &beheben (Premiere Pro / After Effects) …",
                                    "-",
-                                   "Language (Sprache)>",
+                                   "&Sprache (Language)>",
                                    "-",
-                                   "About and copyright",
-                                   "License Agreement and Licenses"};
+                                   "&Info und Copyright",
+                                   "&Lizenzvereinbarung und Lizenzen"};
+        QTest::newRow("en") << "en" << QStringList{"&File", "&Add files …",   "Add &folder …",
+                                                   "-",     "&Save report …", "Export &markers …",
+                                                   "-",     "E&xit"}
+                            << QStringList{"&Help",
+                                           "&Fix selected spot (Premiere Pro / After Effects) …",
+                                           "-",
+                                           "&Language (Sprache)>",
+                                           "-",
+                                           "&About and copyright",
+                                           "L&icense Agreement and Licenses"};
     }
     void menues_und_tastenkuerzel() {
         QFETCH(QString, sprache);
@@ -394,27 +525,65 @@ private slots:
         QFETCH(QStringList, hilfe);
         rwt::sprache::setze(sprache.toStdString());
         Aufbau a;
-        QMenu* dateimenue = menue(a.wurzel, datei.takeFirst());
-        QMenu* hilfemenue = menue(a.wurzel, hilfe.takeFirst());
-        QVERIFY(dateimenue && hilfemenue);
+        auto* dateimenue = a.t<QMenu>("menue_datei");
+        auto* hilfemenue = a.t<QMenu>("menue_hilfe");
+        QCOMPARE(dateimenue->title(), datei.takeFirst());
+        QCOMPARE(hilfemenue->title(), hilfe.takeFirst());
         QCOMPARE(eintraege(dateimenue), datei);
         QCOMPARE(eintraege(hilfemenue), hilfe);
         QVERIFY(!dateimenue->isTearOffEnabled() && !hilfemenue->isTearOffEnabled());
 
         const QMenu* sprachen = hilfemenue->actions().at(2)->menu();
-        QCOMPARE(eintraege(sprachen), (QStringList{"Deutsch", "English"}));
-        QCOMPARE(a.fenster->sprache_wahl->checkedAction()->text(),
-                 sprache == "de" ? QString("Deutsch") : QString("English"));
+        QCOMPARE(eintraege(sprachen), (QStringList{"&Deutsch", "&English"}));
+        QStringList gewaehlt;
+        for (const QAction* wahl : sprachen->actions())
+            if (wahl->isChecked()) gewaehlt << wahl->text();
+        QCOMPARE(gewaehlt, QStringList{sprache == "de" ? "&Deutsch" : "&English"});
 
-        // Each letter is bound with and without Shift, for every window of the program.
+        // The letters stand beside their entries; they also hold with Shift, in every window of
+        // the program. Escape belongs to the main window alone.
         QStringList gebunden;
+        for (const QMenu* menue : {dateimenue, hilfemenue})
+            for (const QAction* aktion : menue->actions()) {
+                if (aktion->shortcut().isEmpty()) continue;
+                QCOMPARE(aktion->shortcutContext(), Qt::ApplicationShortcut);
+                gebunden << aktion->shortcut().toString(QKeySequence::PortableText);
+            }
         for (const QShortcut* kurz : a.wurzel->findChildren<QShortcut*>()) {
-            QCOMPARE(kurz->context(), Qt::ApplicationShortcut);
-            gebunden << kurz->key().toString(QKeySequence::PortableText);
+            const QString taste = kurz->key().toString(QKeySequence::PortableText);
+            QCOMPARE(kurz->context(),
+                     taste == "Esc" ? Qt::WindowShortcut : Qt::ApplicationShortcut);
+            gebunden << taste;
         }
         gebunden.sort();
-        QCOMPARE(gebunden, (QStringList{"Ctrl+B", "Ctrl+O", "Ctrl+S", "Ctrl+Shift+B",
-                                        "Ctrl+Shift+O", "Ctrl+Shift+S"}));
+        QCOMPARE(gebunden, (QStringList{"Ctrl+B", "Ctrl+O", "Ctrl+Q", "Ctrl+S", "Ctrl+Shift+B",
+                                        "Ctrl+Shift+O", "Ctrl+Shift+S", "Esc"}));
+    }
+
+    // Every menu and every entry can be reached from the keyboard: one access key each, and no
+    // two alike in one menu (Qt would only move between them and open neither).
+    void zugriffstasten_data() {
+        QTest::addColumn<QString>("sprache");
+        QTest::newRow("de") << "de";
+        QTest::newRow("en") << "en";
+    }
+    void zugriffstasten() {
+        QFETCH(QString, sprache);
+        rwt::sprache::setze(sprache.toStdString());
+        Aufbau a;
+        const QRegularExpression taste("(?<!&)&([^&\\s])");
+        std::function<void(const QList<QAction*>&)> pruefe = [&](const QList<QAction*>& aktionen) {
+            std::set<QString> vergeben;
+            for (const QAction* aktion : aktionen) {
+                if (aktion->isSeparator()) continue;
+                const QRegularExpressionMatch treffer = taste.match(aktion->text());
+                QVERIFY2(treffer.hasMatch(), qPrintable(aktion->text()));
+                QVERIFY2(vergeben.insert(treffer.captured(1).toLower()).second,
+                         qPrintable(aktion->text()));
+                if (aktion->menu()) pruefe(aktion->menu()->actions());
+            }
+        };
+        pruefe(a.wurzel->menuBar()->actions());
     }
 
     void befehl_mit_umschalttaste_oeffnet_die_dateiauswahl() {
@@ -428,63 +597,67 @@ private slots:
         QCOMPARE(titel, QString("Videodateien wählen"));
     }
 
-    void aufbau_im_leerzustand_data() {
-        QTest::addColumn<bool>("dnd");
-        QTest::addColumn<QString>("hinweis");
-        QTest::newRow("with drop")
-            << true << "Videodateien hierher ziehen\noder über „Dateien hinzufügen …“ auswählen.";
-        QTest::newRow("without drop")
-            << false << "Videodateien hinzufügen\noder über „Dateien hinzufügen …“ auswählen.";
+    void strg_q_beendet_und_speichert() {
+        Aufbau a;
+        a.wurzel->show();
+        a.wurzel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.wurzel));
+        QTest::keyClick(a.wurzel, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a.wurzel.isNull());
+        QVERIFY(_lies_einstellungen().text("fenster").has_value());
     }
+
     void aufbau_im_leerzustand() {
-        QFETCH(bool, dnd);
-        QFETCH(QString, hinweis);
-        Aufbau a(dnd);
-        Fenster& f = *a.fenster;
+        Aufbau a;
         a.wurzel->show();
         QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
-        QCOMPARE(f.leer_hinweis->text(), hinweis);
-        QVERIFY(f.leer_hinweis->isVisible());
+        QLabel* hinweis = a.etikett("leer_hinweis");
+        QCOMPARE(
+            hinweis->text(),
+            QString("Videodateien hierher ziehen\noder über „Dateien hinzufügen …“ auswählen."));
+        QVERIFY(hinweis->isVisible());
         // Centred in the file pane, at 55 % of its height.
-        const QWidget* bereich = f.leer_hinweis->parentWidget();
-        const QRect h = f.leer_hinweis->geometry();
+        const QWidget* bereich = hinweis->parentWidget();
+        const QRect h = hinweis->geometry();
         QVERIFY(qAbs(h.center().x() - bereich->width() / 2) <= 1);
         QVERIFY(qAbs(h.center().y() - bereich->height() * 55 / 100) <= 1);
-        QCOMPARE(f.dateiliste->viewport()->acceptDrops(), dnd);
+        QVERIFY(a.dateiliste()->viewport()->acceptDrops() && hinweis->acceptDrops());
 
-        QCOMPARE(f.dateiliste->headerItem()->text(3), QString("Ergebnis"));
-        QCOMPARE(f.fundliste->columnCount(), 7);
-        QVERIFY(!f.knopf_beheben->isEnabled());
-        for (QPushButton* k : {f.knopf_start, f.knopf_bericht, f.knopf_entfernen, f.knopf_leeren})
-            QVERIFY2(!k->isEnabled(), qPrintable(k->text()));
-        QCOMPARE(f.knopf_start->text(), QString("Analysieren"));
-        QCOMPARE(f.status->text(), QString("Bereit."));
-        QCOMPARE(f.fortschritt->maximum(), 1000);
-        QCOMPARE(f.vorschau->pixmap().size(), QSize(VORSCHAU_BREITE, VORSCHAU_HOEHE));
+        QCOMPARE(a.dateien()->headerData(3, Qt::Horizontal).toString(), QString("Ergebnis"));
+        QCOMPARE(a.funde()->columnCount(), 7);
+        QVERIFY(!a.knopf("knopf_beheben")->isEnabled());
+        for (const char* name : {"knopf_start", "knopf_bericht", "knopf_entfernen", "knopf_leeren"})
+            QVERIFY2(!a.knopf(name)->isEnabled(), name);
+        QCOMPARE(a.knopf("knopf_start")->text(), QString("Analysieren"));
+        QCOMPARE(a.status(), QString("Bereit."));
+        QCOMPARE(a.t<QProgressBar>("fortschritt")->maximum(), 1000);
+        QCOMPARE(a.etikett("vorschau")->pixmap().size(), QSize(VORSCHAU_BREITE, VORSCHAU_HOEHE));
         // The growing columns take the extra width; the others keep theirs. A narrow window
-        // takes the shortfall from the growing columns, so that every column stays in view.
+        // takes the shortfall from the fixed columns first, and every column stays in view.
+        QTreeView* liste = a.dateiliste();
         const auto breiten = [&] {
             QCoreApplication::processEvents();
             QList<int> b;
             for (int i = 0; i < 4; ++i)
-                b << f.dateiliste->columnWidth(i);
+                b << liste->columnWidth(i);
             return b;
         };
         a.wurzel->resize(1500, 900);
         QList<int> b = breiten();
         QCOMPARE(b[1], 100);
         QCOMPARE(b[2], 230);
-        QVERIFY(qAbs(b[0] + b[1] + b[2] + b[3] - f.dateiliste->viewport()->width()) <= 1);
+        QVERIFY(qAbs(b[0] + b[1] + b[2] + b[3] - liste->viewport()->width()) <= 1);
         QVERIFY(b[0] > 330 && b[3] > 300);
         a.wurzel->resize(BREITE_MIN, HOEHE_MIN);
         b = breiten();
-        QCOMPARE(b[1], 100);
-        QVERIFY(b[0] + b[1] + b[2] + b[3] <= f.dateiliste->viewport()->width());
+        QVERIFY(b[0] + b[1] + b[2] + b[3] <= liste->viewport()->width());
+        QVERIFY2(b[1] < 100 || b[2] < 230, qPrintable(QString::number(b[1])));
         QVERIFY(b[0] >= 60 && b[3] >= 60);
         int spot_summe = 0;
-        for (int i = 0; i < f.fundliste->columnCount(); ++i)
-            spot_summe += f.fundliste->columnWidth(i);
-        QVERIFY(spot_summe <= f.fundliste->viewport()->width());
+        for (int i = 0; i < a.funde()->columnCount(); ++i)
+            spot_summe += a.fundliste()->columnWidth(i);
+        QVERIFY(spot_summe <= a.fundliste()->viewport()->width());
     }
 
     void abgelegter_ordner_wird_hinzugefuegt() {
@@ -495,27 +668,26 @@ private slots:
         schreibe(wurzelordner / "Dreh" / ".versteckt.mp4", "x");
         schreibe(wurzelordner / "Dreh" / "notiz.txt", "x");
         Aufbau a;
-        Fenster& f = *a.fenster;
         const QUrl dreh =
             QUrl::fromLocalFile(QString::fromStdString((wurzelordner / "Dreh").string()));
         bool angenommen = false;
-        ablegen(f.dateiliste->viewport(), {dreh}, &angenommen);
+        ablegen(a.dateiliste()->viewport(), {dreh}, &angenommen);
         QVERIFY(angenommen);
-        QCOMPARE(namen(f.dateiliste), (QStringList{"a.mp4", "b.mov"}));
-        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), QString("wartet …"));
-        QVERIFY(f.dateiliste->topLevelItem(0)->isSelected());
-        QVERIFY(f.leer_hinweis->isHidden());
-        QVERIFY(f.knopf_leeren->isEnabled() && f.knopf_start->isEnabled());
-        QCOMPARE(f.pfade.size(), std::size_t{2});
+        QCOMPARE(spalte(a.dateien()), (QStringList{"a.mp4", "b.mov"}));
+        QCOMPARE(text(a.dateien(), 0, 3), QString("wartet …"));
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), QList<int>{0});
+        QVERIFY(a.etikett("leer_hinweis")->isHidden());
+        QVERIFY(a.knopf("knopf_leeren")->isEnabled() && a.knopf("knopf_start")->isEnabled());
 
         // The same folder again, and a missing path dropped onto the hint.
-        ablegen(f.dateiliste->viewport(), {dreh}, &angenommen);
-        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
+        ablegen(a.dateiliste()->viewport(), {dreh}, &angenommen);
+        QCOMPARE(a.status(), QString("Keine neuen Videodateien gefunden."));
         const std::string fehlt = (wurzelordner / "fehlt.mp4").string();
-        ablegen(f.leer_hinweis, {QUrl::fromLocalFile(QString::fromStdString(fehlt))}, &angenommen);
+        ablegen(a.etikett("leer_hinweis"), {QUrl::fromLocalFile(QString::fromStdString(fehlt))},
+                &angenommen);
         QVERIFY(angenommen);
-        QCOMPARE(f.status->text(), QString::fromStdString("Nicht gefunden: " + fehlt));
-        QCOMPARE(f.dateiliste->topLevelItemCount(), 2);
+        QCOMPARE(a.status(), QString::fromStdString("Nicht gefunden: " + fehlt));
+        QCOMPARE(a.dateien()->rowCount(), 2);
     }
 
     void starte_fuegt_die_pfade_hinzu_und_speichert_beim_schliessen() {
@@ -528,9 +700,9 @@ private slots:
         QObject::connect(zeitgeber, &QTimer::timeout, [&zeilen, zeitgeber] {
             for (QWidget* fenster : QApplication::topLevelWidgets()) {
                 auto* haupt = qobject_cast<QMainWindow*>(fenster);
-                const auto* liste = haupt ? haupt->findChild<QTreeWidget*>("dateiliste") : nullptr;
-                if (!liste || liste->topLevelItemCount() == 0) continue;
-                zeilen = liste->topLevelItemCount();
+                const auto* liste = haupt ? haupt->findChild<QTreeView*>("dateiliste") : nullptr;
+                if (!liste || liste->model()->rowCount() == 0) continue;
+                zeilen = liste->model()->rowCount();
                 zeitgeber->stop();
                 zeitgeber->deleteLater();
                 haupt->close();
@@ -538,19 +710,87 @@ private slots:
         });
         zeitgeber->start();
         starte({dreh.string()});
+        // The program ends here; the application's own quit request, posted when its last
+        // window closed, would end every later dialog of this run at once.
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
         QCOMPARE(zeilen, 1);
         QVERIFY(_lies_einstellungen().text("fenster").has_value());
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 !qobject_cast<QMainWindow*>(QApplication::topLevelWidgets().first()));
     }
 
-    void zusammenfassung_zaehlt_nicht_lesbare() {
+    // Camera cards repeat names: rows, title and tooltip tell the files apart.
+    void gleichnamige_dateien_aus_verschiedenen_ordnern() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        for (const char* datei : {"Karte1/C0001.MP4", "Karte2/C0001.MP4", "Karte2/C0002.MP4"})
+            schreibe(ort / datei, "x");
         Aufbau a;
-        a.fenster->ergebnisse[7] =
-            std::make_shared<rwt::analyse::DateiErgebnis>("kaputt.mp4", nullptr, "Datei ist leer");
-        a.fenster->einstellungen_geaendert();
-        QCOMPARE(a.fenster->status->text(),
-                 QString("1 Datei analysiert · 0 mit Freeze Frames · 1 nicht lesbar"));
+        a.fenster->fuege_hinzu({(ort / "Karte1").string(), (ort / "Karte2").string()});
+        QVERIFY(ruhig(a));
+        QCOMPARE(spalte(a.dateien()),
+                 (QStringList{"Karte1/C0001.MP4", "Karte2/C0001.MP4", "C0002.MP4"}));
+        QCOMPARE(spalte(a.dateien(), 0, Qt::ToolTipRole),
+                 (QStringList{QString::fromStdString((ort / "Karte1" / "C0001.MP4").string()),
+                              QString::fromStdString((ort / "Karte2" / "C0001.MP4").string()),
+                              QString::fromStdString((ort / "Karte2" / "C0002.MP4").string())}));
+        waehle(a.dateiliste(), {1});
+        QVERIFY2(ganz(a.etikett("titel")).startsWith("Karte2/C0001.MP4  –  "),
+                 qPrintable(ganz(a.etikett("titel"))));
+        // Alone again, the name needs no folder.
+        waehle(a.dateiliste(), {0});
+        a.knopf("knopf_entfernen")->click();
+        QCOMPARE(spalte(a.dateien()), (QStringList{"C0001.MP4", "C0002.MP4"}));
+    }
+
+    // Delete removes the selected rows and selects the row after them (else the one before);
+    // the summary follows the list.
+    void entfernen_waehlt_die_naechste_zeile_data() {
+        QTest::addColumn<QList<int>>("weg");
+        QTest::addColumn<QStringList>("bleiben");
+        QTest::addColumn<QList<int>>("gewaehlt");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("first") << QList<int>{0} << QStringList{"b.mp4", "c.mp4", "d.mp4"}
+                               << QList<int>{0}
+                               << "3 Dateien geprüft · 0 mit Freeze Frames · 3 nicht lesbar";
+        QTest::newRow("two in the middle")
+            << QList<int>{1, 2} << QStringList{"a.mp4", "d.mp4"} << QList<int>{1}
+            << "2 Dateien geprüft · 0 mit Freeze Frames · 2 nicht lesbar";
+        QTest::newRow("last") << QList<int>{3} << QStringList{"a.mp4", "b.mp4", "c.mp4"}
+                              << QList<int>{2}
+                              << "3 Dateien geprüft · 0 mit Freeze Frames · 3 nicht lesbar";
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3} << QStringList{} << QList<int>{}
+                             << "Bereit.";
+    }
+    void entfernen_waehlt_die_naechste_zeile() {
+        QFETCH(QList<int>, weg);
+        QFETCH(QStringList, bleiben);
+        QFETCH(QList<int>, gewaehlt);
+        QFETCH(QString, status);
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+            schreibe(ort / name, "x");
+        Aufbau a;
+        a.fenster->fuege_hinzu({ort.string()});
+        QVERIFY(ruhig(a));
+        QCOMPARE(a.status(), QString("4 Dateien geprüft · 0 mit Freeze Frames · 4 nicht lesbar"));
+        QItemSelectionModel* auswahl = a.dateiliste()->selectionModel();
+        auswahl->clearSelection();
+        for (int r : weg)
+            auswahl->select(a.dateien()->index(r, 0),
+                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(a.dateiliste(), Qt::Key_Delete);
+        QCOMPARE(spalte(a.dateien()), bleiben);
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), gewaehlt);
+        QCOMPARE(a.status(), status);
+        // The details show the selected row.
+        const QString titel = ganz(a.etikett("titel"));
+        QVERIFY2(gewaehlt.isEmpty() ? titel.isEmpty()
+                                    : titel.startsWith(bleiben[gewaehlt.front()] + "  –  "),
+                 qPrintable(titel));
+        QCOMPARE(a.knopf("knopf_leeren")->isEnabled(), !bleiben.isEmpty());
+        QCOMPARE(a.etikett("leer_hinweis")->isHidden(), !bleiben.isEmpty());
     }
 
     void dateien_und_ordner_werden_analysiert_mit_details_und_diagramm() {
@@ -561,83 +801,133 @@ private slots:
         kamerafahrt(ort / "einzeln.mkv", 50, {});
         Aufbau a;
         Fenster& f = *a.fenster;
+        QAbstractItemModel* dateien = a.dateien();
+        QAbstractItemModel* funde = a.funde();
         a.wurzel->resize(1300, 900);
         a.wurzel->show();
         QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
         f.fuege_hinzu({(ort / "einzeln.mkv").string()});
         f.fuege_hinzu({(ort / "Dreh").string()});
-        QCOMPARE(namen(f.dateiliste),
-                 (QStringList{"einzeln.mkv", "a_stellen.mkv", "b_sauber.mkv"}));
-        QVERIFY(f.arbeiter.has_value());
-        QCOMPARE(f.knopf_start->text(), QString("Abbrechen"));
-        QVERIFY(ruhig(f));
-        QCOMPARE(f.status->text(), QString("3 Dateien analysiert · 1 mit Freeze Frames"));
-        QCOMPARE(f.knopf_start->text(), QString("Analysieren"));
-        QVERIFY(!f.knopf_start->isEnabled() && f.knopf_bericht->isEnabled());
-        const QStringList a_zeile = zeile(f.dateiliste->topLevelItem(1));
+        QCOMPARE(spalte(dateien), (QStringList{"einzeln.mkv", "a_stellen.mkv", "b_sauber.mkv"}));
+        QVERIFY(f.beschaeftigt());
+        QCOMPARE(a.knopf("knopf_start")->text(), QString("Abbrechen"));
+        QVERIFY(ruhig(a));
+        QCOMPARE(a.status(), QString("3 Dateien geprüft · 1 mit Freeze Frames"));
+        QCOMPARE(a.knopf("knopf_start")->text(), QString("Analysieren"));
+        QVERIFY(!a.knopf("knopf_start")->isEnabled() && a.knopf("knopf_bericht")->isEnabled());
+        const QStringList a_zeile = zeile(dateien, 1);
         QCOMPARE(a_zeile.mid(0, 2), (QStringList{"a_stellen.mkv", "00:00:04:00"}));
         QCOMPARE(a_zeile[3], QString("2 Stellen, 2 wiederholte Frames"));
-        QCOMPARE(f.dateiliste->topLevelItem(1)->foreground(3).color(), QColor("#d93b30"));
-        QCOMPARE(f.dateiliste->topLevelItem(2)->foreground(3).color(), QColor("#1f8a4c"));
+        QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"ok", "freeze", "ok"}));
+        QCOMPARE(farbe(dateien, 1, 3), QColor("#d93b30"));
+        QCOMPARE(farbe(dateien, 2, 3), QColor("#1f8a4c"));
 
         // The same file under another way of writing its path adds nothing.
         f.fuege_hinzu({(ort / "Dreh" / "." / "a_stellen.mkv").string()});
-        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
-        QCOMPARE(f.dateiliste->topLevelItemCount(), 3);
+        QCOMPARE(a.status(), QString("Keine neuen Videodateien gefunden."));
+        QCOMPARE(dateien->rowCount(), 3);
 
         // Details of the file with spots: the first spot is selected and its preview arrives.
-        f.dateiliste->clearSelection();
-        f.dateiliste->topLevelItem(1)->setSelected(true);
-        QCOMPARE(f.titel->text(), QString("a_stellen.mkv  –  2 Stellen, 2 wiederholte Frames"));
-        QVERIFY2(f.hinweise->text().startsWith("Kein Timecode in der Datei – gezählt ab "
-                                               "00:00:00:00"),
-                 qPrintable(f.hinweise->text()));
-        QCOMPARE(f.fundliste->topLevelItemCount(), 2);
-        QCOMPARE(zeile(f.fundliste->topLevelItem(0)).mid(0, 5),
-                 (QStringList{"1", zeile(f.fundliste->topLevelItem(0))[1], "00:00:01:14",
-                              "00:00:01:15", "2"}));
-        QVERIFY(zeile(f.fundliste->topLevelItem(0))[6].endsWith(" ="));
-        QCOMPARE(f.fundliste->topLevelItem(1)->text(2), QString("00:00:02:19"));
-        QVERIFY(f.fundliste->topLevelItem(0)->isSelected());
-        QCOMPARE(f.vorschau_text->text(), QString("Stelle 1: Frame 39 bis 40\nbit-identisch"));
-        QVERIFY2(f.ursache_text->text().startsWith("Ursache (vermutlich): "),
-                 qPrintable(f.ursache_text->text()));
-        QVERIFY(f.knopf_beheben->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(f.bilder.count("vorschau") == 1, 20000);
-        QVERIFY(f.vorschau->text().isEmpty());
-        QCOMPARE(f.vorschau->pixmap().cacheKey(), f.bilder.at("vorschau").cacheKey());
+        waehle(a.dateiliste(), {1});
+        QCOMPARE(ganz(a.etikett("titel")),
+                 QString("a_stellen.mkv  –  2 Stellen, 2 wiederholte Frames"));
+        const QString hinweise = a.etikett("hinweise")->text();
+        QVERIFY2(hinweise.startsWith("Kein Timecode in der Datei – gezählt ab 00:00:00:00",
+                                     Qt::CaseInsensitive),
+                 qPrintable(hinweise));
+        QCOMPARE(funde->rowCount(), 2);
+        QCOMPARE(zeile(funde, 0).mid(0, 5),
+                 (QStringList{"1", text(funde, 0, 1), "00:00:01:14", "00:00:01:15", "2"}));
+        QVERIFY(text(funde, 0, 6).endsWith(" ="));
+        QCOMPARE(text(funde, 1, 2), QString("00:00:02:19"));
+        QCOMPARE(gewaehlte_reihen(a.fundliste()), QList<int>{0});
+        QCOMPARE(a.etikett("vorschau_text")->text(),
+                 QString("Stelle 1: Frame 39 bis 40\nbit-identisch"));
+        QVERIFY2(ganz(a.etikett("ursache_text")).startsWith("Ursache (vermutlich): "),
+                 qPrintable(ganz(a.etikett("ursache_text"))));
+        QVERIFY(a.knopf("knopf_beheben")->isEnabled());
+        // The picture replaces the empty placeholder, which is transparent throughout.
+        QLabel* vorschau = a.etikett("vorschau");
+        const auto zeigt_bild = [vorschau] {
+            const QImage bild = vorschau->pixmap().toImage();
+            return vorschau->text().isEmpty() && !bild.isNull() &&
+                   bild.pixelColor(bild.rect().center()).alpha() == 255;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(zeigt_bild(), 20000);
 
         // Stills shown: the held picture joins the list in grey, numbered by its start.
-        f.standbilder->setChecked(true);
-        QCOMPARE(f.fundliste->topLevelItemCount(), 3);
-        QCOMPARE(f.fundliste->topLevelItem(2)->foreground(1).color(), QColor("#8a94a3"));
-        QCOMPARE(f.fundliste->topLevelItem(2)->text(2), QString("00:00:03:05"));
-        f.standbilder->setChecked(false);
+        a.standbilder()->setChecked(true);
+        QCOMPARE(funde->rowCount(), 3);
+        QCOMPARE(farbe(funde, 2, 1), QColor("#626c7c"));
+        QCOMPARE(text(funde, 2, 2), QString("00:00:03:05"));
+        QCOMPARE(spalte(funde, 0, ROLLE_STANDBILD), (QStringList{"false", "false", "true"}));
+        a.standbilder()->setChecked(false);
 
         // The chart: the read-out under the pointer, and a click selects the nearest spot.
-        QTest::mouseMove(f.diagramm, punkt_bei(f, 0, 100));
-        QCOMPARE(f.frame_info->text(), QString("Frame 0 · 00:00:00:00 · Änderung –"));
-        QTest::mouseMove(f.diagramm, punkt_bei(f, 70, 100));
-        QVERIFY(f.frame_info->text().startsWith("Frame 70 · 00:00:02:20 · Änderung "));
-        QTest::mouseClick(f.diagramm, Qt::LeftButton, {}, punkt_bei(f, 62, 100));
-        QVERIFY(f.fundliste->topLevelItem(1)->isSelected());
-        QCOMPARE(f.vorschau_text->text().section('\n', 0, 0), QString("Stelle 2: Frame 69 bis 70"));
-        QTest::mouseClick(f.diagramm, Qt::LeftButton, {}, punkt_bei(f, 54, 100)); // equal: first
-        QVERIFY(f.fundliste->topLevelItem(0)->isSelected());
-        const QImage bild = f.diagramm->grab().toImage();
-        QCOMPARE(bild.pixelColor(punkt_bei(f, 39.5, 100).x(), DiagrammMasse{}.oben + 1),
-                 QColor("#f5cdc9"));
+        QWidget* diagramm = a.diagramm();
+        QLabel* frame_info = a.etikett("frame_info");
+        QTest::mouseMove(diagramm, punkt_bei(a, 0, 100));
+        QCOMPARE(frame_info->text(), QString("Frame 0 · 00:00:00:00 · Bildänderung –"));
+        QTest::mouseMove(diagramm, punkt_bei(a, 70, 100));
+        QVERIFY2(frame_info->text().startsWith("Frame 70 · 00:00:02:20 · Bildänderung "),
+                 qPrintable(frame_info->text()));
+        QTest::mouseClick(diagramm, Qt::LeftButton, {}, punkt_bei(a, 62, 100));
+        QCOMPARE(gewaehlte_reihen(a.fundliste()), QList<int>{1});
+        QCOMPARE(a.etikett("vorschau_text")->text().section('\n', 0, 0),
+                 QString("Stelle 2: Frame 69 bis 70"));
+        QTest::mouseClick(diagramm, Qt::LeftButton, {}, punkt_bei(a, 54, 100)); // equal: first
+        QCOMPARE(gewaehlte_reihen(a.fundliste()), QList<int>{0});
+        // The spot's band, and the hidden still's band too, so that its dip is explained.
+        const QImage bild = diagramm->grab().toImage();
+        const std::map<std::string, QColor> farben = diagrammfarben(false);
+        QVERIFY(spalte_hat(bild, punkt_bei(a, 39.5, 100).x(), farben.at("freeze")));
+        QVERIFY(spalte_hat(bild, punkt_bei(a, 87, 100).x(), farben.at("standbild")));
+        QVERIFY(!spalte_hat(bild, punkt_bei(a, 20, 100).x(), farben.at("standbild")));
 
         // Two files selected: no details, and the chart's empty text.
-        f.dateiliste->topLevelItem(2)->setSelected(true);
-        QVERIFY(f.titel->text().isEmpty() && f.hinweise->text().isEmpty());
-        QCOMPARE(f.fundliste->topLevelItemCount(), 0);
-        QVERIFY(!f.knopf_beheben->isEnabled());
+        waehle(a.dateiliste(), {1, 2});
+        QVERIFY(ganz(a.etikett("titel")).isEmpty() && a.etikett("hinweise")->text().isEmpty());
+        QCOMPARE(funde->rowCount(), 0);
+        QVERIFY(!a.knopf("knopf_beheben")->isEnabled());
 
         // A clean file says so in the preview area.
-        f.dateiliste->clearSelection();
-        f.dateiliste->topLevelItem(2)->setSelected(true);
-        QCOMPARE(f.vorschau->text(), QString("Keine Freeze Frames gefunden."));
+        waehle(a.dateiliste(), {2});
+        QCOMPARE(vorschau->text(), QString("Keine Freeze Frames gefunden."));
+    }
+
+    // The running row can go: its analysis stops and the next file follows; the progress counts
+    // it as done.
+    void laufende_zeile_kann_entfernt_werden() {
+        QTemporaryDir videos;
+        const fs::path kurz = fs::path(videos.path().toStdString()) / "kurz.mkv";
+        kamerafahrt(kurz, 200, {});
+        const fs::path lang = langer_clip();
+        Aufbau a;
+        QAbstractItemModel* dateien = a.dateien();
+        a.fenster->fuege_hinzu({lang.string(), kurz.string()});
+        QTRY_VERIFY_WITH_TIMEOUT(text(dateien, 0, 3).endsWith("%"), 30000);
+        QCOMPARE(text(dateien, 0, 0, ROLLE_STATUS), QString("laeuft"));
+        QCOMPARE(a.etikett("fortschritt_text")->text(), QString("1 von 2"));
+        std::vector<int> werte;
+        QObject::connect(a.t<QProgressBar>("fortschritt"), &QProgressBar::valueChanged,
+                         [&werte](int wert) { werte.push_back(wert); });
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), QList<int>{0});
+        QTest::keyClick(a.dateiliste(), Qt::Key_Delete);
+        QCOMPARE(spalte(dateien), QStringList{"kurz.mkv"});
+        QVERIFY(ruhig(a));
+        QCOMPARE(text(dateien, 0, 0, ROLLE_STATUS), QString("ok"));
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
+        // The long file stopped near where it was (it reports ten times a second): its share,
+        // the first half of the bar, went nowhere near its end; the short file ran in the
+        // second half.
+        QVERIFY(!werte.empty());
+        const auto lang_weiter =
+            std::count_if(werte.begin(), werte.end(), [](int w) { return w > 250 && w < 500; });
+        const auto kurz_gezeigt =
+            std::count_if(werte.begin(), werte.end(), [](int w) { return w >= 500 && w < 1000; });
+        QCOMPARE(lang_weiter, 0);
+        QVERIFY(kurz_gezeigt > 0);
+        QCOMPARE(werte.back(), 0);
     }
 
     void abbruch_beim_dritten_von_fuenf() {
@@ -646,51 +936,66 @@ private slots:
         std::vector<std::string> pfade;
         for (const char* name : {"1.mkv", "2.mkv", "3.mkv", "4.mkv", "5.mkv"}) {
             if (std::string(name) == "3.mkv")
-                testhilfe::schreibe_clip((ort / name).string(), {}, 20000,
-                                         testhilfe::male_bewegung);
+                fs::create_symlink(langer_clip(), ort / name);
             else
                 kamerafahrt(ort / name, 30, {});
             pfade.push_back((ort / name).string());
         }
         Aufbau a;
-        Fenster& f = *a.fenster;
-        f.fuege_hinzu(pfade);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            f.dateiliste->topLevelItem(2)->text(3).startsWith("wird analysiert …"), 30000);
-        QVERIFY(f.dateiliste->topLevelItem(2)->foreground(3).color() == QColor("#2f6fc9"));
-        f.knopf_start->click();
-        QCOMPARE(f.status->text(), QString("Wird abgebrochen …"));
-        QCOMPARE(f.dateiliste->topLevelItem(3)->text(3), QString("nicht analysiert"));
-        QCOMPARE(f.dateiliste->topLevelItem(4)->text(3), QString("nicht analysiert"));
-        QVERIFY(ruhig(f, 10000));
-        QCOMPARE(f.dateiliste->topLevelItem(2)->text(3), QString("abgebrochen"));
-        QCOMPARE(f.status->text(),
-                 QString("Abgebrochen. 2 Dateien analysiert · 0 mit Freeze Frames"));
-        QCOMPARE(f.fortschritt->value(), 0);
-        QCOMPARE(f.ergebnisse.size(), std::size_t{2});
+        a.wurzel->show(); // for the context menu
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        QAbstractItemModel* dateien = a.dateien();
+        QPushButton* start = a.knopf("knopf_start");
+        QProgressBar* fortschritt = a.t<QProgressBar>("fortschritt");
+        a.fenster->fuege_hinzu(pfade);
+        // The running row shows its share, the bar the share of the whole run.
+        const QRegularExpression prozent("^wird analysiert … \\d+%$");
+        QTRY_VERIFY_WITH_TIMEOUT(prozent.match(text(dateien, 2, 3)).hasMatch(), 30000);
+        QCOMPARE(farbe(dateien, 2, 3), QColor("#2f6fc9"));
+        QCOMPARE(a.etikett("fortschritt_text")->text(), QString("3 von 5"));
+        QVERIFY2(fortschritt->value() >= 400 && fortschritt->value() < 600,
+                 qPrintable(QString::number(fortschritt->value())));
+        start->click();
+        QCOMPARE(a.status(), QString("Wird abgebrochen …"));
+        QCOMPARE(text(dateien, 3, 3), QString("nicht analysiert"));
+        QCOMPARE(text(dateien, 4, 3), QString("nicht analysiert"));
+        QVERIFY(ruhig(a, 10000));
+        QCOMPARE(text(dateien, 2, 3), QString("abgebrochen"));
+        QCOMPARE(a.status(), QString("Abgebrochen. 2 Dateien geprüft · 0 mit Freeze Frames"));
+        QCOMPARE(fortschritt->value(), 0);
+        QVERIFY(a.etikett("fortschritt_text")->text().isEmpty());
+        QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"ok", "ok", "", "", ""}));
 
         // "Analysieren" queues exactly the rows without a result; the short ones finish.
-        QVERIFY(f.knopf_start->isEnabled());
-        const auto erstes =
-            f.ergebnisse.at(f.dateiliste->topLevelItem(0)->data(0, Qt::UserRole).toLongLong());
-        f.knopf_start->click();
-        QCOMPARE(f.dateiliste->topLevelItem(2)->text(3), QString("wartet …"));
-        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), zeile(f.dateiliste->topLevelItem(0))[3]);
-        QVERIFY(ruhig(f));
-        QCOMPARE(f.ergebnisse.size(), std::size_t{5});
-        QCOMPARE(f.ergebnisse.begin()->second, erstes); // not analysed again
-        QVERIFY(!f.knopf_start->isEnabled());
+        QVERIFY(start->isEnabled());
+        const std::shared_ptr<QStringList> gestartet = gestartete(a);
+        const QString erstes = text(dateien, 0, 3);
+        start->click();
+        QCOMPARE(text(dateien, 2, 3), QString("wartet …"));
+        QCOMPARE(text(dateien, 0, 3), erstes);
+        QVERIFY(ruhig(a));
+        QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"ok", "ok", "ok", "ok", "ok"}));
+        gestartet->removeDuplicates();
+        QCOMPARE(*gestartet, (QStringList{"3.mkv", "4.mkv", "5.mkv"})); // not analysed again
+        QVERIFY(!start->isEnabled());
 
-        // Quitting while the long file runs again: the analysis has stopped when it returns.
-        f.dateiliste->clearSelection();
-        f.dateiliste->topLevelItem(2)->setSelected(true);
-        f._erneut();
-        QCOMPARE(f.titel->text(), QString("3.mkv"));
-        QCOMPARE(f.hinweise->text(), QString("Noch nicht analysiert."));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            f.dateiliste->topLevelItem(2)->text(3).startsWith("wird analysiert …"), 30000);
-        f.beenden();
-        QVERIFY(f._geteilt->warte_auf_arbeit(std::chrono::milliseconds(0)));
+        // Analysed again from the context menu, and quitting while it runs: the analysis has
+        // stopped when the window is gone, well within the longest wait.
+        QVERIFY(kontextmenue(a, 2, [](QMenu* menue) {
+            for (QAction* eintrag : menue->actions())
+                if (eintrag->text() == "E&rneut analysieren") eintrag->trigger();
+        }));
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), QList<int>{2});
+        QCOMPARE(ganz(a.etikett("titel")), QString("3.mkv"));
+        QCOMPARE(a.etikett("hinweise")->text(), QString("Noch nicht analysiert."));
+        QTRY_VERIFY_WITH_TIMEOUT(text(dateien, 2, 3).startsWith("wird analysiert …"), 30000);
+        QElapsedTimer uhr;
+        uhr.start();
+        a.wurzel->close();
+        QVERIFY2(uhr.elapsed() < 2500, qPrintable(QString::number(uhr.elapsed())));
+        QVERIFY(_lies_einstellungen().text("fenster").has_value());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a.wurzel.isNull());
     }
 
     void geaenderte_datei_wird_neu_analysiert() {
@@ -700,106 +1005,162 @@ private slots:
         Aufbau a;
         Fenster& f = *a.fenster;
         f.fuege_hinzu({datei.string()});
-        QVERIFY(ruhig(f));
-        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:01:05"));
+        QVERIFY(ruhig(a));
+        QCOMPARE(text(a.dateien(), 0, 1), QString("00:00:01:05"));
         f.fuege_hinzu({datei.string()});
-        QCOMPARE(f.status->text(), QString("Keine neuen Videodateien gefunden."));
-        QVERIFY(!f.arbeiter);
+        QCOMPARE(a.status(), QString("Keine neuen Videodateien gefunden."));
+        QVERIFY(!f.beschaeftigt());
 
         kamerafahrt(datei, 50, {}); // written anew: another size
         f.fuege_hinzu({datei.string()});
-        QVERIFY(f.arbeiter.has_value());
-        QCOMPARE(f.dateiliste->topLevelItem(0)->text(3), QString("wartet …"));
-        QCOMPARE(f.hinweise->text(), QString("Noch nicht analysiert."));
-        QVERIFY(ruhig(f));
-        QCOMPARE(f.dateiliste->topLevelItemCount(), 1);
-        QCOMPARE(f.dateiliste->topLevelItem(0)->text(1), QString("00:00:02:00"));
-        QCOMPARE(f.status->text(), QString("1 Datei analysiert · 0 mit Freeze Frames"));
+        QVERIFY(f.beschaeftigt());
+        QCOMPARE(text(a.dateien(), 0, 3), QString("wartet …"));
+        QCOMPARE(a.etikett("hinweise")->text(), QString("Noch nicht analysiert."));
+        QVERIFY(ruhig(a));
+        QCOMPARE(a.dateien()->rowCount(), 1);
+        QCOMPARE(text(a.dateien(), 0, 1), QString("00:00:02:00"));
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
     }
 
     void empfindlichkeit_wertet_neu_aus_ohne_zu_dekodieren() {
         QTemporaryDir videos;
         const fs::path ort = videos.path().toStdString();
-        kamerafahrt(ort / "a.mkv", 100, {40, 70});
+        kamerafahrt(ort / "a.mkv", 100, {40, 70}, 80, 15);
         kamerafahrt(ort / "b.mkv", 40, {});
         Aufbau a;
-        Fenster& f = *a.fenster;
-        f.fuege_hinzu({ort.string()});
-        QVERIFY(ruhig(f));
-        std::map<ZeilenId, rwt::analyse::StandPtr> vorher;
-        for (const auto& [z, e] : f.ergebnisse)
-            vorher[z] = e->stand();
+        a.wurzel->show(); // for the context menu
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        QAbstractItemModel* dateien = a.dateien();
+        a.fenster->fuege_hinzu({ort.string()});
+        QVERIFY(ruhig(a));
         // Gone from disk: a new evaluation must not need the files.
         fs::remove_all(ort);
-        f.stufe->setCurrentIndex(2);
-        QCOMPARE(f.ergebnisse.size(), std::size_t{2});
-        for (const auto& [z, e] : f.ergebnisse) {
-            const rwt::analyse::StandPtr jetzt = e->stand();
-            QVERIFY(jetzt != vorher.at(z));
-            QVERIFY(jetzt->messung() == vorher.at(z)->messung());
-            QVERIFY(jetzt->fehler().empty());
-        }
-        QCOMPARE(f.status->text(), QString("2 Dateien analysiert · 1 mit Freeze Frames"));
-        QCOMPARE(f.fundliste->topLevelItemCount(), 2); // the selected first file, rebuilt
-        QCOMPARE(f.vorschau_text->text().section('\n', 0, 0), QString("Stelle 1: Frame 39 bis 40"));
-
-        // Progress shares: none known, beyond the estimate, and an exact half to the even one.
-        const ZeilenId erste = f.dateiliste->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
-        const struct {
-            std::int64_t position, gesamt;
-            int balken;
-            const char* text;
-        } anteile[] = {{5, 0, 0, "0%"}, {12, 10, 1000, "100%"}, {1, 8, 125, "12%"}};
-        for (const auto& fall : anteile) {
-            f._meldung(meldung::Fortschritt{erste, fall.position, fall.gesamt});
-            QCOMPARE(f.fortschritt->value(), fall.balken);
-            QCOMPARE(f.dateiliste->topLevelItem(0)->text(3),
-                     QString("wird analysiert … ") + fall.text);
-        }
+        const std::shared_ptr<QStringList> gestartet = gestartete(a);
+        QSignalSpy geaendert(dateien, &QAbstractItemModel::dataChanged);
+        a.stufe()->setCurrentIndex(2);
+        QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"freeze", "ok"}));
+        QCOMPARE(a.status(), QString("2 Dateien geprüft · 1 mit Freeze Frames"));
+        QCOMPARE(a.funde()->rowCount(), 2); // the selected first file, rebuilt
+        QCOMPARE(a.etikett("vorschau_text")->text().section('\n', 0, 0),
+                 QString("Stelle 1: Frame 39 bis 40"));
+        // The still the list hid joins it from the stored series.
+        QVERIFY(a.etikett("hinweise")->text().contains("1 Standbild"));
+        a.standbilder()->setChecked(true);
+        QCOMPARE(a.funde()->rowCount(), 3);
+        QVERIFY(!a.etikett("hinweise")->text().contains("1 Standbild"));
+        QVERIFY(geaendert.size() >= 2);
+        QVERIFY(gestartet->isEmpty());
 
         // The context menu selects the row under the pointer alone and offers its commands.
-        f.dateiliste->clearSelection();
-        f.dateiliste->topLevelItem(1)->setSelected(true);
+        waehle(a.dateiliste(), {1});
         QStringList angeboten;
-        auto* zeitgeber = new QTimer;
-        zeitgeber->setInterval(20);
-        QObject::connect(zeitgeber, &QTimer::timeout, [&angeboten, zeitgeber] {
-            auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menue) return;
-            zeitgeber->stop();
-            zeitgeber->deleteLater();
-            angeboten = eintraege(menue);
-            menue->close();
-        });
-        zeitgeber->start();
-        f._kontextmenue(f.dateiliste->visualItemRect(f.dateiliste->topLevelItem(0)).center());
-        QCOMPARE(angeboten, (QStringList{"Im Explorer zeigen", "Erneut analysieren", "-",
-                                         "Aus der Liste entfernen"}));
-        QCOMPARE(f.dateiliste->selectedItems().size(), 1);
-        QVERIFY(f.dateiliste->topLevelItem(0)->isSelected());
-        f._kontextmenue(QPoint(5, f.dateiliste->viewport()->height() - 3)); // no row: nothing
+        QVERIFY(kontextmenue(a, 0, [&angeboten](QMenu* menue) { angeboten = eintraege(menue); }));
+        const QString zeigen = MAC       ? "Im &Finder zeigen"
+                               : WINDOWS ? "Im &Explorer zeigen"
+                                         : "Im &Dateimanager zeigen";
+        QCOMPARE(angeboten,
+                 (QStringList{zeigen, "E&rneut analysieren", "-", "Aus der Liste &entfernen"}));
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), QList<int>{0});
+        // Below the rows: no menu.
+        const QPoint leer =
+            a.dateiliste()->visualRect(dateien->index(1, 0)).bottomLeft() + QPoint(5, 10);
+        QVERIFY(a.dateiliste()->viewport()->rect().contains(leer));
+        QVERIFY(!kontextmenue(a, leer, [](QMenu*) {}));
 
         // Removing and clearing.
-        f.dateiliste->topLevelItem(0)->setSelected(true);
-        QTest::keyClick(f.dateiliste, Qt::Key_Delete);
-        QCOMPARE(namen(f.dateiliste), QStringList{"b.mkv"});
-        QCOMPARE(f.pfade.size(), std::size_t{1});
-        QCOMPARE(f.ergebnisse.size(), std::size_t{1});
-        f.knopf_leeren->click();
-        QCOMPARE(f.dateiliste->topLevelItemCount(), 0);
-        QVERIFY(f.leer_hinweis->isVisibleTo(a.wurzel));
-        QVERIFY(!f.knopf_leeren->isEnabled() && !f.knopf_bericht->isEnabled());
+        QTest::keyClick(a.dateiliste(), Qt::Key_Delete);
+        QCOMPARE(spalte(dateien), QStringList{"b.mkv"});
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
+        a.knopf("knopf_leeren")->click();
+        QCOMPARE(dateien->rowCount(), 0);
+        QCOMPARE(a.status(), QString("Bereit."));
+        QVERIFY(a.etikett("leer_hinweis")->isVisibleTo(a.wurzel));
+        QVERIFY(!a.knopf("knopf_leeren")->isEnabled() && !a.knopf("knopf_bericht")->isEnabled());
+    }
+
+    // A file gone before its preview was asked for: the preview says so instead of loading.
+    void vorschau_einer_verschwundenen_datei() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        kamerafahrt(ort / "a.mkv", 60, {30});
+        kamerafahrt(ort / "b.mkv", 60, {30});
+        Aufbau a;
+        a.fenster->fuege_hinzu({ort.string()});
+        QVERIFY(ruhig(a));
+        fs::remove(ort / "b.mkv");
+        waehle(a.dateiliste(), {1});
+        QCOMPARE(a.funde()->rowCount(), 1);
+        QLabel* vorschau = a.etikett("vorschau");
+        QTRY_VERIFY2_WITH_TIMEOUT(vorschau->text().startsWith("Vorschau nicht verfügbar – "),
+                                  qPrintable(vorschau->text()), 20000);
+        // Selected again, it keeps saying so.
+        waehle(a.dateiliste(), {0});
+        waehle(a.dateiliste(), {1});
+        QTRY_VERIFY_WITH_TIMEOUT(vorschau->text().startsWith("Vorschau nicht verfügbar – "), 5000);
+    }
+
+    // Texts cut short keep their whole text as tooltip; texts that fit need none.
+    void gekuerzte_texte_haben_ihren_ganzen_text_als_tooltip() {
+        QTemporaryDir videos;
+        const fs::path ort = videos.path().toStdString();
+        const std::string name = "Drehtag_" + std::string(120, 'x') + "_Fassung_7.mp4";
+        schreibe(ort / name, "x");
+        Aufbau a;
+        a.wurzel->resize(BREITE_MIN, HOEHE_MIN);
+        a.wurzel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        a.fenster->fuege_hinzu({(ort / name).string()});
+        QVERIFY(ruhig(a));
+        const std::string fehlt = (ort / (std::string(200, 'y') + ".mp4")).string();
+        a.fenster->fuege_hinzu({fehlt});
+        for (const char* etikett : {"titel", "status"}) {
+            QLabel* l = a.etikett(etikett);
+            QVERIFY2(l->text() != ganz(l) && l->text().contains("…"), qPrintable(l->text()));
+            QCOMPARE(l->toolTip(), ganz(l));
+        }
+        QVERIFY(ganz(a.etikett("titel")).startsWith(QString::fromStdString(name)));
+        QCOMPARE(a.status(), QString::fromStdString("Nicht gefunden: " + fehlt));
+        a.fenster->fuege_hinzu({(ort / name).string()});
+        QLabel* status = a.etikett("status");
+        QCOMPARE(status->text(), QString("Keine neuen Videodateien gefunden."));
+        QVERIFY(status->toolTip().isEmpty());
+        QCOMPARE(text(a.dateien(), 0, 0, Qt::ToolTipRole),
+                 QString::fromStdString((ort / name).string()));
+    }
+
+    // At the smallest size the spot kind stays readable; the timecodes give way first.
+    void fundliste_bei_kleinster_groesse() {
+        MitStellen m;
+        m.a.wurzel->resize(BREITE_MIN, HOEHE_MIN);
+        m.a.wurzel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.a.wurzel));
+        QVERIFY(ruhig(m.a));
+        QTreeView* liste = m.a.fundliste();
+        QCOMPARE(liste->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        int summe = 0;
+        for (int s = 0; s < liste->model()->columnCount(); ++s)
+            summe += liste->columnWidth(s);
+        QVERIFY(summe <= liste->viewport()->width());
+        QVERIFY2(liste->columnWidth(Fundmodell::START) < 105,
+                 qPrintable(QString::number(liste->columnWidth(Fundmodell::START))));
+        for (int r = 0; r < 3; ++r)
+            for (int s : {int(Fundmodell::ART), int(Fundmodell::START), int(Fundmodell::ENDE)})
+                QVERIFY2(passt(liste, r, s), qPrintable(text(liste->model(), r, s)));
     }
 
     void berichte_ueber_den_dialog() {
         MitStellen m;
-        Fenster& f = m.f;
+        Aufbau& a = m.a;
         // Nothing analysed yet: no dialog (a modal one would not return before it is closed).
-        QVERIFY(f.ergebnisse.empty());
-        f.bericht_speichern();
-        QVERIFY(ruhig(f));
-        QCOMPARE(f.ergebnisse.size(), std::size_t{1});
+        QVERIFY(!a.knopf("knopf_bericht")->isEnabled());
+        a.aktion("menue_datei", "Bericht &speichern …")->trigger();
+        QVERIFY(ruhig(a));
+        QVERIFY(a.knopf("knopf_bericht")->isEnabled());
         const QString ort = QString::fromStdString(m.ort.string());
+        // No report folder yet: the Desktop folder, or home where there is none.
+        const QString desktop = QDir::homePath() + "/Desktop";
+        const QString anfang = QDir(desktop).exists() ? desktop : QDir::homePath();
 
         // The button opens the dialog: its title, types and suggested name; cancelling writes
         // nothing and keeps the report folder.
@@ -809,36 +1170,36 @@ private slots:
             auto* dialog = static_cast<QFileDialog*>(w);
             QCOMPARE(dialog->windowTitle(), QString("Bericht speichern"));
             typen = dialog->nameFilters();
-            // No report folder yet: the Desktop folder, or home where there is none.
-            const QString desktop = QDir::homePath() + "/Desktop";
-            QCOMPARE(dialog->directory().absolutePath(),
-                     QDir(desktop).exists() ? desktop : QDir::homePath());
+            QCOMPARE(dialog->directory().absolutePath(), anfang);
             vorschlag = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
         });
-        f.knopf_bericht->click();
+        a.knopf("knopf_bericht")->click();
         QCOMPARE(typen, (QStringList{"HTML-Bericht mit Vorschaubildern (*.html)",
                                      "CSV-Tabelle für Excel (*.csv)", "JSON (*.json)"}));
         QVERIFY2(QRegularExpression("^FreezeFrames_\\d{4}-\\d\\d-\\d\\d_\\d{4}\\.html$")
                      .match(vorschlag)
                      .hasMatch(),
                  qPrintable(vorschlag));
-        QVERIFY(!f.gespeichert.text("bericht_ordner"));
 
-        // Without an extension the chosen type's one is appended; CSV and JSON at once.
+        // Without an extension the chosen type's one is appended; CSV and JSON at once. The
+        // folder saved to is offered next time.
         const struct {
             const char* name;
             int typ;
             const char* datei;
         } sofort[] = {{"bericht", 1, "bericht.csv"}, {"daten", 2, "daten.json"}};
+        QString erwarteter_ordner = anfang;
         for (const auto& fall : sofort) {
-            speichern_als(ort + "/" + fall.name, fall.typ);
-            f.bericht_speichern();
-            QCOMPARE(f.status->text(), QString("Bericht gespeichert: ") + fall.datei);
+            speichern_als(ort + "/" + fall.name, fall.typ, [&](QFileDialog* dialog) {
+                QCOMPARE(dialog->directory().absolutePath(), erwarteter_ordner);
+            });
+            a.knopf("knopf_bericht")->click();
+            QCOMPARE(a.status(), QString("Bericht gespeichert: ") + fall.datei);
             QVERIFY(fs::exists(m.ort / fall.datei));
+            erwarteter_ordner = ort;
         }
         QVERIFY(lies(m.ort / "bericht.csv").starts_with("\xEF\xBB\xBF"));
         QVERIFY(!nlohmann::json::parse(lies(m.ort / "daten.json"), nullptr, false).is_discarded());
-        QCOMPARE(f.gespeichert.text("bericht_ordner"), std::optional(m.ort.string()));
         QVERIFY(m.geoeffnet.empty());
 
         // Markers go through the same dialog, with their own types: EDL by the keyboard, and a
@@ -848,10 +1209,10 @@ private slots:
             markertypen = dialog->nameFilters();
             QCOMPARE(dialog->directory().absolutePath(), ort);
         });
-        f.marker_exportieren();
+        a.aktion("menue_datei", "&Marker exportieren …")->trigger();
         QCOMPARE(markertypen.size(), 4);
         QCOMPARE(markertypen[2], QString("EDL mit Markern für DaVinci Resolve (*.edl)"));
-        QCOMPARE(f.status->text(), QString("Marker gespeichert: marken.edl"));
+        QCOMPARE(a.status(), QString("Marker gespeichert: marken.edl"));
         QVERIFY(lies(m.ort / "marken.edl").starts_with("TITLE:"));
 
         // HTML after the pictures are loaded; ".HTML" is kept and opened, ".htm" is not opened,
@@ -868,10 +1229,11 @@ private slots:
             speichern_als(ort + "/" + fall.name, 0, [&](QFileDialog* dialog) {
                 QCOMPARE(dialog->directory().absolutePath(), ort); // the report folder now
             });
-            f.bericht_speichern();
-            QCOMPARE(f.status->text(), QString("Vorschaubilder für den Bericht werden geladen …"));
-            QTRY_COMPARE_WITH_TIMEOUT(f.status->text(),
-                                      QString("Bericht gespeichert: ") + fall.datei, 20000);
+            a.knopf("knopf_bericht")->click();
+            QCOMPARE(a.status(),
+                     QString("Vorschaubilder für den Bericht werden geladen … (Esc bricht ab)"));
+            QTRY_COMPARE_WITH_TIMEOUT(a.status(), QString("Bericht gespeichert: ") + fall.datei,
+                                      20000);
             const std::string html = lies(m.ort / fall.datei);
             QVERIFY(html.starts_with("<!DOCTYPE html>"));
             QVERIFY(html.find("data:image/png;base64,") != std::string::npos);
@@ -880,45 +1242,54 @@ private slots:
         }
     }
 
+    // A report that cannot be written says why, and the status row shows the summary again.
     void bericht_der_nicht_geschrieben_werden_kann() {
-        Aufbau a;
-        a.fenster->_status("vorher");
-        QString titel, text;
-        bei_dialog([&](QWidget* dialog) {
-            titel = dialog->windowTitle();
-            text = static_cast<QMessageBox*>(dialog)->text();
+        MitStellen m;
+        QVERIFY(ruhig(m.a));
+        const std::string pfad = (m.ort / "fehlt" / "x.csv").string();
+        QString titel, meldung;
+        speichern_als(QString::fromStdString(pfad), 1, [&](QFileDialog*) {
+            bei_dialog([&](QWidget* dialog) {
+                titel = dialog->windowTitle();
+                meldung = static_cast<QMessageBox*>(dialog)->text();
+            });
         });
-        const std::string pfad = (daten / "fehlt" / "x.csv").string();
-        a.fenster->_bericht_schreiben(pfad, {}, {});
+        m.a.knopf("knopf_bericht")->click();
         QCOMPARE(titel, QString("Ruckelwacht"));
-        QCOMPARE(text, QString::fromStdString("Der Bericht konnte nicht gespeichert werden:\n"
-                                              "No such file or directory: " +
-                                              pfad));
-        QVERIFY(a.fenster->status->text().isEmpty());
+        QCOMPARE(meldung, QString::fromStdString("Der Bericht konnte nicht gespeichert werden:\n"
+                                                 "No such file or directory: " +
+                                                 pfad));
+        QCOMPARE(m.a.status(), QString("1 Datei geprüft · 1 mit Freeze Frames"));
     }
 
     void beenden_waehrend_die_bilder_laden_schreibt_keinen_bericht() {
         MitStellen m;
-        QVERIFY(ruhig(m.f));
+        QVERIFY(ruhig(m.a));
         speichern_als(QString::fromStdString((m.ort / "nie.html").string()), 0);
-        m.f.bericht_speichern();
-        m.f.beenden();
+        m.a.knopf("knopf_bericht")->click();
+        m.a.wurzel->close();
         // The report thread ends and hands its report over; nobody writes it any more.
-        QTRY_VERIFY_WITH_TIMEOUT(!m.f.meldungen.leer(), 20000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(m.f.beschaeftigt(), 20000);
+        QTest::qWait(300);
         QVERIFY(!fs::exists(m.ort / "nie.html"));
-        QVERIFY(!m.f.meldungen.leer());
+        QVERIFY(m.f.beschaeftigt());
     }
 
     void behebungsfenster_fuer_stelle_und_standbild() {
         MitStellen m;
-        Fenster& f = m.f;
-        m.a.wurzel->show(); // for the double click
-        QVERIFY(QTest::qWaitForWindowExposed(m.a.wurzel));
-        QVERIFY(ruhig(f));
-        f.dateiliste->topLevelItem(0)->setSelected(true);
-        QCOMPARE(f.fundliste->topLevelItemCount(), 3);
-        const rwt::analyse::StandPtr e = f.ergebnisse.begin()->second->stand();
+        Aufbau& a = m.a;
+        a.wurzel->show(); // for the double click
+        QVERIFY(QTest::qWaitForWindowExposed(a.wurzel));
+        QVERIFY(ruhig(a));
+        QCOMPARE(gewaehlte_reihen(a.dateiliste()), QList<int>{0});
+        QAbstractItemModel* funde = a.funde();
+        QCOMPARE(funde->rowCount(), 3);
+        // What the core plans for the same file: the window shows that.
+        const rwt::analyse::StandPtr e =
+            rwt::analyse::analysiere(m.datei.string(), m.f.einstellungen())->stand();
+        const rwt::behebung::Stellenanzeige anzeige = rwt::behebung::stellenanzeige(*e, true);
+        const rwt::behebung::Behebung* b = anzeige.behebung(anzeige.stellen.at(0));
+        QVERIFY(b);
         const std::optional<std::string> ausdruck = rwt::behebung::ae_ausdruck(*e);
         QVERIFY(ausdruck);
         const auto texte = [](const QWidget* fenster) {
@@ -933,22 +1304,23 @@ private slots:
                 t << k->text();
             return t;
         };
+        const auto behebungsfenster = [&a] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return a.wurzel->findChild<QDialog*>("behebungsfenster");
+        };
 
         // The first spot, by its button.
-        f.knopf_beheben->click();
-        QPointer<QWidget> erstes = f._behebungsfenster;
+        a.knopf("knopf_beheben")->click();
+        QPointer<QDialog> erstes = behebungsfenster();
         QVERIFY(erstes && erstes->isVisible());
-        QCOMPARE(erstes->parentWidget(), f.wurzel);
+        QCOMPARE(erstes->parentWidget(), a.wurzel);
         QVERIFY(!erstes->isModal());
         QCOMPARE(erstes->windowTitle(), QString("So beheben – a_stellen.mkv"));
         QCOMPARE(erstes->size(), QSize(860, 660));
         QCOMPARE(erstes->minimumSize(), QSize(560, 420));
-        const std::optional<rwt::behebung::Behebung> b = f._behebung_fuer(*e, 1);
-        QVERIFY(b);
         const QStringList etiketten = texte(erstes);
         QCOMPARE(etiketten.size(), 4);
-        QCOMPARE(etiketten[0],
-                 "Stelle 1 · 00:00:01:14 – 00:00:01:15 · " + f.fundliste->topLevelItem(0)->text(1));
+        QCOMPARE(etiketten[0], "Stelle 1 · 00:00:01:14 – 00:00:01:15 · " + text(funde, 0, 1));
         QCOMPARE(etiketten[1], QString::fromStdString("Ursache (vermutlich): " + b->titel));
         QCOMPARE(etiketten[2], QString::fromStdString(b->ursache));
         QCOMPARE(etiketten[3], QString::fromStdString("Betrifft Stellen 1–2. " +
@@ -957,7 +1329,7 @@ private slots:
         QCOMPARE(reiter->tabText(0), QString("Premiere Pro"));
         QCOMPARE(reiter->tabText(1), QString("After Effects"));
         // Numbered steps, the numbers bold; the expression under its heading, fixed-width.
-        const QTextEdit* premiere = f.behebung_texte.at("premiere");
+        const QTextEdit* premiere = teil<QTextEdit>(erstes, "premiere");
         QVERIFY(premiere->isReadOnly());
         QCOMPARE(premiere->document()->blockCount(), static_cast<int>(b->premiere.size()));
         const QTextBlock erster = premiere->document()->firstBlock();
@@ -965,66 +1337,73 @@ private slots:
         QCOMPARE(erster.begin().fragment().text(), QString("1. "));
         QCOMPARE(erster.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
         QVERIFY((++erster.begin()).fragment().charFormat().fontWeight() != QFont::Bold);
-        const QString ae = f.behebung_texte.at("after_effects")->toPlainText();
+        const QTextEdit* after_effects = teil<QTextEdit>(erstes, "after_effects");
+        const QString ae = after_effects->toPlainText();
         const QString kopf = "Ausdruck für die Zeitverzerrung (alle Stellen dieser Datei):";
         QVERIFY(ae.startsWith("1. "));
         QVERIFY(ae.endsWith("\n\n" + kopf + "\n" + QString::fromStdString(*ausdruck)));
-        const QTextBlock letzter = f.behebung_texte.at("after_effects")->document()->lastBlock();
-        QVERIFY(QFontInfo(letzter.charFormat().font()).fixedPitch());
+        pruefe_feste_breite(after_effects->document()->lastBlock().charFormat().font());
         QCOMPARE(knoepfe(erstes), (QStringList{"After-Effects-Ausdruck kopieren", "Schließen"}));
 
         // Copying puts the expression on the clipboard and says so.
         QGuiApplication::clipboard()->setText("vorher");
-        erstes->findChild<QPushButton*>("kopieren")->click();
+        teil<QPushButton>(erstes, "kopieren")->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(*ausdruck));
-        QCOMPARE(f.status->text(), QString("After-Effects-Ausdruck kopiert."));
+        QCOMPARE(a.status(), QString("After-Effects-Ausdruck kopiert."));
 
         // The second spot by a double click: one window, where the first one was moved to.
         erstes->setGeometry(130, 90, 700, 500);
         const QRect lage = erstes->geometry();
-        QTreeWidgetItem* zweite = f.fundliste->topLevelItem(1);
-        const QPoint mitte = f.fundliste->visualItemRect(zweite).center();
-        QTest::mouseClick(f.fundliste->viewport(), Qt::LeftButton, {}, mitte);
-        QTest::mouseDClick(f.fundliste->viewport(), Qt::LeftButton, {}, mitte);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTreeView* fundliste = a.fundliste();
+        const QPoint mitte = fundliste->visualRect(funde->index(1, 0)).center();
+        QTest::mouseClick(fundliste->viewport(), Qt::LeftButton, {}, mitte);
+        QTest::mouseDClick(fundliste->viewport(), Qt::LeftButton, {}, mitte);
+        QPointer<QDialog> zweites = behebungsfenster();
         QVERIFY(erstes.isNull());
-        QWidget* zweites = f._behebungsfenster;
         QVERIFY(zweites);
         QCOMPARE(zweites->geometry(), lage);
         QVERIFY(texte(zweites)[0].startsWith("Stelle 2 · 00:00:02:19"));
-        QCOMPARE(f.wurzel->findChildren<QDialog*>().size(), 1);
+        QCOMPARE(a.wurzel->findChildren<QDialog*>().size(), 1);
 
         // The still, from the Help menu: no expression and no copy button; Escape closes it.
-        f.fundliste->setCurrentItem(f.fundliste->topLevelItem(2));
-        menue(f.wurzel, "Hilfe")->actions().at(0)->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QPointer<QWidget> standbild = f._behebungsfenster;
+        const QString beheben = "Gewählte Stelle &beheben (Premiere Pro / After Effects) …";
+        fundliste->setCurrentIndex(funde->index(2, 0));
+        a.aktion("menue_hilfe", beheben)->trigger();
+        QPointer<QDialog> standbild = behebungsfenster();
         QVERIFY(texte(standbild)[0].startsWith("Stelle 3 · 00:00:03:05"));
         QCOMPARE(knoepfe(standbild), QStringList{"Schließen"});
-        QVERIFY(!f.behebung_texte.at("after_effects")->toPlainText().contains(kopf));
+        QVERIFY(!teil<QTextEdit>(standbild, "after_effects")->toPlainText().contains(kopf));
+        standbild->activateWindow(); // as the user's click on it does
+        QTRY_COMPARE(QApplication::activeWindow(), standbild.data());
         QTest::keyClick(standbild, Qt::Key_Escape);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(standbild.isNull() && !f._behebungsfenster);
-        QVERIFY(!f.behebung_texte.at("premiere"));
+        QVERIFY(!behebungsfenster());
+        QVERIFY(standbild.isNull());
+
+        // Enter on a spot opens its window.
+        fundliste->setCurrentIndex(funde->index(0, 0));
+        QTest::keyClick(fundliste, Qt::Key_Return);
+        QPointer<QDialog> eingabe = behebungsfenster();
+        QVERIFY(eingabe);
+        QVERIFY(texte(eingabe)[0].startsWith("Stelle 1 · "));
+        eingabe->close();
 
         // In English, for a remedy window opened in an English run.
         rwt::sprache::setze("en");
-        f.fundliste->setCurrentItem(f.fundliste->topLevelItem(0));
-        f.behebung_zeigen();
-        QCOMPARE(f._behebungsfenster->windowTitle(), QString("How to fix – a_stellen.mkv"));
-        const QStringList englisch = texte(f._behebungsfenster);
-        QCOMPARE(englisch[0].section(" · ", 0, 0), QString("Spot 1"));
-        QVERIFY2(englisch[3].startsWith("Applies to spots 1–2. The timecodes "),
-                 qPrintable(englisch[3]));
-        QCOMPARE(knoepfe(f._behebungsfenster),
-                 (QStringList{"Copy After Effects expression", "Close"}));
-        f._behebungsfenster->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        a.aktion("menue_hilfe", beheben)->trigger();
+        QDialog* englisch = behebungsfenster();
+        QCOMPARE(englisch->windowTitle(), QString("How to fix – a_stellen.mkv"));
+        const QStringList englische = texte(englisch);
+        QCOMPARE(englische[0].section(" · ", 0, 0), QString("Spot 1"));
+        QVERIFY2(englische[3].startsWith("Applies to spots 1–2. The timecodes "),
+                 qPrintable(englische[3]));
+        QCOMPARE(knoepfe(englisch), (QStringList{"Copy After Effects expression", "Close"}));
+        englisch->close();
+        QVERIFY(!behebungsfenster());
 
         // No spot selected: nothing opens.
-        f.fundliste->clearSelection();
-        f.behebung_zeigen();
-        QVERIFY(!f._behebungsfenster);
+        fundliste->clearSelection();
+        a.aktion("menue_hilfe", beheben)->trigger();
+        QVERIFY(!behebungsfenster());
     }
 
     void info_und_lizenzen() {
@@ -1036,57 +1415,37 @@ private slots:
             text = box->text();
             einzelheiten = box->informativeText();
         });
-        menue(a.wurzel, "Hilfe")->actions().at(4)->trigger();
+        a.aktion("menue_hilfe", "&Info und Copyright")->trigger();
         QCOMPARE(titel, QString("Über Ruckelwacht"));
         QCOMPARE(text, QString("Ruckelwacht 1.4.1"));
         QCOMPARE(einzelheiten, QString("Findet Freeze Frames in Videos.\n\n© 2026 "
-                                       "Ruckelwacht-Entwickler\nAlle Rechte vorbehalten.\n\n"
+                                       "Ruckelwacht-Entwickler\n\n"
                                        "ruckelwacht.de/\nSupport: support@ruckelwacht.de\n\n"
                                        "Lizenzvereinbarung und Open-Source-Hinweise: Hilfe → "
                                        "Lizenzvereinbarung und Lizenzen."));
 
         // The notices: one window, brought back to the front when asked again.
-        QAction* lizenzen = menue(a.wurzel, "Hilfe")->actions().at(5);
+        QAction* lizenzen = a.aktion("menue_hilfe", "&Lizenzvereinbarung und Lizenzen");
         lizenzen->trigger();
-        QPointer<QWidget> fenster = a.fenster->_lizenzfenster;
-        QVERIFY(fenster && fenster->isVisible());
+        QPointer<QDialog> fenster = a.t<QDialog>("lizenzfenster");
+        QVERIFY(fenster->isVisible());
         QCOMPARE(fenster->windowTitle(), QString("Lizenzen – Ruckelwacht"));
         QCOMPARE(fenster->size(), QSize(780, 600));
         QCOMPARE(fenster->minimumSize(), QSize(480, 300));
-        QVERIFY(a.fenster->lizenzfeld->isReadOnly());
-        QVERIFY(a.fenster->lizenzfeld->toPlainText().startsWith("Ruckelwacht 1.4.1\n"));
-        QVERIFY(a.fenster->lizenzfeld->toPlainText().contains("VERWENDETE OPEN-SOURCE-SOFTWARE"));
-        QVERIFY(QFontInfo(a.fenster->lizenzfeld->document()->defaultFont()).fixedPitch());
+        const QTextEdit* feld = teil<QTextEdit>(fenster, "lizenzfeld");
+        QVERIFY(feld->isReadOnly());
+        QVERIFY(feld->toPlainText().startsWith("Ruckelwacht 1.4.1\n"));
+        QVERIFY(feld->toPlainText().contains("VERWENDETE OPEN-SOURCE-SOFTWARE"));
+        pruefe_feste_breite(feld->document()->defaultFont());
         fenster->hide();
         lizenzen->trigger();
-        QCOMPARE(a.fenster->_lizenzfenster.data(), fenster.data());
+        QCOMPARE(a.wurzel->findChild<QDialog*>("lizenzfenster"), fenster.data());
         QVERIFY(fenster->isVisible());
         QCOMPARE(a.wurzel->findChildren<QDialog*>().size(), 1);
         QTest::keyClick(fenster, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(fenster.isNull() && !a.fenster->lizenzfeld);
-    }
-
-    void beenden_speichert_bevor_es_auf_die_analyse_wartet() {
-        Aufbau a;
-        Fenster& f = *a.fenster;
-        // An analysis that ends only once the settings are on disk.
-        f._geteilt->arbeit_beginnt();
-        std::thread analyse([g = f._geteilt, datei = daten / "einstellungen.json"] {
-            while (!fs::exists(datei))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            g->arbeit_endet();
-        });
-        QElapsedTimer uhr;
-        uhr.start();
-        f.beenden();
-        const qint64 dauer = uhr.elapsed();
-        analyse.join();
-        QVERIFY(f.abbruch && f.beendet);
-        QVERIFY2(dauer < 2500, qPrintable(QString::number(dauer))); // not the whole 3 s
-        QVERIFY(!f._zeitgeber->isActive());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(a.wurzel.isNull());
+        QVERIFY(fenster.isNull());
+        QVERIFY(!a.wurzel->findChild<QTextEdit*>("lizenzfeld"));
     }
 
     void diagramm_raender_data() {
@@ -1107,10 +1466,9 @@ private slots:
         QFETCH(bool, kurve);
         QFETCH(bool, schwelle);
         QFETCH(bool, band);
-        Aufbau a;
         Diagramm d;
-        d.farben = a.fenster->_farben();
-        d.klein = a.fenster->schrift_klein;
+        d.farben = diagrammfarben(false);
+        d.klein = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
         if (frames > 0) {
             auto m = std::make_shared<rwt::video::Messung>();
             auto aw = std::make_shared<rwt::erkennung::Auswertung>();
@@ -1147,24 +1505,39 @@ private slots:
 
     void diagrammfarben_folgen_dem_dunklen_modus() {
         Aufbau a;
-        QVERIFY(!a.fenster->dunkel); // only macOS is asked
-        QCOMPARE(a.fenster->_farben().at("linie"), QColor("#2463b6"));
-        a.fenster->dunkel = true;
-        QCOMPARE(a.fenster->_farben().at("linie"), QColor("#6aa6ff"));
-        QCOMPARE(a.fenster->_farben().size(), std::size_t{7});
+        QVERIFY(MAC || !_dunkelmodus(a.wurzel)); // only macOS is asked
+        const auto* diagramm = static_cast<const Diagrammfeld*>(a.diagramm());
+        QCOMPARE(diagramm->inhalt().farben.at("linie"), QColor("#2463b6"));
+        const std::map<std::string, QColor> hell = diagrammfarben(false);
+        const std::map<std::string, QColor> dunkel = diagrammfarben(true);
+        QCOMPARE(dunkel.at("linie"), QColor("#6aa6ff"));
+        QCOMPARE(hell.size(), dunkel.size());
+        for (const auto& [name, farbe] : hell)
+            QVERIFY2(dunkel.count(name) && dunkel.at(name) != farbe, name.c_str());
     }
 
     void sprachwahl_speichert_und_sagt_wann_sie_gilt() {
         Aufbau a;
+        const QList<QAction*> wahl = a.t<QMenu>("menue_hilfe")->actions().at(2)->menu()->actions();
         QString text;
         bei_dialog([&](QWidget* dialog) { text = static_cast<QMessageBox*>(dialog)->text(); });
-        a.fenster->sprache_wahl->actions().at(1)->trigger(); // English
+        wahl.at(1)->trigger(); // English
         QCOMPARE(text, QString("Die Sprache wechselt beim nächsten Start.\nThe language changes "
                                "the next time you start Ruckelwacht."));
         QCOMPARE(_lies_einstellungen().text("sprache"), std::optional<std::string>("en"));
-        a.fenster->sprache_wahl->actions().at(0)->trigger(); // the current one: no note
+        wahl.at(0)->trigger(); // the current one: no note
         QCOMPARE(_lies_einstellungen().text("sprache"), std::optional<std::string>("de"));
         QVERIFY(!QApplication::activeModalWidget());
+
+        // Where the environment decides, the note says so instead.
+        qputenv("RWT_SPRACHE", "de");
+        text.clear();
+        bei_dialog([&](QWidget* dialog) { text = static_cast<QMessageBox*>(dialog)->text(); });
+        wahl.at(1)->trigger();
+        qunsetenv("RWT_SPRACHE");
+        QCOMPARE(text, QString("Die Sprache legt die Umgebungsvariable RWT_SPRACHE fest (de); die "
+                               "Wahl gilt, sobald sie nicht mehr gesetzt ist."));
+        QCOMPARE(_lies_einstellungen().text("sprache"), std::optional<std::string>("en"));
     }
 
     void fehler_im_zeitgeber_zeigt_den_dialog_und_das_fenster_bleibt() {
@@ -1216,6 +1589,14 @@ private slots:
                      .hasMatch(),
                  qPrintable(log));
         QCOMPARE(QString::fromStdString(_befehl_text()), QString(MAC ? "⌘" : "Strg+"));
+    }
+
+    // Last: the toolkit's texts stay German for the rest of the run.
+    void standarddialoge_sprechen_deutsch() {
+        if (!_qt_texte_laden()) QSKIP("Die Übersetzungen des Toolkits sind nicht installiert.");
+        QDialogButtonBox knoepfe(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        QCOMPARE(knoepfe.button(QDialogButtonBox::Cancel)->text(), QString("Abbrechen"));
+        QCOMPARE(knoepfe.button(QDialogButtonBox::Yes)->text().remove('&'), QString("Ja"));
     }
 };
 
