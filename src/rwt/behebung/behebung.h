@@ -66,10 +66,11 @@ inline constexpr std::array<std::string_view, 5> _AE_DATEI{
                 "Länge, die Ebene beginnt bei 0."),
     sprache::n_("Ebene auswählen → Ebene → Zeit → Zeitverzerrung aktivieren (Layer → Time → "
                 "Enable Time Remapping)."),
-    sprache::n_("Alt-Taste (Mac: Wahltaste) halten, auf die Stoppuhr von „Zeitverzerrung“ "
-                "klicken und den Ausdruck von Ruckelwacht einfügen (unten bzw. „After-Effects-"
-                "Ausdruck kopieren“). Er ersetzt jeden doppelten Frame dieser Datei durch ein errechnetes "
-                "Zwischenbild; die Länge bleibt gleich, der Ton bleibt synchron."),
+    sprache::n_(
+        "Alt-Taste (Mac: Wahltaste) halten, auf die Stoppuhr von „Zeitverzerrung“ "
+        "klicken und den Ausdruck von Ruckelwacht einfügen (unten bzw. „After-Effects-"
+        "Ausdruck kopieren“). Er ersetzt jeden doppelten Frame dieser Datei durch ein errechnetes "
+        "Zwischenbild; die Länge bleibt gleich, der Ton bleibt synchron."),
     sprache::n_("Ebene → Frame-Überblendung → Pixel-Bewegung (Layer → Frame Blending → Pixel "
                 "Motion) und den Schalter „Frame-Überblendung“ der Komposition einschalten – erst "
                 "damit entstehen die Zwischenbilder."),
