@@ -78,14 +78,17 @@ std::vector<Gelesen> lies_edl(const std::string& text) {
         EXPECT_LT(i + 1, z.size());
         if (i + 1 >= z.size()) break;
         const std::string& m = z[i + 1];
+        // The note first, then the fields, as the editing programs write a marker line.
         const std::size_t c = m.find(" |C:"), n = m.find(" |M:"), d = m.find(" |D:");
-        EXPECT_EQ(c, 0u) << m;
         EXPECT_TRUE(c < n && n < d && d != std::string::npos) << m;
         if (!(c < n && n < d && d != std::string::npos)) continue;
+        g.kommentar = m.substr(0, c);
+        EXPECT_FALSE(!g.kommentar.empty() &&
+                     std::isdigit(static_cast<unsigned char>(g.kommentar[0])))
+            << m;
         g.farbe = farbname(m.substr(c + 4, n - c - 4));
         g.name = m.substr(n + 4, d - n - 4);
         g.frames = std::stoll(m.substr(d + 4));
-        if (i + 2 < z.size() && z[i + 2].starts_with("* ")) g.kommentar = z[i + 2].substr(2);
         liste.push_back(g);
     }
     return liste;
@@ -388,14 +391,18 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     // The same in every format, the comment too.
     const bericht::Ergebnisse ergebnisse{e};
     const erkennung::Einstellungen mit{"normal", true};
-    for (const auto& lesung :
-         {lies_edl(bericht::als_edl(*s, true)), lies_xmeml(bericht::als_xmeml(ergebnisse, mit)),
-          lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit)),
-          lies_locator(bericht::als_locatorliste(ergebnisse, mit))}) {
+    // The plain-text formats join the parts with an ASCII separator.
+    const std::pair<std::vector<Gelesen>, bool> lesungen[] = {
+        {lies_edl(bericht::als_edl(*s, true)), true},
+        {lies_xmeml(bericht::als_xmeml(ergebnisse, mit)), false},
+        {lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit)), false},
+        {lies_locator(bericht::als_locatorliste(ergebnisse, mit)), true}};
+    EXPECT_EQ(m[0].kommentar_ascii, "Single repeat - Difference 0.25 - bit-identical");
+    for (const auto& [lesung, ascii] : lesungen) {
         ASSERT_EQ(lesung.size(), m.size());
         for (std::size_t i = 0; i < m.size(); ++i) {
             EXPECT_EQ(lesung[i].name, m[i].name);
-            EXPECT_EQ(lesung[i].kommentar, m[i].kommentar);
+            EXPECT_EQ(lesung[i].kommentar, ascii ? m[i].kommentar_ascii : m[i].kommentar);
         }
     }
 }
@@ -449,7 +456,7 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
         EXPECT_EQ(gueltiges_utf8(d.text), d.text);
         // Only the marker lines speak of marker fields.
         for (const std::string& zeile : z)
-            if (!zeile.starts_with(" |C:")) {
+            if (zeile.find(" |C:") == std::string::npos) {
                 EXPECT_EQ(zeile.find("|M:"), std::string::npos) << zeile;
             }
     }
@@ -457,6 +464,63 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
         bericht::markerdateien(hier + "/m.txt", liste, einstellungen);
     ASSERT_EQ(locator.size(), 2u);
     EXPECT_EQ(lies_locator(locator[1].text).size(), 1u);
+}
+
+// Where the editing programs' own files look different from a plain reading of the formats.
+TEST_F(MarkerSprache, WieDieSchnittprogrammeSieSchreiben) {
+    sprache::setze("en");
+    const erkennung::Einstellungen e{"normal", false};
+    // Premiere's red swatch, and every track on and unlocked.
+    const bericht::Ergebnisse eine{testhilfe::gemessen("/a/clip.mov", 50, {stelle(10, 11)})};
+    const std::string xml = bericht::als_xmeml(eine, e);
+    EXPECT_NE(xml.find("<pproColor>4281740498</pproColor>"), std::string::npos);
+    EXPECT_NE(xml.find("<track>\n          <enabled>TRUE</enabled>\n          <locked>FALSE</"
+                       "locked>"),
+              std::string::npos);
+
+    // 12.5 fps: counted in a time base of 25, every frame twice, so no marker drifts.
+    const bericht::Ergebnisse halb{
+        testhilfe::gemessen("/a/halb.mov", 7500, {stelle(7000, 7001)}, {}, Bruch(25, 2))};
+    const std::string xml_halb = bericht::als_xmeml(halb, e);
+    EXPECT_NE(xml_halb.find("<timebase>25</timebase>"), std::string::npos);
+    EXPECT_EQ(xml_halb.find("<timebase>12</timebase>"), std::string::npos);
+    const std::vector<Gelesen> gelesen = lies_xmeml(xml_halb);
+    ASSERT_EQ(gelesen.size(), 1u);
+    EXPECT_NE(xml_halb.find("<in>14000</in>"), std::string::npos) << xml_halb;
+    EXPECT_NE(xml_halb.find("<duration>15000</duration>"), std::string::npos);
+
+    // Same-named files from two cards: projects of their own name in the one event.
+    const bericht::Ergebnisse karten{testhilfe::gemessen("/karte1/A001.mp4", 50, {stelle(5, 6)}),
+                                     testhilfe::gemessen("/karte2/A001.mp4", 50, {stelle(5, 6)})};
+    const std::string fcpxml = bericht::als_fcpxml(karten, e);
+    EXPECT_NE(fcpxml.find("<project name=\"karte1/A001.mp4\">"), std::string::npos) << fcpxml;
+    EXPECT_NE(fcpxml.find("<project name=\"karte2/A001.mp4\">"), std::string::npos);
+
+    // A marker line: the note first, ASCII-separated; a long title cut at 70 characters with the
+    // whole name in a note of its own.
+    const std::string lang(120, 'x');
+    auto lange = testhilfe::gemessen("/a/" + lang + ".mov", 50, {stelle(10, 11)});
+    const std::vector<std::string> z = zeilen(bericht::als_edl(*lange->stand(), false));
+    ASSERT_GE(z.size(), 5u);
+    EXPECT_EQ(z[0].size(), std::string("TITLE: ").size() + 70) << z[0];
+    EXPECT_TRUE(z[0].ends_with("...")) << z[0];
+    EXPECT_TRUE(z[4].starts_with("Single repeat - Difference 0.5 - " + lang +
+                                 ".mov |C:ResolveColorRed |M:"))
+        << z[4];
+}
+
+// A spot across midnight: the event ends on the day's last frame, its length stays whole.
+TEST_F(MarkerSprache, UeberMitternachtEndetDasEreignisAmLetztenFrameDesTages) {
+    sprache::setze("en");
+    auto e = testhilfe::umgebaut(testhilfe::gemessen("/a/nacht.mov", 100, {stelle(3, 8)}),
+                                 [](video::Messung& m) { m.info.start_tc = "23:59:59:20"; });
+    const std::vector<Gelesen> gelesen = lies_edl(bericht::als_edl(*e->stand(), false));
+    ASSERT_EQ(gelesen.size(), 1u);
+    EXPECT_EQ(gelesen[0].tc, "23:59:59:23");
+    EXPECT_EQ(gelesen[0].frames, 6);
+    const std::string text = bericht::als_edl(*e->stand(), false);
+    EXPECT_NE(text.find("23:59:59:23 23:59:59:24 23:59:59:23 23:59:59:24"), std::string::npos)
+        << text;
 }
 
 TEST(Marker, EineDateiLaufOhneNummerUndEndungWieGetippt) {
@@ -532,7 +596,9 @@ TEST(MarkerDerKommandozeile, RundreiseGegenDenJsonBericht) {
                       f["art"].get<std::string>() + " " + std::to_string(f["nr"].get<int>()))
                 << format;
             EXPECT_EQ(lesung[i].farbe, f["muster"].is_null() ? "rot" : "gelb") << format;
-            EXPECT_TRUE(lesung[i].kommentar.starts_with(f["ursache"].get<std::string>() + " · "))
+            // The plain-text formats separate with ASCII, the XML formats with a middle dot.
+            const std::string trenner = format == "edl" || format == "txt" ? " - " : " · ";
+            EXPECT_TRUE(lesung[i].kommentar.starts_with(f["ursache"].get<std::string>() + trenner))
                 << format << ": " << lesung[i].kommentar;
         }
     }

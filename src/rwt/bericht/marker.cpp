@@ -12,6 +12,7 @@
 #include "rwt/timecode/timecode.h"
 #include "rwt/video/dateien.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace rwt::bericht {
@@ -35,12 +36,17 @@ MarkerFarbe farbe(const FreezeGruppe& g) {
     return g.muster != 0 ? MarkerFarbe::gelb : MarkerFarbe::rot;
 }
 
-// The timecode `versatz` frames after a position, counted as the listing counts.
+// The timecode `versatz` frames after a position, counted as the listing counts. An end that
+// would pass midnight stays on the day's last frame: a record out before its in is refused by
+// the editing programs, and the marker's length is given in frames beside it.
 std::string tc_nach(const analyse::Stand& e, std::int64_t position, std::int64_t versatz) {
     const analyse::TimecodeBasis& b = e.tc_basis();
-    const std::int64_t zaehlung =
+    const std::int64_t tag = timecode::frames_je_tag(b.fps_nominal, b.drop_frame);
+    const std::int64_t anfang = timecode::in_einem_tag(
         timecode::in_einem_tag(b.start, b.fps_nominal, b.drop_frame) +
-        timecode::in_einem_tag(e.frame_nr(position), b.fps_nominal, b.drop_frame) + versatz;
+            timecode::in_einem_tag(e.frame_nr(position), b.fps_nominal, b.drop_frame),
+        b.fps_nominal, b.drop_frame);
+    const std::int64_t zaehlung = std::min(anfang + versatz, tag - 1);
     return timecode::frames_zu_tc(zaehlung, b.fps_nominal, b.drop_frame);
 }
 
@@ -84,7 +90,7 @@ std::string locatorliste(const analyse::Stand& e, bool standbilder) {
     std::string text;
     for (const Marker& m : marker_der_datei(e, standbilder)) {
         text += feld(NAME) + "\t" + m.tc + "\tV1\t" + locator_farbe(m.farbe) + "\t" +
-                feld(m.name + ": " + m.kommentar) + "\t" + std::to_string(m.frames) + "\n";
+                feld(m.name + ": " + m.kommentar_ascii) + "\t" + std::to_string(m.frames) + "\n";
     }
     return text;
 }
@@ -105,9 +111,16 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder) 
         m.tc = s.start_tc;
         m.tc_ende = tc_nach(e, g.start, g.frames());
         m.name = analyse::art_name(g.art) + " " + std::to_string(s.nummer);
-        if (!s.ursache.empty()) m.kommentar = s.ursache + " · ";
-        m.kommentar += t("Abweichung {wert}", {{"wert", s.abweichung}});
-        if (g.bit_identisch) m.kommentar += " · " + t("bit-identisch");
+        std::vector<std::string> teile;
+        if (!s.ursache.empty()) teile.push_back(s.ursache);
+        teile.push_back(t("Abweichung {wert}", {{"wert", s.abweichung}}));
+        if (g.bit_identisch) teile.push_back(t("bit-identisch"));
+        // The plain-text formats are read in a system code page as often as in UTF-8, so their
+        // separator is ASCII; the names stay as they are.
+        for (std::size_t i = 0; i < teile.size(); ++i) {
+            m.kommentar += (i ? " · " : "") + teile[i];
+            m.kommentar_ascii += (i ? " - " : "") + teile[i];
+        }
         m.farbe = farbe(g);
         liste.push_back(std::move(m));
     }

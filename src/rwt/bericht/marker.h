@@ -25,13 +25,14 @@ enum class MarkerFarbe { rot, gelb, blau };
 
 // One listed spot as a marker.
 struct Marker {
-    std::int64_t nr = 0;     // the spot's number in the listing
-    std::int64_t frame = 0;  // frame number of its first frame, from the timestamps
-    std::int64_t frames = 0; // its length in frames
-    std::string tc;          // the listing's timecode of its first frame
-    std::string tc_ende;     // the timecode just after its last frame (exclusive end)
-    std::string name;        // kind and number: "Freeze 3"
-    std::string kommentar;   // cause, deviation and, where it applies, "bit-identisch"
+    std::int64_t nr = 0;         // the spot's number in the listing
+    std::int64_t frame = 0;      // frame number of its first frame, from the timestamps
+    std::int64_t frames = 0;     // its length in frames
+    std::string tc;              // the listing's timecode of its first frame
+    std::string tc_ende;         // the timecode just after its last frame (exclusive end)
+    std::string name;            // kind and number: "Freeze 3"
+    std::string kommentar;       // cause, deviation and, where it applies, "bit-identisch"
+    std::string kommentar_ascii; // the same parts joined by an ASCII separator
     MarkerFarbe farbe = MarkerFarbe::rot;
 };
 

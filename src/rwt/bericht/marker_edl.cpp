@@ -1,5 +1,5 @@
 // The marker EDL: one CMX 3600 event per spot in the fixed columns, each followed by the marker
-// comment line that an editing program reads as a timeline marker, and a note with the comment.
+// comment line that an editing program reads as a timeline marker, its note in front.
 #include "rwt/bericht/marker.h"
 
 #include "rwt/basis/utf8.h"
@@ -31,11 +31,34 @@ std::string einzeilig(std::string_view roh) {
     return text;
 }
 
+// The note of a marker line: one line without "|", and not beginning with a digit, which a
+// reader would take for the start of an event.
+std::string notiz(std::string_view roh) {
+    std::string text = einzeilig(roh);
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9') text.insert(0, "- ");
+    return text;
+}
+
+// The title of the format holds 70 characters; a longer name is cut with an ASCII ellipsis at a
+// character boundary.
+constexpr std::size_t TITEL_HOECHSTENS = 70;
+
+std::string titel(std::string_view roh) {
+    std::string text = einzeilig(roh);
+    if (text.size() <= TITEL_HOECHSTENS) return text;
+    std::size_t ende = TITEL_HOECHSTENS - 3;
+    while (ende > 0 && (static_cast<unsigned char>(text[ende]) & 0xC0) == 0x80)
+        --ende;
+    return text.substr(0, ende) + "...";
+}
+
 } // namespace
 
 std::string als_edl(const analyse::Stand& e, bool standbilder) {
     constexpr std::string_view zeilenende = "\r\n";
-    std::string text = "TITLE: " + einzeilig(e.name()) + std::string(zeilenende);
+    const std::string name = einzeilig(e.name());
+    const std::string kopf = titel(name);
+    std::string text = "TITLE: " + kopf + std::string(zeilenende);
     const bool drop = e.messung() && e.tc_basis().drop_frame;
     text += drop ? "FCM: DROP FRAME" : "FCM: NON-DROP FRAME";
     text += zeilenende;
@@ -50,9 +73,13 @@ std::string als_edl(const analyse::Stand& e, bool standbilder) {
         text += zeilenende;
         text += zeile;
         text += zeilenende;
-        text += " |C:" + std::string(edl_farbe(m.farbe)) + " |M:" + einzeilig(m.name) +
-                " |D:" + std::to_string(m.frames) + std::string(zeilenende);
-        text += "* " + einzeilig(m.kommentar) + std::string(zeilenende);
+        // The marker line as the editing programs write it: the note first, then the fields. A
+        // shortened title leaves the whole name to the first note.
+        std::string note = m.kommentar_ascii;
+        if (ereignis == 1 && kopf != name) note += " - " + name;
+        text += notiz(note) + " |C:" + std::string(edl_farbe(m.farbe)) +
+                " |M:" + einzeilig(m.name) + " |D:" + std::to_string(m.frames) +
+                std::string(zeilenende);
     }
     return text;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rwt::bericht {
 
@@ -27,20 +28,36 @@ std::string zahl(std::int64_t wert) {
 
 // ---- interchange XML ----
 
+// The older XML counts in whole frames of a whole time base (times 1000/1001 for the NTSC
+// rates). A rate that is neither, such as 12.5 fps, is counted in a multiple of its frames that
+// is whole (25 for 12.5, every frame twice), so that no marker drifts.
+std::int64_t teilung(const analyse::Stand& e) {
+    const Bruch& fps = e.messung()->info.fps;
+    const analyse::TimecodeBasis& b = e.tc_basis();
+    if (fps.nenner <= 1 || fps.zaehler <= 0 || fps == Bruch(b.fps_nominal * 1000, 1001)) return 1;
+    return fps.nenner; // a reduced fraction: zaehler / nenner * nenner is whole
+}
+
+std::int64_t zeitbasis(const analyse::Stand& e) {
+    const std::int64_t k = teilung(e);
+    return k == 1 ? e.tc_basis().fps_nominal : e.messung()->info.fps.zaehler;
+}
+
 // The rate as the older XML writes it: the whole frames of a timecode second and whether the
 // real rate is that times 1000/1001.
 std::string rate(const analyse::Stand& e, const std::string& einzug) {
     const analyse::TimecodeBasis& b = e.tc_basis();
     const bool ntsc = e.messung()->info.fps == Bruch(b.fps_nominal * 1000, 1001);
-    return einzug + "<rate>\n" + einzug + "  <timebase>" + zahl(b.fps_nominal) + "</timebase>\n" +
+    return einzug + "<rate>\n" + einzug + "  <timebase>" + zahl(zeitbasis(e)) + "</timebase>\n" +
            einzug + "  <ntsc>" + (ntsc ? "TRUE" : "FALSE") + "</ntsc>\n" + einzug + "</rate>\n";
 }
 
 std::string xml_timecode(const analyse::Stand& e, const std::string& einzug) {
     const analyse::TimecodeBasis& b = e.tc_basis();
+    const std::int64_t k = teilung(e);
     return einzug + "<timecode>\n" + rate(e, einzug + "  ") + einzug + "  <string>" +
-           timecode::frames_zu_tc(b.start, b.fps_nominal, b.drop_frame) + "</string>\n" + einzug +
-           "  <frame>" + zahl(b.start) + "</frame>\n" + einzug + "  <displayformat>" +
+           timecode::frames_zu_tc(b.start * k, zeitbasis(e), b.drop_frame) + "</string>\n" +
+           einzug + "  <frame>" + zahl(b.start * k) + "</frame>\n" + einzug + "  <displayformat>" +
            (b.drop_frame ? "DF" : "NDF") + "</displayformat>\n" + einzug + "</timecode>\n";
 }
 
@@ -70,14 +87,15 @@ std::uint32_t swatch(MarkerFarbe f) {
     case MarkerFarbe::rot:
         break;
     }
-    return 0xFF2C36D2;
+    return 0xFF362CD2;
 }
 
 std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool standbilder) {
     const video::VideoInfo& info = e.messung()->info;
     const std::string n = std::to_string(nummer);
     const std::string name = _xml_text(e.name());
-    const std::string dauer = zahl(clip_frames(e));
+    const std::int64_t k = teilung(e);
+    const std::string dauer = zahl(clip_frames(e) * k);
     std::string x;
     x += "  <sequence id=\"sequence-" + n + "\">\n";
     x += "    <name>" + name + "</name>\n";
@@ -89,6 +107,9 @@ std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool stan
     x += "            <width>" + zahl(info.breite) + "</width>\n";
     x += "            <height>" + zahl(info.hoehe) + "</height>\n";
     x += "          </samplecharacteristics>\n        </format>\n        <track>\n";
+    // Every track says whether it is on and locked, as the editing programs' own files do;
+    // some importers need both.
+    x += "          <enabled>TRUE</enabled>\n          <locked>FALSE</locked>\n";
     x += "          <clipitem id=\"clipitem-" + n + "\">\n";
     x += "            <name>" + name + "</name>\n";
     x += "            <duration>" + dauer + "</duration>\n";
@@ -115,8 +136,8 @@ std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool stan
         x += "    <marker>\n";
         x += "      <name>" + _xml_text(m.name) + "</name>\n";
         x += "      <comment>" + _xml_text(m.kommentar) + "</comment>\n";
-        x += "      <in>" + zahl(m.frame) + "</in>\n";
-        x += "      <out>" + zahl(m.frame + m.frames) + "</out>\n";
+        x += "      <in>" + zahl(m.frame * k) + "</in>\n";
+        x += "      <out>" + zahl((m.frame + m.frames) * k) + "</out>\n";
         x += "      <color>\n        <alpha>0</alpha>\n        <red>" + zahl(farbe.rot) +
              "</red>\n        <green>" + zahl(farbe.gruen) + "</green>\n        <blue>" +
              zahl(farbe.blau) + "</blue>\n      </color>\n";
@@ -141,7 +162,8 @@ struct FcpxmlDatei {
     std::string projekt;
 };
 
-FcpxmlDatei fcpxml_datei(const analyse::Stand& e, std::size_t nummer, bool standbilder) {
+FcpxmlDatei fcpxml_datei(const analyse::Stand& e, std::size_t nummer, bool standbilder,
+                         const std::string& projektname) {
     const video::VideoInfo& info = e.messung()->info;
     const analyse::TimecodeBasis& b = e.tc_basis();
     const std::string format_id = "r" + std::to_string(2 * nummer - 1);
@@ -161,7 +183,7 @@ FcpxmlDatei fcpxml_datei(const analyse::Stand& e, std::size_t nummer, bool stand
                     _xml_text(_datei_url(video::absoluter_pfad(e.pfad()))) + "\"/>\n";
     d.ressourcen += "    </asset>\n";
 
-    d.projekt += "      <project name=\"" + name + "\">\n";
+    d.projekt += "      <project name=\"" + _xml_text(projektname) + "\">\n";
     d.projekt += "        <sequence format=\"" + format_id + "\" duration=\"" + dauer +
                  "\" tcStart=\"" + start + "\" tcFormat=\"" + tc_format + "\">\n";
     d.projekt += "          <spine>\n";
@@ -197,9 +219,19 @@ std::string als_fcpxml(const Ergebnisse& ergebnisse,
     std::string ressourcen;
     std::string projekte;
     std::size_t nummer = 0;
-    for (const analyse::StandPtr& e : intern::staende(ergebnisse)) {
-        if (!e->messung()) continue;
-        const FcpxmlDatei d = fcpxml_datei(*e, ++nummer, einstellungen.standbilder_zeigen);
+    // Projects of one event need names of their own: camera cards repeat file names.
+    std::vector<analyse::StandPtr> staende;
+    std::vector<std::string> pfade;
+    for (const analyse::StandPtr& e : intern::staende(ergebnisse))
+        if (e->messung()) {
+            staende.push_back(e);
+            pfade.push_back(e->pfad());
+        }
+    const std::vector<std::string> namen = video::anzeigenamen(pfade);
+    for (std::size_t i = 0; i < staende.size(); ++i) {
+        const analyse::StandPtr& e = staende[i];
+        const FcpxmlDatei d =
+            fcpxml_datei(*e, ++nummer, einstellungen.standbilder_zeigen, namen[i]);
         ressourcen += d.ressourcen;
         projekte += d.projekt;
     }
