@@ -68,6 +68,45 @@ TEST(Basis, Utf8ZeichenUndBytes) {
     EXPECT_EQ(bytes_fuer("ab", 5), 2u);
 }
 
+// A line redrawn in place must not wrap: names are cut by the columns they take on a terminal.
+TEST(Basis, AufBreiteNachSpaltenDesTerminals) {
+    struct Fall {
+        std::string text;
+        std::size_t breite;
+        std::string erwartet;
+        std::size_t spalten; // of the text itself
+    };
+    const Fall faelle[] = {
+        {"clip.mp4", 8, "clip.mp4", 8},
+        {"clip.mp4", 7, "clip.m\u2026", 8},
+        {"clip.mp4", 1, "\u2026", 8},
+        {"clip.mp4", 0, "", 8},
+        {"", 0, "", 0},
+        // CJK takes two columns a character; a cut never leaves half of one.
+        {"\u96ea\u666f\u8a66\u5199.mp4", 12, "\u96ea\u666f\u8a66\u5199.mp4", 12},
+        {"\u96ea\u666f\u8a66\u5199.mp4", 11, "\u96ea\u666f\u8a66\u5199.m\u2026", 12},
+        {"\u96ea\u666f\u8a66\u5199.mp4", 6, "\u96ea\u666f\u2026", 12},
+        {"\u96ea\u666f\u8a66\u5199.mp4", 5, "\u96ea\u666f\u2026", 12},
+        {"\u96ea\u666f\u8a66\u5199.mp4", 4, "\u96ea\u2026", 12},
+        {"\uac00\ub098.mov", 4, "\uac00\u2026", 8}, // Hangul
+        // Emoji too.
+        {"\U0001F3AC\U0001F600x", 5, "\U0001F3AC\U0001F600x", 5},
+        {"\U0001F3AC\U0001F600x", 4, "\U0001F3AC\u2026", 5},
+        // Combining marks take no column and stay with their letter.
+        {"e\u0301e\u0301e\u0301.mp4", 7, "e\u0301e\u0301e\u0301.mp4", 7},
+        {"e\u0301e\u0301e\u0301.mp4", 3, "e\u0301e\u0301\u2026", 7},
+        {"a\u0308\u0323bc", 2, "a\u0308\u0323\u2026", 3},
+        // An invalid byte is one column, as the replacement character shown for it.
+        {"a\xff\xfe", 3, "a\xff\xfe", 3},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(anzeigebreite(f.text), f.spalten) << f.text;
+        const std::string gekuerzt = auf_breite(f.text, f.breite);
+        EXPECT_EQ(gekuerzt, f.erwartet) << f.text << " in " << f.breite;
+        EXPECT_LE(anzeigebreite(gekuerzt), f.breite) << f.text;
+    }
+}
+
 TEST(Basis, OhneSteuerzeichenZeigtAllesSichtbarAufEinerZeile) {
     const std::string ersatz = "\uFFFD";
     struct Fall {

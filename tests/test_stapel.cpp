@@ -5,6 +5,7 @@
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
 #include "kommandozeile/stapel.h"
+#include "rwt/basis/text.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,23 @@ TEST(Stapel, GesamtzeileBleibtAufEinerZeile) {
     for (const Fall& f : faelle) {
         const std::string zeile = _gesamtzeile(f.fertig, f.dateien, f.namen, f.prozent);
         EXPECT_EQ(zeile, f.erwartet);
-        std::size_t zeichen = 0;
-        for (char c : zeile)
-            zeichen += (c & 0xC0) != 0x80;
-        EXPECT_LE(zeichen, 72u) << zeile;
+        EXPECT_LE(rwt::anzeigebreite(zeile), 72u) << zeile;
     }
+    // Wide characters take two columns each: such names get half as many characters.
+    const std::string cjk =
+        "\u96ea\u666f\u8a66\u5199\u96ea\u666f\u8a66\u5199\u96ea\u666f\u8a66\u5199";
+    const std::string emoji = "\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"
+                              "\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC.mp4";
+    for (const std::vector<std::string>& namen :
+         {std::vector<std::string>{cjk + ".mov", emoji, cjk + cjk, emoji},
+          std::vector<std::string>{cjk + cjk + cjk}}) {
+        const std::string zeile = _gesamtzeile(0, 4, namen, 5);
+        EXPECT_LE(rwt::anzeigebreite(zeile), 72u) << zeile;
+        // The room is still used: a cut name leaves at most the half of a wide character.
+        EXPECT_GE(rwt::anzeigebreite(zeile), 72u - namen.size()) << zeile;
+    }
+    // A wide name that fits keeps every character.
+    EXPECT_EQ(_gesamtzeile(0, 4, {"a.mp4", emoji}, 5), "  0/4  a.mp4, " + emoji + " …   5%   ");
     // Names are counted in characters, and not cut inside one.
     const std::string umlaute = "Überblendung-äöü-" + std::string(60, 'o') + ".mov";
     const std::string zeile = _gesamtzeile(0, 2, {umlaute, "b.mp4"}, 0);

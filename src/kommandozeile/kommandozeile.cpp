@@ -267,8 +267,8 @@ int ohne_bildschirm() {
 
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
-    const std::string sichtbar = ohne_steuerzeichen(name);
-    std::string kurz = sichtbar.substr(0, bytes_fuer(sichtbar, 60));
+    // Cut by columns, so that wide names keep the line from wrapping on every redraw.
+    std::string kurz = auf_breite(ohne_steuerzeichen(name), 60);
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {

@@ -205,15 +205,10 @@ void Gesamtfortschritt::zeichne() {
 
 namespace {
 
-// The first `zeichen` characters of `name`, ending in "…" when it had to be cut.
-std::string gekuerzt(const std::string& name, std::size_t zeichen) {
-    if (zeichenzahl(name) <= zeichen) return name;
-    if (zeichen == 0) return {};
-    return name.substr(0, bytes_fuer(name, zeichen - 1)) + "\u2026";
-}
-
+// Columns, not characters: a CJK or emoji name takes two per character, and a line one column
+// too wide wraps, so that every redraw leaves a stale line behind.
 constexpr std::size_t ZEILE = 72;       // as wide as the line of a single file
-constexpr std::size_t NAME_MINDEST = 8; // a name shorter than this says too little
+constexpr std::size_t NAME_MINDEST = 8; // a name narrower than this says too little
 
 } // namespace
 
@@ -242,18 +237,18 @@ std::string _gesamtzeile(std::size_t fertig, std::size_t dateien,
     std::vector<std::size_t> reihenfolge(gezeigt), zuteilung(gezeigt);
     std::iota(reihenfolge.begin(), reihenfolge.end(), std::size_t{0});
     std::stable_sort(reihenfolge.begin(), reihenfolge.end(), [&](std::size_t a, std::size_t b) {
-        return zeichenzahl(namen[a]) < zeichenzahl(namen[b]);
+        return anzeigebreite(namen[a]) < anzeigebreite(namen[b]);
     });
     std::size_t frei = gezeigt > 0 ? frei_fuer(gezeigt, rest) : 0;
     for (std::size_t k = 0; k < gezeigt; ++k) {
         const std::size_t i = reihenfolge[k];
-        zuteilung[i] = std::min(zeichenzahl(namen[i]), frei / (gezeigt - k));
+        zuteilung[i] = std::min(anzeigebreite(namen[i]), frei / (gezeigt - k));
         frei -= zuteilung[i];
     }
 
     std::string zeile = "  " + zaehler;
     for (std::size_t i = 0; i < gezeigt; ++i)
-        zeile += (i == 0 ? "  " : ", ") + gekuerzt(namen[i], zuteilung[i]);
+        zeile += (i == 0 ? "  " : ", ") + auf_breite(namen[i], zuteilung[i]);
     zeile += rest;
     return zeile + " \u2026 " + prozenttext + "   ";
 }

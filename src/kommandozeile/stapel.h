@@ -70,7 +70,8 @@ private:
 
 // The overall progress line (without the leading carriage return): done/all, the names, and the
 // percent (`prozent`, rounded, right-aligned in 4 characters with its sign). Names are cut with
-// "…" so that the line keeps to 72 characters; those that do not fit at all are counted as "+n".
+// "…" so that the line keeps to 72 columns of a terminal (wide characters take two); those that
+// do not fit at all are counted as "+n".
 std::string _gesamtzeile(std::size_t fertig, std::size_t dateien,
                          const std::vector<std::string>& namen, long prozent);
 

@@ -18,6 +18,13 @@ std::pair<utf8proc_int32_t, std::size_t> naechstes(std::string_view text, std::s
     return {c, static_cast<std::size_t>(n)};
 }
 
+// Columns on a terminal; a character utf8proc gives no width (a combining mark, a joiner) takes
+// none.
+std::size_t spalten(utf8proc_int32_t c) {
+    const int breite = utf8proc_charwidth(c);
+    return breite > 0 ? static_cast<std::size_t>(breite) : 0;
+}
+
 bool ist_buchstabe(utf8proc_int32_t c) {
     switch (utf8proc_category(c)) {
     case UTF8PROC_CATEGORY_LU:
@@ -166,6 +173,30 @@ std::size_t bytes_fuer(std::string_view text, std::size_t anzahl) {
     for (; i < text.size() && anzahl > 0; --anzahl)
         i += naechstes(text, i).second;
     return i;
+}
+
+std::size_t anzeigebreite(std::string_view text) {
+    std::size_t summe = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, laenge] = naechstes(text, i);
+        summe += spalten(c);
+        i += laenge;
+    }
+    return summe;
+}
+
+std::string auf_breite(std::string_view text, std::size_t breite) {
+    if (anzeigebreite(text) <= breite) return std::string(text);
+    if (breite == 0) return {};
+    // Characters of no width join the one before them, so a mark is never cut from its letter.
+    std::size_t i = 0, belegt = 0;
+    while (i < text.size()) {
+        const auto [c, laenge] = naechstes(text, i);
+        if (belegt + spalten(c) > breite - 1) break;
+        belegt += spalten(c);
+        i += laenge;
+    }
+    return std::string(text.substr(0, i)) + "\u2026";
 }
 
 std::vector<std::string> umbreche(std::string_view text, std::size_t breite,

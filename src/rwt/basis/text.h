@@ -30,6 +30,16 @@ std::size_t zeichenzahl(std::string_view text);
 // The byte length of the first `anzahl` characters of a UTF-8 text.
 std::size_t bytes_fuer(std::string_view text, std::size_t anzahl);
 
+// The columns a UTF-8 text takes on a terminal: two for a wide character (CJK, most emoji), none
+// for a combining mark or another character of no width, one for every other character and for
+// each invalid byte.
+std::size_t anzeigebreite(std::string_view text);
+
+// The text as it is when it takes at most `breite` columns; otherwise as much of it as fits into
+// `breite` - 1 columns followed by "…", never cut between a character and its combining marks.
+// Empty when `breite` is 0 and the text is not.
+std::string auf_breite(std::string_view text, std::size_t breite);
+
 // The text filled into lines of at most `breite` characters. Words are split at white space and,
 // with `nach_bindestrich`, after a hyphen that follows a letter; the blanks between two words on
 // one line are kept as they stand; a word longer than a whole line fills the rest of the current
