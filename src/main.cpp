@@ -3,6 +3,7 @@
 // command-line library stays free of the toolkit.
 #include "kommandozeile/kommandozeile.h"
 #include "rwt/basis/abbruch.h"
+#include "rwt/basis/standardstroeme.h"
 
 #ifdef RWT_MIT_FENSTER
 #include "oberflaeche/start.h"
@@ -84,6 +85,9 @@ rwt::kommandozeile::FensterOeffner fenster() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a stream the caller closed must not lend its number to
+    // the signal pipe, a video or a report.
+    rwt::besetze_standardstroeme();
     std::vector<std::string> argumente = ohne_prozessnummer(prozessargumente(argc, argv));
     const rwt::kommandozeile::FensterOeffner oeffne_fenster = fenster();
     // The window chooses its language itself there; nothing has been chosen yet.

@@ -622,8 +622,8 @@ TEST(RwtProgramm, StandardausgabeDieScheitert) {
     for (const auto& [ziel, code, meldung] :
          {Fall{Ausgabe::leser_weg, 0, ""},
           Fall{Ausgabe::voll, 2, "Cannot write to standard output: No space left on device\n"},
-          Fall{Ausgabe::geschlossen, 2,
-               "Cannot write to standard output: Bad file descriptor\n"}}) {
+          // A caller who closed it chose not to see the listing.
+          Fall{Ausgabe::geschlossen, 0, ""}}) {
         fs::remove(json);
         fs::remove(csv);
         Lauf lauf =
@@ -640,6 +640,28 @@ TEST(RwtProgramm, StandardausgabeDieScheitert) {
     EXPECT_EQ(version.fehler,
               "Standardausgabe lässt sich nicht schreiben: No space left on device\n");
     EXPECT_EQ(testhilfe::rwt_ausgabe_nach(Ausgabe::leser_weg, {"--help"}).code, 0);
+}
+
+// A caller that starts rwt with standard streams closed (a service manager, a scheduler) gets the
+// run it would get with them open, whichever of the three are closed: no descriptor the run opens
+// takes their numbers, so the signal pipe never reads the listing as a signal, and the report is
+// written.
+TEST(RwtProgramm, GeschlosseneStandardstroemeAendernDenLaufNicht) {
+    Ablage ablage("geschlossen");
+    const std::string json = ablage.ordner + "/r.json";
+    const Liste argumente = {"--json", json, ablage.video};
+    const Lauf offen = testhilfe::rwt_ohne_stroeme(0, argumente);
+    ASSERT_EQ(offen.code, 0) << offen.fehler;
+    ASSERT_EQ(offen.aus, "OK      clip.mp4  –  Keine Freeze Frames\n");
+    ASSERT_EQ(offen.fehler, "Bericht gespeichert: " + json + "\n");
+    for (unsigned zu = 1; zu < 8; ++zu) {
+        fs::remove(json);
+        const Lauf lauf = testhilfe::rwt_ohne_stroeme(zu, argumente);
+        EXPECT_EQ(lauf.code, offen.code) << "closed " << zu << ": " << lauf.fehler;
+        EXPECT_EQ(lauf.aus, zu & 2 ? "" : offen.aus) << zu;
+        EXPECT_EQ(lauf.fehler, zu & 4 ? "" : offen.fehler) << zu;
+        EXPECT_NE(testhilfe::lies_datei(json).find("\"status\": \"ok\""), std::string::npos) << zu;
+    }
 }
 
 // What the system reports when a file or folder cannot be read has its own words in the

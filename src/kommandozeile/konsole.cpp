@@ -1,5 +1,6 @@
 #include "kommandozeile/konsole.h"
 
+#include "rwt/basis/standardstroeme.h"
 #include "rwt/basis/utf8.h"
 #include "rwt/sprache/sprache.h"
 
@@ -17,7 +18,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -90,19 +90,6 @@ void konsole_auf_utf8() {
         if (terminal(datei(strom))) zeichensatz(strom) = satz;
 }
 
-// A standard stream closed by the caller (rwt >&-) would hand its number to the next file the
-// program opens, and the listing would go into a video or a report. /dev/null opened for
-// reading takes the number instead: writing there fails as writing to the closed stream would.
-void halte_standardstroeme_besetzt() {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int neu = open("/dev/null", O_RDONLY);
-        if (neu >= 0 && neu != fd) {
-            dup2(neu, fd);
-            close(neu);
-        }
-    }
-}
 #endif
 
 // The first failure of standard output ends its use; only one that is not a closed pipe is said.
@@ -146,7 +133,7 @@ void richte_konsole_ein() {
     // A reader that stops early (rwt … | head) must not end the run before its reports are
     // written: the failing write says it instead.
     ::signal(SIGPIPE, SIG_IGN);
-    halte_standardstroeme_besetzt();
+    besetze_standardstroeme();
 #endif
     // The last line of a run that a signal ends may already be written on another thread.
     const std::lock_guard<std::mutex> halt(fehlerstrom);

@@ -10,8 +10,9 @@ enum class Strom { ausgabe, fehler };
 // Prepares standard output and the error stream: UTF-8 for pipes, files and UTF-8 terminals; a
 // terminal whose locale names another character set gets its text in that set. A closed pipe no
 // longer ends the process (its writes fail instead), and a standard stream that was closed
-// before the start keeps its number taken, so that no file opened later lands on it. Forgets
-// an earlier failure of standard output. A failure of the set-up is ignored.
+// before the start becomes /dev/null (besetze_standardstroeme), so that no file opened later
+// lands on its number. Forgets an earlier failure of standard output. A failure of the set-up
+// is ignored.
 void richte_konsole_ein();
 
 // Whether the stream is a terminal (not a pipe or a file).

@@ -202,6 +202,24 @@ Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
     return lauf;
 }
 
+Lauf rwt_ohne_stroeme(unsigned zu, const std::vector<std::string>& argumente,
+                      const std::string& sprache) {
+    static int nummer = 0;
+    const std::string basis = testordner() + "/ohne" + std::to_string(++nummer);
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Opened first, so that closing never meets a descriptor the test runner did not have.
+    for (int fd = 0; fd < 3; ++fd)
+        if (zu & (1u << fd)) posix_spawn_file_actions_addclose(&aktionen, fd);
+    const int code = warte(starte(argumente, sprache, &aktionen));
+    return {code, lies_datei(basis + ".aus"), lies_datei(basis + ".fehler")};
+}
+
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache) {
     return rwt_mit_signal(argumente, sprache, 0, nullptr);
 }

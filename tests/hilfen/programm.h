@@ -50,6 +50,12 @@ enum class Ausgabe { leser_weg, voll, geschlossen };
 Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
                       const std::string& sprache = "de");
 
+// The same as rwt_starten with the standard descriptors whose bit is set in `zu` (1: input,
+// 2: output, 4: error stream) closed at the start, as `rwt <&- >&- 2>&-` does; the others are
+// collected as usual.
+Lauf rwt_ohne_stroeme(unsigned zu, const std::vector<std::string>& argumente,
+                      const std::string& sprache = "de");
+
 // The same as rwt_starten, but the error stream is a terminal (a pseudo-terminal whose output is
 // collected).
 Lauf rwt_am_terminal(const std::vector<std::string>& argumente, const std::string& sprache = "de");

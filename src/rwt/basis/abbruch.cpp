@@ -1,5 +1,7 @@
 #include "rwt/basis/abbruch.h"
 
+#include "rwt/basis/standardstroeme.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -79,10 +81,32 @@ void wache() {
     }
 }
 
+// A pipe end on a standard descriptor would take what is written to that stream for a signal.
+// Fills closed standard descriptors first; should that fail, the ends are moved above them.
+bool rohr_anlegen() {
+    besetze_standardstroeme();
+    if (::pipe(weckrohr) != 0) return false;
+    bool gut = true;
+    for (int& fd : weckrohr) {
+        if (fd > STDERR_FILENO) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            continue;
+        }
+        const int hoeher = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = hoeher;
+        gut = gut && hoeher >= 0;
+    }
+    if (gut) return true;
+    for (int& fd : weckrohr) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    return false;
+}
+
 void richte_ein() {
-    if (::pipe(weckrohr) != 0) return;
-    for (int fd : weckrohr)
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (!rohr_anlegen()) return;
     ::fcntl(weckrohr[1], F_SETFL, O_NONBLOCK);
     std::thread(wache).detach();
     for (int nummer : {SIGINT, SIGTERM}) {
