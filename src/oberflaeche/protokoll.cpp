@@ -1,6 +1,7 @@
 #include "oberflaeche/protokoll.h"
 
 #include "oberflaeche/plattform.h"
+#include "rwt/basis/dateisystem.h"
 #include "rwt/basis/pfad.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -11,8 +12,8 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -50,6 +51,20 @@ std::string plattform() {
 std::mutex& protokoll_sperre() {
     static std::mutex sperre;
     return sperre;
+}
+
+// Appends the entry to the log, which must be a regular file: a pipe in its place would hold
+// every thread that logs at the lock for as long as nobody reads, and a device is no log.
+void haenge_an(const fs::path& pfad, std::string_view eintrag) {
+    const int fd = dateisystem::haenge_an(pfad);
+    if (fd < 0) return;
+    while (!eintrag.empty()) {
+        const long long n = dateisystem::schreibe_teil(fd, eintrag.data(), eintrag.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        eintrag.remove_prefix(static_cast<std::size_t>(n));
+    }
+    dateisystem::schliesse(fd);
 }
 
 } // namespace
@@ -97,8 +112,7 @@ fs::path _protokolliere(std::string_view art, std::string_view wert,
         const std::string eintrag = _eintrag(art, wert, verlauf);
         std::error_code fehler;
         fs::create_directories(pfad.parent_path(), fehler);
-        std::ofstream aus(pfad, std::ios::binary | std::ios::app);
-        aus.write(eintrag.data(), static_cast<std::streamsize>(eintrag.size()));
+        haenge_an(pfad, eintrag);
     } catch (const std::exception&) {
         // A log that cannot be written must not become a second error; the dialog still names it.
     }

@@ -17,6 +17,10 @@ long long schreibe_teil(int fd, const char* daten, std::size_t anzahl);
 int auf_platte(int fd);
 // Closes the descriptor; 0 or -1.
 int schliesse(int fd);
+// Opens a regular file for appending, creating it when it does not exist (links are followed);
+// the descriptor or -1. Anything else in its place (a pipe, a device, a folder) is refused
+// without waiting and, where it can be told before, without being opened at all.
+int haenge_an(const std::filesystem::path& pfad);
 
 // The whole content of a small regular file, for files that come from outside and are read
 // whole (the settings). Nothing when the path names anything but a regular file (a pipe, a

@@ -26,6 +26,26 @@ int schliesse(int fd) {
     return ::close(fd);
 }
 
+int haenge_an(const std::filesystem::path& pfad) {
+    // Asked before opening, as opening a device can do something of its own; asked again on the
+    // open file in case the name changed in between. Without waiting, a pipe in the file's place
+    // that has no reader fails at once, and one with a reader is refused by its kind.
+    struct stat info {};
+    if (::stat(pfad.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(pfad.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::size_t hoechstens) {
     // Asked before opening, so that no device or pipe is even opened; asked again on the open
     // file, which is what is read, in case the name changed in between. Opening without waiting

@@ -24,6 +24,21 @@ int schliesse(int fd) {
     return ::_close(fd);
 }
 
+int haenge_an(const std::filesystem::path& pfad) {
+    HANDLE datei = ::CreateFileW(pfad.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (datei == INVALID_HANDLE_VALUE) return -1;
+    // A named pipe or a device (NUL, CON) in the file's place is no log.
+    if (::GetFileType(datei) != FILE_TYPE_DISK) {
+        ::CloseHandle(datei);
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(datei), _O_APPEND | _O_BINARY);
+    if (fd < 0) ::CloseHandle(datei);
+    return fd;
+}
+
 std::optional<std::string> lies_klein(const std::filesystem::path& pfad, std::size_t hoechstens) {
     HANDLE datei = ::CreateFileW(pfad.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

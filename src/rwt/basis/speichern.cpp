@@ -4,6 +4,7 @@
 #include "rwt/basis/dateisystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -14,6 +15,20 @@
 namespace rwt {
 
 namespace {
+
+std::string deutsch(Schreibfehler) {
+    return "Ziel ist keine normale Datei";
+}
+
+std::atomic<std::string (*)(Schreibfehler)> worte{&deutsch};
+
+class Schreibfehlerart : public std::error_category {
+public:
+    const char* name() const noexcept override { return "rwt.schreiben"; }
+    std::string message(int wert) const override {
+        return worte.load()(static_cast<Schreibfehler>(wert));
+    }
+};
 
 // An open file descriptor, closed on every path.
 class Datei {
@@ -88,10 +103,34 @@ std::filesystem::path endziel(std::filesystem::path pfad) {
     }
 }
 
+// Refuses a target that exists and is no regular file. A link in the target's place (one that
+// took it since its links were followed) is replaced itself, which harms nothing; a target the
+// system cannot say anything about is left to the steps that write, which name the reason.
+void pruefe_ziel(const std::filesystem::path& ziel) {
+    std::error_code fehler;
+    const std::filesystem::file_status art = std::filesystem::symlink_status(ziel, fehler);
+    if (fehler || !std::filesystem::exists(art) || std::filesystem::is_regular_file(art) ||
+        std::filesystem::is_symlink(art))
+        return;
+    throw std::system_error(Schreibfehler::keine_normale_datei, ziel.string());
+}
+
 } // namespace
+
+std::error_code make_error_code(Schreibfehler fehler) noexcept {
+    static const Schreibfehlerart art;
+    return {static_cast<int>(fehler), art};
+}
+
+void setze_schreibfehler_worte(std::string (*neu)(Schreibfehler)) {
+    worte.store(neu ? neu : &deutsch);
+}
 
 void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhalt) {
     const std::filesystem::path ziel = endziel(angabe);
+    // Before the temporary file: in a folder such as /dev that the user may not write to, the
+    // true reason is the kind of target, not a missing permission.
+    pruefe_ziel(ziel);
     const std::filesystem::path ordner =
         ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
     // A replaced file keeps its permission bits; a new one gets the usual ones of a new file.
@@ -110,6 +149,7 @@ void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhal
         }
         // Replaces the target in one step, so a reader never sees half a file.
         {
+            pruefe_ziel(ziel);
             abbruch::Schritt schritt;
             std::filesystem::rename(vorlaeufig, ziel, fehler);
             if (!fehler) schritt.erledigt(vorlaeufig);

@@ -7,6 +7,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& TEXTE_ZEILEN()
     static const std::vector<std::pair<std::string_view, std::string_view>> zeilen = {
 #include "texte/analyse.inc"
 #include "texte/ausgabe.inc"
+#include "texte/basis.inc"
 #include "texte/behebung.inc"
 #include "texte/bericht.inc"
 #include "texte/erkennung.inc"

@@ -1,5 +1,6 @@
 #include "rwt/sprache/sprache.h"
 
+#include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/englisch.h"
@@ -121,10 +122,16 @@ std::optional<std::string> apple_sprachen() {
 }
 #endif
 
+// The atomic writer's refusal, which basis cannot word itself (it has only the one).
+std::string schreibfehler_worte(Schreibfehler) {
+    return t("Ziel ist keine normale Datei");
+}
+
 } // namespace
 
 void setze(std::string_view code) {
     ist_englisch = (code == "en");
+    setze_schreibfehler_worte(&schreibfehler_worte);
 }
 
 bool gewaehlt() {
