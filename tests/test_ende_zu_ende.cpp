@@ -577,7 +577,7 @@ TEST(EndeZuEnde, ExitCodeNachDenErgebnissen) {
 }
 
 TEST(EndeZuEnde, FortschrittNurAmTerminal) {
-    // The display name is cut to 60 characters in the progress line.
+    // The display name is cut to 60 columns in the progress line, the last one its ellipsis.
     const std::string lang = testhilfe::testordner() + "/" + std::string(70, 'x') + ".mp4";
     fs::copy_file(clip("sauber.mp4"), lang, fs::copy_options::overwrite_existing);
     // One file at a time: each has its own line (several at once share one, see test_stapel).
@@ -588,8 +588,8 @@ TEST(EndeZuEnde, FortschrittNurAmTerminal) {
                             "FREEZE  stellen.mp4  –  6 Stellen, 8 wiederholte Frames\n");
     const std::string loeschen = "\r" + std::string(80, ' ') + "\r";
     // Each file: progress reports ending at 100 %, then the line is erased.
-    const std::regex muster("(\\r  " + std::string(60, 'x') + " … [ 0-9]{2}[0-9]%   )*\\r  " +
-                            std::string(60, 'x') +
+    const std::string kurz = std::string(59, 'x') + "…";
+    const std::regex muster("(\\r  " + kurz + " … [ 0-9]{2}[0-9]%   )*\\r  " + kurz +
                             " … 100%   \\r {80}\\r"
                             "(\\r  stellen\\.mp4 … [ 0-9]{2}[0-9]%   )*\\r  stellen\\.mp4 … 100%   "
                             "\\r {80}\\r");
