@@ -23,6 +23,7 @@ extern "C" {
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 using namespace rwt;
@@ -403,15 +404,42 @@ TEST_F(AnalyseDeutsch, AnalysiereMachtAusFehlernErgebnisse) {
     auto mit_fehler = [&](auto werfen) {
         return analysiere(gut, {}, [werfen](std::int64_t, std::int64_t) { werfen(); });
     };
-    EXPECT_EQ(mit_fehler([] { throw video::VideoFehler("Kaputt"); })->fehler, "Kaputt");
-    EXPECT_EQ(mit_fehler([] { throw std::bad_alloc(); })->fehler, "Nicht genug Arbeitsspeicher");
-    EXPECT_EQ(mit_fehler([] { throw std::logic_error("innen"); })->fehler,
-              "Unerwarteter Fehler (std::logic_error: innen)");
-    EXPECT_EQ(mit_fehler([] { throw 7; })->fehler, "Unerwarteter Fehler (int: )");
+    // A lack of the system's means is said as such and marked, so that a batch may try again.
+    struct Fall {
+        std::function<void()> werfen;
+        std::string fehler;
+        bool mangel;
+    };
+    const Fall faelle[] = {
+        {[] { throw video::VideoFehler("Kaputt"); }, "Kaputt", false},
+        {[] { throw std::bad_alloc(); },
+         "Nicht genug Arbeitsspeicher – die Datei selbst ist vielleicht in Ordnung", true},
+        {[] { throw video::Ressourcenmangel(video::Ressourcenmangel::Art::dateien); },
+         "Zu viele offene Dateien – die Datei selbst ist vielleicht in Ordnung", true},
+        {[] {
+             throw std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again));
+         },
+         "Keine Threads verfügbar – die Datei selbst ist vielleicht in Ordnung", true},
+        {[] { throw std::system_error(EMFILE, std::system_category()); },
+         "Zu viele offene Dateien – die Datei selbst ist vielleicht in Ordnung", true},
+        {[] { throw std::system_error(std::make_error_code(std::errc::invalid_argument), "x"); },
+         "Unerwarteter Fehler (std::system_error: x: Invalid argument)", false},
+        {[] { throw std::logic_error("innen"); }, "Unerwarteter Fehler (std::logic_error: innen)",
+         false},
+        {[] { throw 7; }, "Unerwarteter Fehler (int: )", false},
+    };
+    for (const Fall& f : faelle) {
+        const ErgebnisPtr ergebnis = mit_fehler(f.werfen);
+        EXPECT_EQ(ergebnis->fehler, f.fehler);
+        EXPECT_EQ(ergebnis->ressourcenmangel, f.mangel) << f.fehler;
+        EXPECT_EQ(ergebnis->stand()->status(), Status::fehler);
+    }
     sprache::setze("en");
     ErgebnisPtr wenig = mit_fehler([] { throw std::bad_alloc(); });
-    EXPECT_EQ(wenig->fehler, "Not enough memory");
-    EXPECT_EQ(wenig->stand()->ergebnistext(), "Error: Not enough memory");
+    EXPECT_EQ(wenig->fehler, "Not enough memory – the file itself may be fine");
+    EXPECT_EQ(wenig->stand()->ergebnistext(),
+              "Error: Not enough memory – the file itself may be fine");
     EXPECT_EQ(mit_fehler([] { throw std::out_of_range("x"); })->fehler,
               "Unexpected error (std::out_of_range: x)");
 

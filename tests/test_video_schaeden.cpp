@@ -2,6 +2,7 @@
 // while other files decode in the same process.
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
+#include "hilfen/speichermangel.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
 #include "rwt/video/video.h"
@@ -169,6 +170,29 @@ TEST(Schaeden, JedesPaketEinmal) {
     s.melde_fehlschlag(20, 1); // on one thread the failure is the packet sent last
     s.melde(20);
     EXPECT_EQ(s.anzahl(), 3);
+}
+
+// The library's log callback runs inside the decoder's C code, where an exception would end the
+// process: a report it cannot keep for want of memory is counted as lost instead, and the next
+// one is kept again.
+TEST_F(SchaedenTest, OhneSpeicherGehtEineMeldungVerlorenStattDesProzesses) {
+    Schaeden s;
+    ff::CodecPtr dekoder(avcodec_alloc_context3(nullptr));
+    ASSERT_TRUE(dekoder);
+    dekoder->opaque = &s;
+    Schaeden::setze_paketnummer(dekoder.get(), 3);
+    {
+        testhilfe::Speichermangel mangel;
+        av_log(dekoder.get(), AV_LOG_ERROR, "kaputt\n");
+    }
+    EXPECT_EQ(s.anzahl(), 0);
+    EXPECT_EQ(s.verloren(), 1);
+    Schaeden::setze_paketnummer(dekoder.get(), 4);
+    av_log(dekoder.get(), AV_LOG_ERROR, "kaputt\n");
+    EXPECT_EQ(s.anzahl(), 1);
+    EXPECT_EQ(s.verloren(), 1);
+    // A count that began later knows nothing of that loss.
+    EXPECT_EQ(Schaeden().verloren(), 0);
 }
 
 // Two files decoded at once in one process keep their counts apart: the log messages of the

@@ -143,13 +143,24 @@ namespace {
 std::vector<std::string> stoerungs_umgebung(const Stoerung& stoerung) {
     // The sanitizers' runtime wants to be loaded first; the disturbing library is plain code.
     const char* asan = std::getenv("ASAN_OPTIONS");
+    auto wenn = [](bool gesetzt, const std::string& wert) {
+        return gesetzt ? wert : std::string();
+    };
     return {"LD_PRELOAD=" RWT_STOERER,
             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
             "RWT_STOERUNG_PFAD=" + stoerung.pfad,
             "RWT_STOERUNG_OEFFNEN=" + std::to_string(stoerung.oeffnen),
             "RWT_STOERUNG_LESEN_AB=" +
-                (stoerung.lesen_ab < 0 ? std::string() : std::to_string(stoerung.lesen_ab)),
-            "RWT_STOERUNG_PAUSE=" + std::to_string(stoerung.pause_ms)};
+                wenn(stoerung.lesen_ab >= 0, std::to_string(stoerung.lesen_ab)),
+            "RWT_STOERUNG_PAUSE=" + std::to_string(stoerung.pause_ms),
+            "RWT_STOERUNG_OFFEN_HOECHSTENS=" +
+                wenn(stoerung.offen_hoechstens > 0, std::to_string(stoerung.offen_hoechstens)),
+            "RWT_STOERUNG_SPEICHER_NACH=" +
+                wenn(stoerung.speicher_nach >= 0, std::to_string(stoerung.speicher_nach)),
+            "RWT_STOERUNG_SPEICHER_AB=" +
+                wenn(stoerung.speicher_ab > 0, std::to_string(stoerung.speicher_ab)),
+            "RWT_STOERUNG_THREADS=" + wenn(stoerung.keine_threads, "1"),
+            "RWT_STOERUNG_PROTOKOLL=" + stoerung.protokoll};
 }
 
 } // namespace

@@ -30,12 +30,18 @@ Lauf rwt_zusammen(const std::vector<std::string>& argumente, const std::string& 
 
 // A failure of the system for rwt_gestoert: opening a path that ends with `pfad` fails with the
 // error number `oeffnen` (when not 0); reading such a file from byte `lesen_ab` on (when not
-// negative) fails with EIO; `pause_ms` makes it a slow disk.
+// negative) fails with EIO; `pause_ms` makes it a slow disk. The rest takes away what a process
+// may run short of.
 struct Stoerung {
     std::string pfad;
     int oeffnen = 0;
     long long lesen_ab = -1;
-    int pause_ms = 0; // every read and write of such a file waits this long first
+    int pause_ms = 0;           // every read and write of such a file waits this long first
+    int offen_hoechstens = 0;   // when not 0: no more such files open at once (then EMFILE)
+    long speicher_nach = -1;    // when not negative: the FFmpeg libraries' allocations allowed
+    long speicher_ab = 0;       // when not 0: only allocations of this many bytes or more count
+    bool keine_threads = false; // the decoding libraries cannot start threads (EAGAIN)
+    std::string protokoll = {}; // a file that gets one line for every failure made
 };
 
 // The same as rwt_starten with that failure put in rwt's way.

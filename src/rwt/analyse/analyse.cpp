@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <tuple>
 #include <typeinfo>
+#include <utility>
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
 #define RWT_CXXABI 1
@@ -46,21 +49,41 @@ std::string unbekannter_typ() {
     return "?";
 }
 
-// The message of the failure being handled, as a file's error text shows it.
-std::string fehlertext() {
+// The lack of the system's means that a failure of the standard library names, if any.
+std::optional<video::Ressourcenmangel::Art> mangel_art(const std::system_error& fehler) {
+    const std::error_category& art = fehler.code().category();
+    if (art != std::generic_category() && art != std::system_category()) return std::nullopt;
+    // The standard library says EAGAIN when it cannot start a thread.
+    return video::mangel_art(fehler.code().value(), video::Ressourcenmangel::Art::threads);
+}
+
+// The failure being handled as a file's error: its text, and whether it was the system's lack of
+// memory, handles or threads rather than anything about the file.
+std::pair<std::string, bool> fehlertext() {
     try {
         throw;
+    } catch (const video::Ressourcenmangel& fehler) {
+        return {fehler.what(), true};
     } catch (const video::VideoFehler& fehler) {
-        return fehler.what();
+        return {fehler.what(), false};
     } catch (const std::bad_alloc&) {
-        return t("Nicht genug Arbeitsspeicher");
+        return {video::Ressourcenmangel(video::Ressourcenmangel::Art::arbeitsspeicher).what(),
+                true};
+    } catch (const std::system_error& fehler) {
+        if (const auto art = mangel_art(fehler))
+            return {video::Ressourcenmangel(*art).what(), true};
+        return {t("Unerwarteter Fehler ({art}: {fehler})",
+                  {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}}),
+                false};
     } catch (const std::exception& fehler) {
-        return t("Unerwarteter Fehler ({art}: {fehler})",
-                 {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}});
+        return {t("Unerwarteter Fehler ({art}: {fehler})",
+                  {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}}),
+                false};
     } catch (...) {
         // Unknown failures still become the file's error text, so one file never stops the run.
-        return t("Unerwarteter Fehler ({art}: {fehler})",
-                 {{"art", unbekannter_typ()}, {"fehler", ""}});
+        return {t("Unerwarteter Fehler ({art}: {fehler})",
+                  {{"art", unbekannter_typ()}, {"fehler", ""}}),
+                false};
     }
 }
 
@@ -230,9 +253,9 @@ std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
 
 DateiErgebnis::DateiErgebnis(std::string datei_pfad,
                              std::shared_ptr<const video::Messung> datei_messung,
-                             std::string datei_fehler)
+                             std::string datei_fehler, bool datei_ressourcenmangel)
     : pfad(std::move(datei_pfad)), messung(std::move(datei_messung)),
-      fehler(std::move(datei_fehler)),
+      fehler(std::move(datei_fehler)), ressourcenmangel(datei_ressourcenmangel),
       stand_(std::make_shared<const Stand>(pfad, fehler, messung)) {}
 
 StandPtr DateiErgebnis::stand() const {
@@ -277,15 +300,17 @@ ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& 
                        const video::Fortschritt& fortschritt, const video::Abbrechen& abbrechen) {
     std::shared_ptr<const video::Messung> messung;
     std::string fehler;
+    bool mangel = false;
     try {
         messung =
             std::make_shared<const video::Messung>(video::messe(pfad, fortschritt, abbrechen));
     } catch (const video::Abgebrochen&) {
         throw;
     } catch (...) {
-        fehler = fehlertext();
+        std::tie(fehler, mangel) = fehlertext();
     }
-    auto ergebnis = std::make_shared<DateiErgebnis>(pfad, std::move(messung), std::move(fehler));
+    auto ergebnis =
+        std::make_shared<DateiErgebnis>(pfad, std::move(messung), std::move(fehler), mangel);
     // Outside the failure mapping: an evaluation fault is a bug, not a property of the file.
     ergebnis->neu_auswerten(einstellungen);
     return ergebnis;
@@ -320,7 +345,7 @@ std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
     } catch (...) {
         // The spots stay without a picture and a later call asks again; the caller decides
         // whether the reason is worth showing.
-        return fehlertext();
+        return fehlertext().first;
     }
     return std::nullopt;
 }

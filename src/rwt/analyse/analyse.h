@@ -88,13 +88,16 @@ class DateiErgebnis {
 public:
     explicit DateiErgebnis(std::string datei_pfad,
                            std::shared_ptr<const video::Messung> datei_messung = nullptr,
-                           std::string datei_fehler = {});
+                           std::string datei_fehler = {}, bool datei_ressourcenmangel = false);
     DateiErgebnis(const DateiErgebnis&) = delete;
     DateiErgebnis& operator=(const DateiErgebnis&) = delete;
 
     const std::string pfad;
     const std::shared_ptr<const video::Messung> messung; // null when the file was unreadable
     const std::string fehler;                            // non-empty: the file failed
+    // The failure was the system's lack of memory, file handles or threads, not the file: the
+    // same file may read when fewer files are read at once.
+    const bool ressourcenmangel;
 
     // The current snapshot; never null.
     StandPtr stand() const;
@@ -126,7 +129,8 @@ private:
 using ErgebnisPtr = std::shared_ptr<DateiErgebnis>;
 
 // Measures and evaluates one file; a file that cannot be read becomes a result with an error
-// text. Only a cancellation (video::Abgebrochen) passes through.
+// text, one that could not be read for want of memory, handles or threads one marked
+// `ressourcenmangel`. Only a cancellation (video::Abgebrochen) passes through.
 ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& einstellungen,
                        const video::Fortschritt& fortschritt = nullptr,
                        const video::Abbrechen& abbrechen = nullptr);

@@ -21,6 +21,9 @@ namespace {
 struct Verzeichnis {
     std::mutex sperre;
     std::vector<Schaeden*> lebende;
+    // Messages lost before they could be given to their object (the lock could not be taken),
+    // so that every decode alive meanwhile knows its count may be short.
+    std::atomic<std::int64_t> verloren{0};
 };
 
 Verzeichnis& verzeichnis() {
@@ -44,9 +47,14 @@ void protokoll(void* quelle, int stufe, const char* format, va_list argumente) {
         static_cast<const AVCodecContext*>(quelle)->opaque) {
         const auto* dekoder = static_cast<const AVCodecContext*>(quelle);
         Verzeichnis& v = verzeichnis();
-        const std::lock_guard<std::mutex> halt(v.sperre);
-        const auto it = std::find(v.lebende.begin(), v.lebende.end(), dekoder->opaque);
-        if (it != v.lebende.end()) (*it)->melde(Schaeden::paketnummer(dekoder));
+        // Nothing may leave through the library's C frames: a failure ends the process there.
+        try {
+            const std::lock_guard<std::mutex> halt(v.sperre);
+            const auto it = std::find(v.lebende.begin(), v.lebende.end(), dekoder->opaque);
+            if (it != v.lebende.end()) (*it)->melde(Schaeden::paketnummer(dekoder));
+        } catch (...) {
+            v.verloren.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     // The library offers no way to ask for a callback set before; the process sets none but
     // this, so the default one keeps what av_log_set_level lets through (nothing on the
@@ -62,6 +70,7 @@ Schaeden::Schaeden() {
     Verzeichnis& v = verzeichnis();
     const std::lock_guard<std::mutex> halt(v.sperre);
     v.lebende.push_back(this);
+    verloren_vorher_ = v.verloren.load(std::memory_order_relaxed);
 }
 
 Schaeden::~Schaeden() {
@@ -70,10 +79,15 @@ Schaeden::~Schaeden() {
     v.lebende.erase(std::find(v.lebende.begin(), v.lebende.end(), this));
 }
 
-void Schaeden::melde(std::int64_t paket) {
+void Schaeden::melde(std::int64_t paket) noexcept {
     if (paket < 1) return;
-    const std::lock_guard<std::mutex> halt(sperre_);
-    pakete_.insert(paket);
+    try {
+        const std::lock_guard<std::mutex> halt(sperre_);
+        pakete_.insert(paket);
+    } catch (...) {
+        // Out of memory: the packet goes uncounted, and the count says it is short.
+        verloren_.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void Schaeden::melde_fehlschlag(std::int64_t paket, std::int64_t fenster) {
@@ -88,6 +102,19 @@ void Schaeden::melde_fehlschlag(std::int64_t paket, std::int64_t fenster) {
 std::int64_t Schaeden::anzahl() const {
     const std::lock_guard<std::mutex> halt(sperre_);
     return static_cast<std::int64_t>(pakete_.size());
+}
+
+std::int64_t Schaeden::verloren() const {
+    return verloren_.load(std::memory_order_relaxed) +
+           (verzeichnis().verloren.load(std::memory_order_relaxed) - verloren_vorher_);
+}
+
+int Schaeden::bildspeicher(AVCodecContext* dekoder, AVFrame* bild, int flags) noexcept {
+    const int rc = avcodec_default_get_buffer2(dekoder, bild, flags);
+    if (rc == AVERROR(ENOMEM) && dekoder->opaque)
+        static_cast<Schaeden*>(dekoder->opaque)
+            ->speicher_fehlte_.store(true, std::memory_order_relaxed);
+    return rc;
 }
 
 #if LIBAVCODEC_VERSION_MAJOR < 60
@@ -171,6 +198,7 @@ bool Bildquelle::naechstes() {
         if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && geleert_)) {
             // Drained, and nothing more will come; the frames of every packet that could be
             // read have been handed out before a read error ends the file.
+            pruefe_speicher();
             if (lesefehler_ != 0) lesefehler(lesefehler_);
             return false;
         }
@@ -178,7 +206,7 @@ bool Bildquelle::naechstes() {
             fuettere();
             continue;
         }
-        if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+        if (rc == AVERROR(ENOMEM)) throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
         // Frames that are still ready belong to earlier packets and are whole pictures; the
         // decoder drops the failing packet, so asking again always ends.
         fehlschlag();
@@ -186,10 +214,16 @@ bool Bildquelle::naechstes() {
 }
 
 void Bildquelle::fehlschlag() {
+    pruefe_speicher();
     if (paket_gezaehlt_) return;
     ++fehlerhafte_pakete_;
     schaeden_.melde_fehlschlag(paket_nr_, fenster_);
     paket_gezaehlt_ = true;
+}
+
+void Bildquelle::pruefe_speicher() const {
+    if (schaeden_.speicher_fehlte() || schaeden_.verloren() > 0)
+        throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
 }
 
 bool Bildquelle::abgebrochen() {
@@ -207,7 +241,9 @@ void Bildquelle::fuettere() {
             sende(nullptr); // the empty packet drains the decoder
             return;
         }
-        if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+        // Out of memory or handles is no end of what the file holds.
+        if (const auto art = mangel_art(AVUNERROR(rc), Ressourcenmangel::Art::voruebergehend))
+            throw Ressourcenmangel(*art);
         if (rc < 0) {
             lesefehler_ = rc;
             geleert_ = true;
@@ -224,7 +260,10 @@ void Bildquelle::fuettere() {
 void Bildquelle::sende(const AVPacket* paket) {
     if (paket) Schaeden::setze_paketnummer(dekoder_.get(), ++paket_nr_);
     paket_gezaehlt_ = false;
-    if (avcodec_send_packet(dekoder_.get(), paket) < 0) fehlschlag();
+    const int rc = avcodec_send_packet(dekoder_.get(), paket);
+    // A decoder (or one of its threads) without memory drops the picture: no damage of the file.
+    if (rc == AVERROR(ENOMEM)) throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
+    if (rc < 0) fehlschlag();
 }
 
 void Bildquelle::lesefehler(int rc) const {

@@ -59,14 +59,22 @@ public:
     Schaeden& operator=(const Schaeden&) = delete;
 
     // The decoder reported damage while it decoded `paket`; numbers below 1 (messages while the
-    // decoder opens) belong to no packet.
-    void melde(std::int64_t paket);
+    // decoder opens) belong to no packet. Called from the library's log callback, so it never
+    // throws: a report it cannot keep counts as lost.
+    void melde(std::int64_t paket) noexcept;
     // Sending or receiving failed after `paket` was sent. With frame threading the failure
     // belongs to one of the `fenster` packets sent last, which has logged its damage by then: the
     // oldest of those already counted and not yet taken by a failure takes it, so a packet that
     // both logs and fails counts once; otherwise `paket` counts.
     void melde_fehlschlag(std::int64_t paket, std::int64_t fenster);
     std::int64_t anzahl() const;
+    // Reports of damage that could not be kept (memory ran out), so that anzahl() may be short.
+    std::int64_t verloren() const;
+    // Whether the decoder found no memory for a picture. It reports that as damage of the
+    // packet (FFmpeg's H.264 decoder says the data is invalid), so the buffers of the decoder's
+    // pictures come through bildspeicher, which the decoder's context carries before it opens.
+    bool speicher_fehlte() const { return speicher_fehlte_.load(std::memory_order_relaxed); }
+    static int bildspeicher(AVCodecContext* dekoder, AVFrame* bild, int flags) noexcept;
 
     // The packet number a decoder context carries (set by the caller before each packet), and
     // the number of the packet a decoded frame came from. The context's `opaque` is this object.
@@ -78,6 +86,9 @@ private:
     mutable std::mutex sperre_; // the decoder's threads report concurrently
     std::set<std::int64_t> pakete_;
     std::set<std::int64_t> genommen_; // counted packets that a failure has taken
+    std::atomic<std::int64_t> verloren_{0};
+    std::atomic<bool> speicher_fehlte_{false};
+    std::int64_t verloren_vorher_ = 0; // the process-wide losses when this count began
 #if LIBAVCODEC_VERSION_MAJOR >= 60
     std::atomic<std::int64_t> gesendet_{0};
 #endif
@@ -99,7 +110,9 @@ public:
 
     // The next frame into bild(); false once the decoder is drained. Throws Abgebrochen,
     // VideoFehler when the container cannot be read on (naming the system's reason and the
-    // frames handed out so far), std::bad_alloc.
+    // frames handed out so far), Ressourcenmangel when the library or the system runs out of
+    // memory or handles (also where the decoder calls that damage, or where reports of damage
+    // were lost for it: a count that may be short cannot call the file clean), std::bad_alloc.
     bool naechstes();
     // The last frame; the caller may take its buffers (av_frame_move_ref).
     AVFrame* bild() const { return bild_.get(); }
@@ -109,6 +122,7 @@ public:
     // each counted once; complete once naechstes() returned false, as the decoder's threads may
     // report a packet before its frame comes.
     std::int64_t beschaedigte_pakete() const { return schaeden_.anzahl(); }
+
     // Asks the cancel flag now, at a check point of the caller's own; stays true once it said yes.
     bool abgebrochen();
 
@@ -125,6 +139,7 @@ private:
     void sende(const AVPacket* paket);
     [[noreturn]] void lesefehler(int rc) const;
     void fehlschlag();
+    void pruefe_speicher() const;
 
     Schaeden schaeden_; // first: installs the log callback, and outlives the decoder's contexts
     Unterbrechung unterbrechung_; // outlives the container that calls it back

@@ -52,6 +52,26 @@ constexpr std::pair<int, std::string_view> ERRNO_ARTEN[] = {
     {ENOSYS, "ENOSYS"},       {ENODEV, "ENODEV"}, {ESPIPE, "ESPIPE"},
 };
 
+std::string mangeltext(Ressourcenmangel::Art art) {
+    switch (art) {
+    case Ressourcenmangel::Art::arbeitsspeicher:
+        return t("Nicht genug Arbeitsspeicher – die Datei selbst ist vielleicht in Ordnung");
+    case Ressourcenmangel::Art::dateien:
+        return t("Zu viele offene Dateien – die Datei selbst ist vielleicht in Ordnung");
+    case Ressourcenmangel::Art::threads:
+        return t("Keine Threads verfügbar – die Datei selbst ist vielleicht in Ordnung");
+    case Ressourcenmangel::Art::voruebergehend:
+        break;
+    }
+    return t("System vorübergehend ausgelastet – die Datei selbst ist vielleicht in Ordnung");
+}
+
+// A lack of the system's means, named by an error number of the system or of the libraries, is
+// said as such before anything could blame the file.
+void pruefe_mangel(int nummer, Ressourcenmangel::Art bei_eagain) {
+    if (const auto art = mangel_art(nummer, bei_eagain)) throw Ressourcenmangel(*art);
+}
+
 [[noreturn]] void unlesbar(const std::string& art) {
     throw VideoFehler(t("Kein lesbares Video ({art}) – Datei beschädigt oder unvollständig "
                         "(Export abgebrochen?)",
@@ -132,6 +152,23 @@ constexpr std::uint64_t MOOV_HOECHSTENS = 16u << 20;
 
 } // namespace
 
+Ressourcenmangel::Ressourcenmangel(Art art) : VideoFehler(mangeltext(art)), art_(art) {}
+
+std::optional<Ressourcenmangel::Art> mangel_art(int fehlernummer,
+                                                Ressourcenmangel::Art bei_eagain) {
+    switch (fehlernummer) {
+    case ENOMEM:
+        return Ressourcenmangel::Art::arbeitsspeicher;
+    case EMFILE:
+    case ENFILE:
+        return Ressourcenmangel::Art::dateien;
+    case EAGAIN:
+        return bei_eagain;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> _format_ohne_decoder(const std::string& pfad) {
     std::ifstream datei(als_pfad(pfad), std::ios::binary);
     if (!datei) return std::nullopt;
@@ -196,6 +233,7 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     // A pipe has no size; the container library reads it as a stream.
     if (!fs::is_fifo(fs::status(datei, fehler))) {
         const std::uintmax_t groesse = fs::file_size(datei, fehler);
+        if (fehler) pruefe_mangel(fehler.value(), Ressourcenmangel::Art::voruebergehend);
         if (fehler == std::errc::no_such_file_or_directory) nicht_gefunden();
         if (fehler && ist_berechtigung(fehler.value())) keine_berechtigung();
         if (fehler) oeffnen_gescheitert(pfad, errno_art(fehler.value()));
@@ -211,6 +249,7 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     if (unterbrechung) unterbrechung->pruefe();
     if (rc < 0) {
         container.reset();
+        pruefe_mangel(AVUNERROR(rc), Ressourcenmangel::Art::voruebergehend);
         if (rc == AVERROR(ENOENT) || !fs::exists(datei, fehler)) nicht_gefunden();
         if (ist_berechtigung(AVUNERROR(rc))) keine_berechtigung();
         oeffnen_gescheitert(pfad, _fehlerart(rc));
@@ -237,9 +276,21 @@ ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden) {
         dekoder->pkt_timebase = stream->time_base;
         // Set before opening, so the frame threads' copies of the context carry it too.
         dekoder->opaque = schaeden;
+        if (schaeden) {
+            dekoder->get_buffer2 = &Schaeden::bildspeicher;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+            // The callback is safe on any thread; without this mark the library would hand
+            // every picture's memory to the caller's thread and make the frame threads wait.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            dekoder->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+        }
         rc = avcodec_open2(dekoder.get(), codec, nullptr);
     }
-    if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+    // The library starts the decoder's threads here: EAGAIN is the system refusing one more.
+    if (rc < 0) pruefe_mangel(AVUNERROR(rc), Ressourcenmangel::Art::threads);
     if (rc < 0) unlesbar(_fehlerart(rc));
     return dekoder;
 }

@@ -43,6 +43,24 @@ public:
     DateiVeraendert();
 };
 
+// The system could not give what reading the file needs: memory, file handles or threads. No
+// property of the file, which may well be whole; the same file may read once the system has
+// more to give, for instance when fewer files are read at once.
+class Ressourcenmangel : public VideoFehler {
+public:
+    enum class Art { arbeitsspeicher, dateien, threads, voruebergehend };
+    explicit Ressourcenmangel(Art art);
+    Art art() const { return art_; }
+
+private:
+    Art art_;
+};
+
+// The lack that an error number of the system names: ENOMEM, EMFILE or ENFILE, and EAGAIN as
+// `bei_eagain` (no threads where threads are started, a resource busy for the moment
+// elsewhere); nothing for any other number.
+std::optional<Ressourcenmangel::Art> mangel_art(int fehlernummer, Ressourcenmangel::Art bei_eagain);
+
 // Cancellation by the user.
 class Abgebrochen : public std::exception {
 public:

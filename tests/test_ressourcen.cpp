@@ -1,0 +1,136 @@
+// Running short of memory, file handles or threads is no damage of the file: the file is an error
+// with its own reason and exit code 2, never "OK" on what little could be read.
+#include "hilfen/clip.h"
+#include "hilfen/programm.h"
+#include "hilfen/szenen.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/log.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testhilfe::Lauf;
+using testhilfe::Stoerung;
+
+fs::path ordner() {
+    const fs::path o = fs::path(testhilfe::testordner()) / "ressourcen";
+    fs::create_directories(o);
+    return o;
+}
+
+// A camera pan with B-frames in H.264, so the decoder runs frame threads; made once.
+std::string klip(const std::string& name = "klip.mp4", int frames = 60) {
+    const std::string pfad = (ordner() / name).string();
+    if (fs::exists(pfad)) return pfad;
+    av_log_set_level(AV_LOG_ERROR);
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 160;
+    o.hoehe = 96;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "ultrafast"}, {"threads", "1"}};
+    testhilfe::schreibe_clip(pfad, o, frames,
+                             [](int i, AVFrame* bild) { testhilfe::male_kamerafahrt(i, bild); });
+    return pfad;
+}
+
+// The failures the disturbing library wrote down, one per line.
+std::vector<std::string> gemacht(const std::string& protokoll) {
+    std::vector<std::string> zeilen;
+    std::istringstream ein(testhilfe::lies_datei(protokoll));
+    for (std::string zeile; std::getline(ein, zeile);)
+        zeilen.push_back(zeile);
+    return zeilen;
+}
+
+std::string neues_protokoll(const std::string& name) {
+    const std::string pfad = (ordner() / (name + ".protokoll")).string();
+    fs::remove(pfad);
+    return pfad;
+}
+
+} // namespace
+
+// The system's refusal to open the file, each kind in its own words.
+TEST(Ressourcen, OeffnenOhneMittelIstKeinSchaden) {
+    const std::string video = klip();
+    struct Fall {
+        int fehler;
+        std::string sprache, text;
+    };
+    const Fall faelle[] = {
+        {EMFILE, "de", "Zu viele offene Dateien – die Datei selbst ist vielleicht in Ordnung"},
+        {ENFILE, "en", "Too many open files – the file itself may be fine"},
+        {ENOMEM, "de", "Nicht genug Arbeitsspeicher – die Datei selbst ist vielleicht in Ordnung"},
+        {EAGAIN, "en", "System busy for the moment – the file itself may be fine"},
+    };
+    for (const Fall& f : faelle) {
+        const Lauf lauf = testhilfe::rwt_gestoert({"klip.mp4", f.fehler}, {"-q", video}, f.sprache);
+        EXPECT_EQ(lauf.code, 2) << f.text;
+        const std::string status =
+            f.sprache == "de" ? "FEHLER  klip.mp4  –  Fehler: " : "ERROR   klip.mp4  –  Error: ";
+        EXPECT_EQ(lauf.aus, status + f.text + "\n");
+    }
+}
+
+// A decoder that cannot start its threads.
+TEST(Ressourcen, KeineThreadsFuerDenDecoder) {
+    if (av_cpu_count() < 2) GTEST_SKIP() << "on one processor the decoder starts no threads";
+    Stoerung ohne_threads;
+    ohne_threads.keine_threads = true;
+    ohne_threads.protokoll = neues_protokoll("threads");
+    const Lauf lauf = testhilfe::rwt_gestoert(ohne_threads, {"-q", klip()}, "en");
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus,
+              "ERROR   klip.mp4  –  Error: No threads available – the file itself may be fine\n");
+    EXPECT_NE(gemacht(ohne_threads.protokoll), std::vector<std::string>{});
+}
+
+// Memory that runs out for the large picture buffers at any point of the decode, as when the
+// address space of a process runs out at 2160p: the decoder calls the packets it could not
+// decode damaged, yet the file is never "OK" on what little was read. Every run ends either with
+// the whole clean result or with the lack of memory.
+TEST(Ressourcen, SpeicherFuerBilderGehtAusWoImmerEsSei) {
+    const std::string video = (ordner() / "gross.mkv").string();
+    av_log_set_level(AV_LOG_ERROR);
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 1280;
+    o.hoehe = 720;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "ultrafast"}, {"threads", "1"}};
+    testhilfe::schreibe_clip(video, o, 50, testhilfe::male_bewegung);
+    const std::string sauber = testhilfe::rwt_starten({video}, "en").aus;
+    ASSERT_EQ(sauber.rfind("OK      gross.mkv  –  No freeze frames", 0), 0u) << sauber;
+    const std::string mangel =
+        "ERROR   gross.mkv  –  Error: Not enough memory – the file itself may be fine\n";
+
+    int mangel_gesehen = 0;
+    for (long erlaubt = 0; erlaubt <= 12; ++erlaubt) {
+        Stoerung wenig;
+        wenig.speicher_nach = erlaubt;
+        wenig.speicher_ab = 900'000; // a luma plane of 1280×720 and nothing else
+        wenig.protokoll = neues_protokoll("speicher");
+        const Lauf lauf = testhilfe::rwt_gestoert(wenig, {video}, "en");
+        if (lauf.aus == mangel) {
+            ++mangel_gesehen;
+            EXPECT_EQ(lauf.code, 2);
+            EXPECT_NE(gemacht(wenig.protokoll), std::vector<std::string>{}) << erlaubt;
+        } else {
+            EXPECT_EQ(lauf.aus, sauber) << erlaubt;
+            EXPECT_EQ(lauf.code, 0) << erlaubt;
+        }
+    }
+    EXPECT_GE(mangel_gesehen, 3);
+}
