@@ -22,6 +22,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -244,6 +245,51 @@ TEST(NebenlaeufigStapel, FehlerEndetDenStapel) {
         EXPECT_EQ(gezeigt, (std::vector<std::size_t>{0, 1, 2, 3})) << jobs;
         // What ran when the failure came is finished; the rest is never begun.
         EXPECT_LT(begonnen.load(), 50u) << jobs;
+    }
+}
+
+// Work that finds no free handle while others hold them waits for one of them to end and runs
+// again, ahead of the work not yet begun, so every index gets its turn; where nothing else runs
+// (no handle at all), the lack stands as the result and the batch still ends.
+TEST(NebenlaeufigStapel, MangelWartetAufEinEndeUndVersuchtEsNochmal) {
+    constexpr std::size_t ANZAHL = 12;
+    for (const int plaetze : {2, 0}) {
+        std::mutex sperre;
+        int frei = plaetze;
+        std::vector<int> versuche(ANZAHL, 0);
+        std::vector<char> mangel(ANZAHL, 0);
+        std::vector<std::size_t> reihe;
+        der_reihe_nach(
+            ANZAHL, 4,
+            [&](std::size_t i) {
+                {
+                    const std::lock_guard<std::mutex> halt(sperre);
+                    ++versuche[i];
+                    mangel[i] = frei == 0;
+                    if (mangel[i]) return;
+                    --frei;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const std::lock_guard<std::mutex> halt(sperre);
+                ++frei;
+            },
+            [&](std::size_t i) { reihe.push_back(i); },
+            [&](std::size_t i) {
+                const std::lock_guard<std::mutex> halt(sperre);
+                return mangel[i] != 0;
+            });
+        std::vector<std::size_t> erwartet(ANZAHL);
+        std::iota(erwartet.begin(), erwartet.end(), std::size_t{0});
+        EXPECT_EQ(reihe, erwartet) << plaetze;
+        EXPECT_EQ(std::count(mangel.begin(), mangel.end(), 1), plaetze > 0 ? 0 : 12) << plaetze;
+        EXPECT_TRUE(std::all_of(versuche.begin(), versuche.end(), [](int n) { return n >= 1; }));
+        // Once the batch has learnt how many the system serves, it no longer runs into the
+        // limit: the first files that found none are all that try twice.
+        if (plaetze > 0) {
+            EXPECT_LE(std::accumulate(versuche.begin(), versuche.end(), 0),
+                      static_cast<int>(ANZAHL) + 4)
+                << ::testing::PrintToString(versuche);
+        }
     }
 }
 

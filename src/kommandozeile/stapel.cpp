@@ -46,7 +46,8 @@ int standard_jobs() {
 }
 
 void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::size_t)>& arbeit,
-                    const std::function<void(std::size_t)>& fertig) {
+                    const std::function<void(std::size_t)>& fertig,
+                    const std::function<bool(std::size_t)>& mangel) {
     const std::size_t faeden = std::min(anzahl, static_cast<std::size_t>(std::max(jobs, 1)));
     if (faeden <= 1) {
         for (std::size_t i = 0; i < anzahl; ++i) {
@@ -57,33 +58,60 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
     }
 
     std::mutex sperre;
-    std::condition_variable erledigt_signal;
+    std::condition_variable geaendert; // an index is done, or a thread may take one
     std::size_t naechste = 0;
     bool aufhoeren = false;
     std::vector<char> erledigt(anzahl, 0);
     std::vector<std::exception_ptr> fehler(anzahl);
+    std::size_t laufend = 0;     // indices whose work runs now
+    std::size_t grenze = faeden; // indices at once
+    std::size_t wartend = 0;     // indices waiting to run again; they go before new ones
+    std::uint64_t abgeschlossen = 0;
 
     auto arbeiter = [&] {
+        std::unique_lock<std::mutex> halt(sperre);
         for (;;) {
-            std::size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> halt(sperre);
-                if (aufhoeren || naechste >= anzahl) return;
-                i = naechste++;
-            }
-            std::exception_ptr f;
-            try {
-                arbeit(i);
-            } catch (...) {
-                f = std::current_exception();
-            }
-            {
-                const std::lock_guard<std::mutex> halt(sperre);
+            geaendert.wait(halt, [&] {
+                return aufhoeren || naechste >= anzahl || (wartend == 0 && laufend < grenze);
+            });
+            if (aufhoeren || naechste >= anzahl) return;
+            const std::size_t i = naechste++;
+            ++laufend;
+            for (;;) {
+                halt.unlock();
+                std::exception_ptr f;
+                bool nochmal = false;
+                try {
+                    arbeit(i);
+                    nochmal = mangel && mangel(i);
+                } catch (...) {
+                    f = std::current_exception();
+                }
+                halt.lock();
+                --laufend;
+                if (nochmal && !aufhoeren && laufend > 0) {
+                    // The system gave out with this many at once: the others go on, this one
+                    // waits for one of them to end, and no more run at once than ran beside it.
+                    grenze = std::max<std::size_t>(1, laufend);
+                    ++wartend;
+                    const std::uint64_t bisher = abgeschlossen;
+                    geaendert.wait(halt, [&] {
+                        return aufhoeren || laufend == 0 ||
+                               (abgeschlossen != bisher && laufend < grenze);
+                    });
+                    --wartend;
+                    if (!aufhoeren) {
+                        ++laufend;
+                        continue;
+                    }
+                }
                 erledigt[i] = 1;
                 fehler[i] = f;
                 if (f) aufhoeren = true;
+                ++abgeschlossen;
+                break;
             }
-            erledigt_signal.notify_all();
+            geaendert.notify_all();
         }
     };
 
@@ -92,16 +120,18 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
     struct Zusammenfuehren {
         std::vector<std::thread>& threads;
         std::mutex& sperre;
+        std::condition_variable& geaendert;
         bool& aufhoeren;
         ~Zusammenfuehren() {
             {
                 const std::lock_guard<std::mutex> halt(sperre);
                 aufhoeren = true;
             }
+            geaendert.notify_all();
             for (std::thread& t : threads)
                 t.join();
         }
-    } zusammenfuehren{threads, sperre, aufhoeren};
+    } zusammenfuehren{threads, sperre, geaendert, aufhoeren};
 
     // A system that refuses more threads gets the batch on those it gave, or on this one.
     try {
@@ -121,7 +151,7 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
         std::exception_ptr f;
         {
             std::unique_lock<std::mutex> halt(sperre);
-            erledigt_signal.wait(halt, [&] { return erledigt[i] != 0; });
+            geaendert.wait(halt, [&] { return erledigt[i] != 0; });
             f = fehler[i];
         }
         if (f) std::rethrow_exception(f);
@@ -129,11 +159,16 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
     }
 }
 
-Gesamtfortschritt::Gesamtfortschritt(std::size_t dateien) : dateien_(dateien) {}
+Gesamtfortschritt::Gesamtfortschritt(std::size_t dateien)
+    : erledigt_(dateien, false), dateien_(dateien) {}
 
 video::Fortschritt Gesamtfortschritt::beginne(std::size_t index, const std::string& name) {
     {
         const std::lock_guard<std::mutex> halt(zustand_);
+        if (index < erledigt_.size() && erledigt_[index]) {
+            erledigt_[index] = false;
+            --fertig_;
+        }
         const auto stelle = std::find_if(laufend_.begin(), laufend_.end(),
                                          [&](const Laufend& l) { return l.index > index; });
         laufend_.insert(stelle, Laufend{index, ohne_steuerzeichen(name)});
@@ -156,7 +191,8 @@ void Gesamtfortschritt::beende(std::size_t index) {
     {
         const std::lock_guard<std::mutex> halt(zustand_);
         std::erase_if(laufend_, [&](const Laufend& l) { return l.index == index; });
-        ++fertig_;
+        if (index >= erledigt_.size() || !erledigt_[index]) ++fertig_;
+        if (index < erledigt_.size()) erledigt_[index] = true;
     }
     zeichne();
 }

@@ -31,8 +31,14 @@ int standard_jobs();
 // calling thread, one after another. What `arbeit` or `fertig` throws ends the batch: no new
 // index is started, the running ones are waited for, and the first failure in index order is
 // thrown again on the calling thread.
+// `mangel(i)`, when given, is asked after `arbeit(i)` on the same thread: true when the work
+// failed for want of the system's means (memory, file handles, threads), which fewer files at
+// once may leave enough of. While other indices run, such an index waits until one of them is
+// done, ahead of every index not yet started, and its work runs again; from then on no more
+// indices run at once than ran beside it. When nothing else runs, its result stands.
 void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::size_t)>& arbeit,
-                    const std::function<void(std::size_t)>& fertig);
+                    const std::function<void(std::size_t)>& fertig,
+                    const std::function<bool(std::size_t)>& mangel = nullptr);
 
 // The progress line of a batch with several files running: files done of all, the running
 // files' names shortened, overall percent. Reporters are called on the analysis threads; the
@@ -42,9 +48,10 @@ class Gesamtfortschritt {
 public:
     explicit Gesamtfortschritt(std::size_t dateien);
 
-    // File `index` starts; its reporter for the measurement.
+    // File `index` starts, or starts again after it ended (it no longer counts as done); its
+    // reporter for the measurement.
     video::Fortschritt beginne(std::size_t index, const std::string& name);
-    // File `index` has been analysed.
+    // File `index` has been analysed; it counts as done once however often it ended.
     void beende(std::size_t index);
 
     // Erases the line, calls `drucke` with no line drawn meanwhile, and draws the line again
@@ -63,6 +70,7 @@ private:
     std::mutex zustand_;           // the figures below
     std::mutex zeichnen_;          // one drawing at a time; held while a listing is printed
     std::vector<Laufend> laufend_; // in index order
+    std::vector<bool> erledigt_;   // by index
     std::size_t fertig_ = 0;
     std::size_t dateien_;
     std::string gezeigt_; // the last line drawn
