@@ -1,9 +1,11 @@
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
+#include "hilfen/szenen.h"
 #include "hilfen/umgebung.h"
 #include "kommandozeile/kommandozeile.h"
 #include "kommandozeile/konsole.h"
 #include "kommandozeile/parser.h"
+#include "rwt/basis/text.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -11,6 +13,7 @@
 #include "hilfen/sprache_zurueck.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -727,5 +730,68 @@ TEST(RwtProgramm, SystemfehlerInEigenenWorten) {
         EXPECT_EQ(lauf.aus, f.status);
         EXPECT_EQ(lauf.fehler, f.fehler) << f.status;
         EXPECT_EQ(lauf.code, f.code) << f.status;
+    }
+}
+
+// Two runs over the same files with the same options write the same JSON but for the moment of
+// the report and the time each analysis took: a comparison leaves out exactly those two fields.
+TEST(RwtProgramm, JsonGleichBisAufZeitpunktUndAnalysedauer) {
+    const std::string ordner = testhilfe::testordner() + "/kz-wiederholbar";
+    fs::create_directories(ordner);
+    const std::string clip = ordner + "/wiederholt.mkv";
+    testhilfe::ClipOptionen o;
+    o.breite = 160;
+    o.hoehe = 120;
+    // A repeat at frame 30, so that spots, causes and the expression are written too.
+    testhilfe::schreibe_clip(clip, o, 60, [](int i, AVFrame* bild) {
+        testhilfe::male_kamerafahrt(i > 30 ? i - 1 : i, bild);
+    });
+    std::ofstream(ordner + "/kaputt.mp4") << "kein Video";
+    auto ohne_zeiten = [&](const std::string& name) {
+        const Lauf lauf = rwt_starten({"-q", "-s", "--json", ordner + "/" + name, ordner});
+        EXPECT_EQ(lauf.code, 2) << lauf.fehler; // the broken file
+        auto json = nlohmann::ordered_json::parse(testhilfe::lies_datei(ordner + "/" + name));
+        EXPECT_TRUE(json.at("erstellt").is_string());
+        json.erase("erstellt");
+        for (auto& datei : json.at("dateien")) {
+            if (!datei.contains("video")) continue;
+            EXPECT_TRUE(datei["video"].at("analysedauer_s").is_number());
+            datei["video"].erase("analysedauer_s");
+        }
+        return json;
+    };
+    const auto erster = ohne_zeiten("r1.json");
+    const auto zweiter = ohne_zeiten("r2.json");
+    ASSERT_EQ(erster.at("dateien").size(), 2u);
+    EXPECT_EQ(erster["dateien"][1]["freezes"].size(), 1u) << erster.dump(2);
+    EXPECT_EQ(erster, zweiter);
+}
+
+// At a terminal, wide names are cut by the columns they take, in the line of a single file and
+// in the line over several: no line that is redrawn in place wraps and leaves a stale copy.
+TEST(RwtProgramm, BreiteNamenBleibenAufEinerTerminalzeile) {
+    Ablage ablage("breit");
+    std::string cjk, emoji;
+    for (int i = 0; i < 20; ++i) {
+        cjk += "\u96ea\u666f\u8a66\u5199";
+        emoji += "\U0001F3AC";
+    }
+    const Liste dateien = {ablage.ordner + "/" + cjk + ".mp4",
+                           ablage.ordner + "/" + emoji + ".mp4"};
+    for (const std::string& datei : dateien)
+        fs::copy_file(ablage.video, datei, fs::copy_options::overwrite_existing);
+    for (const char* jobs : {"1", "2"}) {
+        const Lauf lauf =
+            testhilfe::rwt_am_terminal({"-q", "-j", jobs, dateien[0], dateien[1]}, "de");
+        EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+        std::size_t gezeigt = 0;
+        std::string zeile;
+        std::istringstream stuecke(lauf.fehler);
+        while (std::getline(stuecke, zeile, '\r')) {
+            if (zeile.find_first_not_of(' ') == std::string::npos) continue; // the erasure
+            ++gezeigt;
+            EXPECT_LE(rwt::anzeigebreite(zeile), 72u) << "-j " << jobs << ": " << zeile;
+        }
+        EXPECT_GT(gezeigt, 0u) << "-j " << jobs;
     }
 }
