@@ -305,6 +305,57 @@ TEST_F(BerichtSprache, FeindlicheDateinamenInAllenFormaten) {
               std::string::npos);
 }
 
+// A folder of the run that could not be read is named in every format, after the files and with
+// the system's reason, so that a report never passes for the check of the whole delivery.
+TEST_F(BerichtSprache, UebersprungeneOrdnerInAllenFormaten) {
+    const Ergebnisse liste{gemessen("/lieferung/a.mov", 60, {})};
+    const Uebersprungen ordner{{"/lieferung/geheim", "Permission denied"},
+                               {"/lieferung/-<x>&", "File name too long"}};
+    auto satz = [](const std::string& name, const std::string& ergebnis, const std::string& pfad) {
+        std::vector<std::string> felder{name, ergebnis};
+        felder.resize(14);
+        felder.push_back(pfad);
+        return felder;
+    };
+    struct Fall {
+        const char* sprache;
+        char trenner;
+        std::string ergebnis, zusammenfassung;
+    };
+    for (const Fall& f :
+         {Fall{"de", ';', "Fehler: Ordner nicht lesbar, übersprungen (Permission denied)",
+               "1 Datei geprüft · 0 mit Freeze Frames · Ordner nicht lesbar, übersprungen: 2"},
+          Fall{"en", ',', "Error: Folder cannot be read, skipped (Permission denied)",
+               "1 file checked · 0 with freeze frames · Folders that could not be read, "
+               "skipped: 2"}}) {
+        sprache::setze(f.sprache);
+        const auto saetze = csv_lesen(als_csv(liste, {}, ordner), f.trenner);
+        ASSERT_EQ(saetze.size(), 4u) << f.sprache;
+        EXPECT_EQ(saetze[1][0], "a.mov");
+        EXPECT_EQ(saetze[2], satz("geheim", f.ergebnis, "/lieferung/geheim"));
+        // A name that a spreadsheet would run as a formula is guarded, as a file's is.
+        EXPECT_EQ(saetze[3][0], "'-<x>&");
+        EXPECT_EQ(saetze[3][14], "/lieferung/-<x>&");
+
+        const std::string html = als_html(liste, {}, fester_zeitpunkt(), ordner);
+        EXPECT_NE(html.find("<strong>" + f.zusammenfassung + "</strong>"), std::string::npos)
+            << html;
+        const std::string zeile = "<tr><td>/lieferung/geheim</td><td></td><td></td><td><span "
+                                  "class=\"marke fehler\">" +
+                                  f.ergebnis + "</span></td></tr>";
+        EXPECT_NE(html.find(zeile), std::string::npos) << html;
+        EXPECT_NE(html.find("<tr><td>/lieferung/-&lt;x&gt;&amp;</td>"), std::string::npos);
+        // In the summary, not as a file card of its own.
+        EXPECT_LT(html.find(zeile), html.find("id=\"datei0\""));
+    }
+    // The reason stays the system's text; the keys are not translated.
+    const Json json = Json::parse(als_json(liste, {}, fester_zeitpunkt(), ordner));
+    EXPECT_EQ(json["uebersprungen"].dump(),
+              R"([{"pfad":"/lieferung/geheim","fehler":"Permission denied"},)"
+              R"({"pfad":"/lieferung/-<x>&","fehler":"File name too long"}])");
+    EXPECT_EQ(json["dateien"].size(), 1u);
+}
+
 TEST_F(BerichtSprache, UngueltigesUtf8WirdInAllenFormatenZuErsatzzeichen) {
     // A measured file and an unreadable one whose names hold bytes that are not UTF-8.
     const Ergebnisse liste{gemessen("/filme/\xff\xc3(.mov", 60, {stelle(20, 21)}),
@@ -332,8 +383,10 @@ TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
     EXPECT_NE(text.find("\"fps\": 25.0,"), std::string::npos);
     EXPECT_NE(text.find("\"muster\": [],"), std::string::npos);
 
-    EXPECT_EQ(schluessel(json), (std::vector<std::string>{"programm", "copyright", "erstellt",
-                                                          "sprache", "einstellungen", "dateien"}));
+    EXPECT_EQ(schluessel(json),
+              (std::vector<std::string>{"programm", "copyright", "erstellt", "sprache",
+                                        "einstellungen", "dateien", "uebersprungen"}));
+    EXPECT_EQ(json["uebersprungen"], Json::array());
     EXPECT_EQ(json["programm"], "Ruckelwacht " + std::string(VERSION));
     EXPECT_EQ(json["copyright"], std::string(COPYRIGHT));
     EXPECT_EQ(json["erstellt"], "2026-03-07T09:05:04");

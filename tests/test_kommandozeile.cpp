@@ -83,7 +83,7 @@ TEST_F(MitSprache, ParserTabelle) {
         {{"a", "--html", "r", "b", "c"}, "!unrecognized arguments: b c"},
         {{"-e", "hoch", "a"}, "pfade=[a] e=hoch"},
         {{"-ehoch"}, "pfade=[] e=hoch"},
-        {{"--marker", "a.edl", "x", "--mark=b.XML"},
+        {{"--marker", "a.edl", "x", "--marker=b.XML"},
          "pfade=[x] e=normal marker=a.edl marker=b.XML"},
         {{"-e=gering"}, "pfade=[] e=gering"},
         {{"--empfindlichkeit=gering"}, "pfade=[] e=gering"},
@@ -670,7 +670,7 @@ TEST(RwtProgramm, GeschlosseneStandardstroemeAendernDenLaufNicht) {
 // What the system reports when a file or folder cannot be read has its own words in the
 // language of the run: a read error in the middle of a file names the system's reason and how
 // far the file could be read, a missing permission is no damage, and a folder that cannot be
-// listed is said once as a warning without changing the exit code.
+// listed is said once and makes the exit code 2.
 TEST(RwtProgramm, SystemfehlerInEigenenWorten) {
     using testhilfe::Stoerung;
     const std::string ordner = testhilfe::testordner() + "/kz-systemfehler";
@@ -718,8 +718,8 @@ TEST(RwtProgramm, SystemfehlerInEigenenWorten) {
         {{"/geheim", EACCES},
          "en",
          "OK      clip.mkv  –  No freeze frames\n",
-         "Warning: folder cannot be read, skipped: " + ordner + "/geheim (Permission denied)\n",
-         0},
+         "Folder cannot be read, skipped: " + ordner + "/geheim (Permission denied)\n",
+         2},
     };
     for (const Fall& f : faelle) {
         // A folder given twice (itself and inside another) is still named once.
@@ -731,6 +731,41 @@ TEST(RwtProgramm, SystemfehlerInEigenenWorten) {
         EXPECT_EQ(lauf.fehler, f.fehler) << f.status;
         EXPECT_EQ(lauf.code, f.code) << f.status;
     }
+}
+
+// A folder that cannot be read leaves part of what was asked for unchecked: what could be read is
+// analysed and listed as usual, the run ends with 2, and every report names the folder.
+TEST(RwtProgramm, UnlesbarerOrdnerStehtInJedemBericht) {
+    Ablage ablage("unlesbar");
+    const std::string geheim = ablage.ordner + "/geheim";
+    fs::create_directories(geheim);
+    std::ofstream{geheim + "/g.mp4"};
+    const std::string bericht = ablage.ordner + "/bericht";
+    for (const char* endung : {".html", ".csv", ".json"})
+        fs::remove(bericht + endung);
+    // The system refuses the folder whoever runs the test, root too.
+    const Lauf lauf = testhilfe::rwt_gestoert(
+        {"/geheim", EACCES},
+        {"-q", "--html", bericht, "--csv", bericht, "--json", bericht, ablage.ordner}, "en");
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, "OK      clip.mp4  –  No freeze frames\n");
+    EXPECT_TRUE(lauf.fehler.starts_with("Folder cannot be read, skipped: " + geheim +
+                                        " (Permission denied)\n"))
+        << lauf.fehler;
+
+    const auto json = nlohmann::json::parse(testhilfe::lies_datei(bericht + ".json"));
+    EXPECT_EQ(json["uebersprungen"], nlohmann::json::parse(R"([{"pfad":")" + geheim +
+                                                           R"(","fehler":"Permission denied"}])"));
+    EXPECT_EQ(json["dateien"].size(), 1u);
+    EXPECT_NE(testhilfe::lies_datei(bericht + ".csv")
+                  .find("\r\ngeheim,\"Error: Folder cannot be read, skipped (Permission denied)\"" +
+                        std::string(13, ',') + geheim + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(testhilfe::lies_datei(bericht + ".html")
+                  .find("<tr><td>" + geheim +
+                        "</td><td></td><td></td><td><span class=\"marke fehler\">Error: Folder "
+                        "cannot be read, skipped (Permission denied)</span></td></tr>"),
+              std::string::npos);
 }
 
 // Two runs over the same files with the same options write the same JSON but for the moment of

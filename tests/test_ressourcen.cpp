@@ -1,5 +1,6 @@
 // Running short of memory, file handles or threads is no damage of the file: the file is an error
-// with its own reason and exit code 2, never "OK" on what little could be read.
+// with its own reason and exit code 2, never "OK" on what little could be read, and a batch
+// that runs short with several files at once waits for one of them before it gives up on a file.
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <cerrno>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,4 +135,43 @@ TEST(Ressourcen, SpeicherFuerBilderGehtAusWoImmerEsSei) {
         }
     }
     EXPECT_GE(mangel_gesehen, 3);
+}
+
+// With -j 4 and handles for only two files at once, the files that find none wait for a running
+// one and are analysed after all; a file that finds none while nothing else runs stays an error.
+TEST(NebenlaeufigRessourcen, StapelWartetAufFreieDateien) {
+    std::vector<std::string> dateien;
+    for (int i = 1; i <= 6; ++i)
+        dateien.push_back(klip("stapel" + std::to_string(i) + ".mp4", 40));
+    Stoerung zwei;
+    zwei.pfad = ".mp4";
+    zwei.pause_ms = 5; // a slow disk keeps the files running side by side
+    zwei.offen_hoechstens = 2;
+    zwei.protokoll = neues_protokoll("offen");
+    std::vector<std::string> argumente = {"-j", "4"};
+    argumente.insert(argumente.end(), dateien.begin(), dateien.end());
+    const Lauf lauf = testhilfe::rwt_mit_signal(argumente, "en", 0, nullptr, &zwei);
+    EXPECT_EQ(lauf.code, 0) << lauf.aus;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_NE(lauf.aus.find("OK      stapel" + std::to_string(i) + ".mp4  –  No freeze frames"),
+                  std::string::npos)
+            << lauf.aus;
+    EXPECT_NE(gemacht(zwei.protokoll), std::vector<std::string>{}) << "no file found the limit";
+    // The progress line counts a file that ran twice once.
+    const std::regex gezaehlt("\\r  ([0-9]+)/6 ");
+    for (auto it = std::sregex_iterator(lauf.fehler.begin(), lauf.fehler.end(), gezaehlt);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_LE(std::stoi((*it)[1]), 6) << lauf.fehler;
+
+    // No handle at all: nothing else runs when a file finds none, so each is an error.
+    Stoerung keine = zwei;
+    keine.oeffnen = EMFILE;
+    const Lauf ohne = testhilfe::rwt_gestoert(keine, argumente, "en");
+    EXPECT_EQ(ohne.code, 2);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_NE(
+            ohne.aus.find("ERROR   stapel" + std::to_string(i) +
+                          ".mp4  –  Error: Too many open files – the file itself may be fine"),
+            std::string::npos)
+            << ohne.aus;
 }

@@ -136,7 +136,7 @@ TEST(Schreibziel, KommandozeileMeldetGeraeteUndPipes) {
     ASSERT_EQ(::mkfifo((ordner / "pipe.json").c_str(), 0600), 0);
     const fs::path geraet = nullgeraet(ordner);
     fs::create_symlink(geraet, ordner / "geraet.html");
-    fs::create_symlink(geraet, ordner / "marken.edl");
+    fs::create_symlink(geraet, ordner / "marken.xml");
 
     struct Fall {
         std::string sprache, grund;
@@ -148,10 +148,10 @@ TEST(Schreibziel, KommandozeileMeldetGeraeteUndPipes) {
         const testhilfe::Lauf lauf = testhilfe::rwt_starten(
             {"-q", "--json", (ordner / "pipe.json").string(), "--html",
              (ordner / "geraet.html").string(), "--csv", (ordner / "echt.csv").string(), "--marker",
-             (ordner / "marken.edl").string(), clip},
+             (ordner / "marken.xml").string(), clip},
             f.sprache);
         EXPECT_EQ(lauf.code, 2) << lauf.fehler;
-        for (const char* name : {"pipe.json", "geraet.html", "marken.edl"})
+        for (const char* name : {"pipe.json", "geraet.html", "marken.xml"})
             EXPECT_NE(lauf.fehler.find((ordner / name).string() + " (" + f.grund + ")"),
                       std::string::npos)
                 << name << "\n"

@@ -41,6 +41,7 @@ struct Lauf {
     std::vector<std::string> marker = {};   // marker paths as typed
     std::vector<std::string> dateien = {};  // video files in order
     bool pfad_fehlt = false;
+    bericht::Uebersprungen uebersprungen = {}; // folders that could not be listed
     std::vector<analyse::ErgebnisPtr> ergebnisse = {};
 };
 
@@ -121,13 +122,13 @@ std::string fehlergrund(const std::exception& fehler) {
 // Collects the video files; false (after saying so) when there is none.
 bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
-    std::vector<video::UnlesbarerOrdner> unlesbar;
-    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &unlesbar);
+    lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &lauf.uebersprungen);
     for (const std::string& pfad : fehlend)
         zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
-    // Only a warning: what could be listed is analysed, and the exit code follows the files.
-    for (const video::UnlesbarerOrdner& ordner : unlesbar)
-        zeile(Strom::fehler, t("Warnung: Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
+    // What could be listed is still analysed; the reports name the folder and the exit code is
+    // 2, since part of what was asked for has not been checked.
+    for (const video::UnlesbarerOrdner& ordner : lauf.uebersprungen)
+        zeile(Strom::fehler, t("Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
                                {{"pfad", ohne_steuerzeichen(ordner.pfad)},
                                 {"fehler", ohne_steuerzeichen(ordner.grund)}}));
     lauf.pfad_fehlt = !fehlend.empty();
@@ -184,7 +185,10 @@ void analysiere_alle(Lauf& lauf) {
             drucke_liste(o, *ergebnisse[i], namen[i]);
         lauf.ergebnisse.push_back(std::move(ergebnisse[i]));
     };
-    der_reihe_nach(anzahl, jobs, arbeit, fertig);
+    // A file that found no memory, handles or threads while others ran is tried again after one
+    // of them, rather than blamed.
+    auto mangel = [&](std::size_t i) { return ergebnisse[i]->ressourcenmangel; };
+    der_reihe_nach(anzahl, jobs, arbeit, fertig, mangel);
 }
 
 // Writes the reports in the order of their options; a report that cannot be written is said and
@@ -195,7 +199,7 @@ bool schreibe_berichte(const Lauf& lauf) {
     bool alle = true;
     for (const std::string& pfad : lauf.berichte) {
         try {
-            bericht::speichere(pfad, lauf.ergebnisse, einstellungen);
+            bericht::speichere(pfad, lauf.ergebnisse, einstellungen, lauf.uebersprungen);
             zeile(Strom::fehler,
                   t("Bericht gespeichert: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
         } catch (const std::exception& fehler) {
@@ -241,7 +245,7 @@ bool schreibe_marker(const Lauf& lauf) {
 }
 
 int rueckgabewert(const Lauf& lauf) {
-    bool fehler = lauf.pfad_fehlt;
+    bool fehler = lauf.pfad_fehlt || !lauf.uebersprungen.empty();
     bool freeze = false;
     for (const analyse::ErgebnisPtr& e : lauf.ergebnisse) {
         const analyse::Status status = e->stand()->status();

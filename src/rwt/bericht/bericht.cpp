@@ -35,6 +35,12 @@ std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse) {
     return liste;
 }
 
+std::string uebersprungen_text(const video::UnlesbarerOrdner& ordner) {
+    // The same form as the result of a file that cannot be read.
+    return t("Fehler: {fehler}", {{"fehler", t("Ordner nicht lesbar, übersprungen ({grund})",
+                                               {{"grund", ordner.grund}})}});
+}
+
 } // namespace intern
 
 std::string _zahl(double wert, int stellen) {
@@ -133,15 +139,17 @@ std::string _base64(std::span<const std::uint8_t> daten) {
 }
 
 void speichere(const std::string& pfad, const Ergebnisse& ergebnisse,
-               const erkennung::Einstellungen& einstellungen) {
+               const erkennung::Einstellungen& einstellungen, const Uebersprungen& uebersprungen) {
     const std::string klein = klein_ascii(pfad);
     const std::size_t punkt = klein.rfind('.');
     const std::string endung = punkt == std::string::npos ? klein : klein.substr(punkt + 1);
 
     // Built whole before anything is opened: a failure here leaves the disk as it was.
-    const std::string text = endung == "csv"    ? als_csv(ergebnisse, einstellungen)
-                             : endung == "json" ? als_json(ergebnisse, einstellungen)
-                                                : als_html(ergebnisse, einstellungen);
+    const auto jetzt = std::chrono::system_clock::now();
+    const std::string text = endung == "csv" ? als_csv(ergebnisse, einstellungen, uebersprungen)
+                             : endung == "json"
+                                 ? als_json(ergebnisse, einstellungen, jetzt, uebersprungen)
+                                 : als_html(ergebnisse, einstellungen, jetzt, uebersprungen);
 
     schreibe_atomar(video::als_pfad(pfad), text);
 }

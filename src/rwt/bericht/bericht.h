@@ -5,6 +5,7 @@
 #include "rwt/analyse/analyse.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/png/png.h"
+#include "rwt/video/dateien.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,9 @@
 namespace rwt::bericht {
 
 using Ergebnisse = std::vector<analyse::ErgebnisPtr>;
+// The folders of the run's paths that could not be read, with the system's reason: a report
+// names them, so that it never passes for the check of a delivery it has only partly seen.
+using Uebersprungen = std::vector<video::UnlesbarerOrdner>;
 using Zeitpunkt = std::chrono::system_clock::time_point;
 
 // Value range of the change charts' logarithmic axis; values outside are drawn at the edge.
@@ -49,17 +53,23 @@ std::string _base64(std::span<const std::uint8_t> daten);
 // Each takes one snapshot per file before it starts, so a re-evaluation on another thread never
 // mixes two evaluations into one report.
 
-// UTF-8 with byte-order mark, delimiter by language, CR LF after every record, 15 fields each.
-std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
+// UTF-8 with byte-order mark, delimiter by language, CR LF after every record, 15 fields each;
+// each skipped folder has a record of its own after the files.
+std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
+                    const Uebersprungen& uebersprungen = {});
 
-// One object with the run, its settings and one object per file; strict JSON (a non-finite
-// deviation is written as null).
+// One object with the run, its settings, one object per file and the skipped folders
+// (`uebersprungen`, always there, empty when none); strict JSON (a non-finite deviation is
+// written as null). Only `erstellt` and each file's `video.analysedauer_s` differ between two
+// runs over the same files with the same options.
 std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
-                     Zeitpunkt jetzt = std::chrono::system_clock::now());
+                     Zeitpunkt jetzt = std::chrono::system_clock::now(),
+                     const Uebersprungen& uebersprungen = {});
 
-// The page; the previews must already be in the results.
+// The page; the previews must already be in the results. The summary names the skipped folders.
 std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
-                     Zeitpunkt jetzt = std::chrono::system_clock::now());
+                     Zeitpunkt jetzt = std::chrono::system_clock::now(),
+                     const Uebersprungen& uebersprungen = {});
 // The result badge: a span of class "marke ok|freeze|fehler" with the result text.
 std::string _marke(const analyse::Stand& e);
 // Causes, steps and the time-remap expression of one file for the given spots; empty when no
@@ -96,6 +106,7 @@ std::string diagramm_svg(const analyse::Stand& e, int breite = 960, int hoehe = 
 // is complete, so a failure leaves any earlier file as it was. Throws std::system_error when the
 // file cannot be created or written.
 void speichere(const std::string& pfad, const Ergebnisse& ergebnisse,
-               const erkennung::Einstellungen& einstellungen);
+               const erkennung::Einstellungen& einstellungen,
+               const Uebersprungen& uebersprungen = {});
 
 } // namespace rwt::bericht

@@ -72,7 +72,8 @@ private:
 
 } // namespace
 
-std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen) {
+std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
+                    const Uebersprungen& uebersprungen) {
     CsvText csv;
     for (std::string_view kopf : CSV_SPALTEN)
         csv.feld(t(kopf));
@@ -111,6 +112,15 @@ std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen
             csv.feld(pfad);
             csv.ende();
         }
+    }
+    // A record like that of an unreadable file: its name, the error, its path.
+    for (const video::UnlesbarerOrdner& ordner : uebersprungen) {
+        const std::string name = video::anzeigename(ordner.pfad);
+        csv.feld(_zelle(name.empty() ? ordner.pfad : name));
+        csv.feld(_zelle(intern::uebersprungen_text(ordner)));
+        csv.leer(12);
+        csv.feld(_zelle(ordner.pfad));
+        csv.ende();
     }
     return std::move(csv).text();
 }

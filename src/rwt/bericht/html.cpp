@@ -81,13 +81,18 @@ Stempel stempel(Zeitpunkt jetzt) {
     return {sprache::datum(tag), zeit};
 }
 
-// `namen`: the display name of each file, told apart where file names repeat.
+// `namen`: the display name of each file, told apart where file names repeat. Skipped folders
+// follow the files with their whole path, as they have no card of their own.
 void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPtr>& ergebnisse,
-                           const std::vector<std::string>& namen) {
-    html += "<div class=\"karte\"><p><strong>" +
-            _maskiere(analyse::lauf_zusammenfassung(ergebnisse)) + "</strong></p><table><tr><th>" +
-            t("Datei") + "</th><th>" + t("Format") + "</th><th class=\"zahl\">" + t("Dauer") +
-            "</th><th>" + t("Ergebnis") + "</th></tr>";
+                           const std::vector<std::string>& namen,
+                           const Uebersprungen& uebersprungen) {
+    std::string zusammenfassung = analyse::lauf_zusammenfassung(ergebnisse);
+    if (!uebersprungen.empty())
+        zusammenfassung += " · " + t("Ordner nicht lesbar, übersprungen: {n}",
+                                     {{"n", static_cast<std::int64_t>(uebersprungen.size())}});
+    html += "<div class=\"karte\"><p><strong>" + _maskiere(zusammenfassung) +
+            "</strong></p><table><tr><th>" + t("Datei") + "</th><th>" + t("Format") +
+            "</th><th class=\"zahl\">" + t("Dauer") + "</th><th>" + t("Ergebnis") + "</th></tr>";
     for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
         const analyse::Stand& e = *ergebnisse[i];
         const bool gemessen = e.messung() != nullptr;
@@ -96,6 +101,10 @@ void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPt
                 "</td><td class=\"zahl tc\">" + _maskiere(analyse::dauer_text(e)) + "</td><td>" +
                 _marke(e) + "</td></tr>";
     }
+    for (const video::UnlesbarerOrdner& ordner : uebersprungen)
+        html += "<tr><td>" + _maskiere(ordner.pfad) +
+                "</td><td></td><td></td><td><span class=\"marke fehler\">" +
+                _maskiere(intern::uebersprungen_text(ordner)) + "</span></td></tr>";
     html += "</table></div>";
 }
 
@@ -233,7 +242,7 @@ std::string _behebung_html(const analyse::Stand& e, const std::vector<FreezeGrup
 }
 
 std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
-                     Zeitpunkt jetzt) {
+                     Zeitpunkt jetzt, const Uebersprungen& uebersprungen) {
     const Stempel zeit = stempel(jetzt);
     const std::string titel = t("Freeze-Frame-Bericht");
     const std::string produkt = std::string(NAME) + " " + std::string(VERSION);
@@ -258,7 +267,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     for (const analyse::StandPtr& e : staende)
         pfade.push_back(e->pfad());
     const std::vector<std::string> namen = video::anzeigenamen(pfade);
-    zusammenfassungskarte(html, staende, namen);
+    zusammenfassungskarte(html, staende, namen, uebersprungen);
     for (std::size_t i = 0; i < ergebnisse.size(); ++i)
         dateikarte(html, *ergebnisse[i], *staende[i], i, namen[i], einstellungen);
     html += "<p class=\"leise klein\">" +

@@ -22,4 +22,7 @@ std::tm lokal(Zeitpunkt zeitpunkt);
 // never mixes two evaluations into one report.
 std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse);
 
+// The result text of a skipped folder: "Fehler: Ordner nicht lesbar, übersprungen (…)".
+std::string uebersprungen_text(const video::UnlesbarerOrdner& ordner);
+
 } // namespace rwt::bericht::intern

@@ -126,7 +126,7 @@ Json datei_objekt(const analyse::Stand& e) {
 } // namespace
 
 std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen,
-                     Zeitpunkt jetzt) {
+                     Zeitpunkt jetzt, const Uebersprungen& uebersprungen) {
     const std::tm zeit = intern::lokal(jetzt);
     char erstellt[80]; // room for any int fields, so the format cannot truncate
     std::snprintf(erstellt, sizeof erstellt, "%04d-%02d-%02dT%02d:%02d:%02d", zeit.tm_year + 1900,
@@ -143,6 +143,11 @@ std::string als_json(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     for (const analyse::StandPtr& e : intern::staende(ergebnisse))
         dateien.push_back(datei_objekt(*e));
     bericht["dateien"] = std::move(dateien);
+    // Always there, so that a reader can rely on it; the reason is the system's own text.
+    Json ordner = Json::array();
+    for (const video::UnlesbarerOrdner& o : uebersprungen)
+        ordner.push_back(Json{{"pfad", o.pfad}, {"fehler", o.grund}});
+    bericht["uebersprungen"] = std::move(ordner);
     // File names may hold bytes that are not UTF-8; they become U+FFFD instead of failing.
     return bericht.dump(2, ' ', false, Json::error_handler_t::replace);
 }
