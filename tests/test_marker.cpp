@@ -533,9 +533,61 @@ TEST(Marker, EineDateiLaufOhneNummerUndEndungWieGetippt) {
     d = bericht::markerdateien("/x.y/m.EDL", zwei, {});
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[1].pfad, "/x.y/m_2.EDL");
-    // A file without spots still gets its EDL, with no event.
-    EXPECT_TRUE(lies_edl(d[0].text).empty());
+    // A file without spots gets no EDL, only the reason; the numbering stays by its place.
+    EXPECT_TRUE(d[0].text.empty());
+    EXPECT_EQ(d[0].ausgelassen, "keine Stellen");
     EXPECT_EQ(bericht::markerdateien("/x.y/m.xml", zwei, {}).size(), 1u);
+}
+
+// Timeline start: EDL and locator markers count from it by the spot's place in the file, at the
+// file's own rate and counting; a rate SMPTE timecode cannot count gets no EDL or locator list.
+TEST_F(MarkerSprache, ZeitleistenStartUndRatenOhneTimecode) {
+    sprache::setze("de");
+    struct Fall {
+        Bruch fps;
+        std::string eigener_start; // the file's own start timecode, empty for none
+        std::string start;         // --marker-start
+        std::string erwartet;      // the first marker's timecode
+    };
+    const Fall faelle[] = {
+        {Bruch(25), "", "01:00:00:00", "01:00:00:10"},
+        {Bruch(25), "10:00:00:00", "01:00:00:00", "01:00:00:10"},
+        {Bruch(30000, 1001), "", "01:00:00:00", "01:00:00:10"},
+        {Bruch(30000, 1001), "00:10:00;00", "01:00:00:00", "01:00:00;10"},
+        {Bruch(24000, 1001), "", "00:59:59:20", "01:00:00:06"},
+    };
+    for (const Fall& f : faelle) {
+        auto e = gemessen("/a/ohne.mov", 100, {stelle(10, 11)}, {}, f.fps);
+        if (!f.eigener_start.empty())
+            e = testhilfe::umgebaut(e,
+                                    [&](video::Messung& m) { m.info.start_tc = f.eigener_start; });
+        const bericht::Ergebnisse liste{e};
+        for (const char* name : {"/m.edl", "/m.txt"}) {
+            const auto d = bericht::markerdateien(name, liste, {}, f.start);
+            ASSERT_EQ(d.size(), 1u);
+            const auto gelesen =
+                std::string(name) == "/m.edl" ? lies_edl(d[0].text) : lies_locator(d[0].text);
+            ASSERT_EQ(gelesen.size(), 1u) << name;
+            EXPECT_EQ(gelesen[0].tc, f.erwartet) << name << " " << f.start;
+        }
+        // Without the option the file's own timecode stays.
+        const auto eigen = lies_edl(bericht::markerdateien("/m.edl", liste, {})[0].text);
+        ASSERT_EQ(eigen.size(), 1u);
+        EXPECT_EQ(eigen[0].tc, e->stand()->tc(10));
+    }
+    const bericht::Ergebnisse halb{
+        gemessen("/a/halb.mov", 100, {stelle(10, 11)}, {}, Bruch(25, 2))};
+    for (const char* name : {"/m.edl", "/m.txt"}) {
+        const auto d = bericht::markerdateien(name, halb, {});
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_TRUE(d[0].text.empty());
+        EXPECT_EQ(d[0].ausgelassen, "12,5 fps hat keinen SMPTE-Timecode");
+    }
+    for (const char* gut : {"01:00:00:00", "23:59:59;29", "00:00:00:00"})
+        EXPECT_TRUE(bericht::zeitleisten_start_gueltig(gut)) << gut;
+    for (const char* schlecht :
+         {"24:00:00:00", "1:00:00:00", "01:60:00:00", "01:00:00:60", "01:00:00", "01-00-00-00", ""})
+        EXPECT_FALSE(bericht::zeitleisten_start_gueltig(schlecht)) << schlecht;
 }
 
 // --- rwt writes the markers after the last file ---

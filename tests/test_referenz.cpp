@@ -56,7 +56,16 @@ void wie_referenz(const std::string& name, const std::string& text) {
         return;
     }
     ASSERT_TRUE(fs::exists(datei)) << datei << " is missing: RWT_REFERENZEN_NEU=1 writes it";
-    EXPECT_EQ(ist, lies(datei)) << name << " differs from its reference";
+    const std::string soll = lies(datei);
+    if (ist == soll) return;
+    // The first line that differs, not the whole file.
+    std::istringstream a(ist), b(soll);
+    std::string za, zb;
+    int zeile = 1;
+    while (std::getline(a, za) && std::getline(b, zb) && za == zb)
+        ++zeile;
+    ADD_FAILURE() << name << " differs from its reference at line " << zeile << ":\n  now:  " << za
+                  << "\n  then: " << zb << "\n(RWT_REFERENZEN_NEU=1 rewrites it for review)";
 }
 
 struct Referenz : testhilfe::SpracheZurueck {
@@ -102,5 +111,5 @@ TEST_F(Referenz, Marker) {
     for (const char* name : {"marker.xml", "marker.fcpxml", "marker.edl", "marker.txt"})
         for (const bericht::MarkerDatei& d :
              bericht::markerdateien(name, ergebnisse, einstellungen))
-            wie_referenz(d.pfad, d.text);
+            if (d.ausgelassen.empty()) wie_referenz(d.pfad, d.text);
 }

@@ -221,7 +221,8 @@ bool schreibe_marker(const Lauf& lauf) {
     for (const std::string& angabe : lauf.marker) {
         std::vector<bericht::MarkerDatei> dateien;
         try {
-            dateien = bericht::markerdateien(angabe, lauf.ergebnisse, einstellungen);
+            dateien =
+                bericht::markerdateien(angabe, lauf.ergebnisse, einstellungen, o.marker_start);
         } catch (const std::exception& fehler) {
             zeile(Strom::fehler,
                   t("Marker nicht gespeichert: {pfad} ({fehler})",
@@ -231,6 +232,12 @@ bool schreibe_marker(const Lauf& lauf) {
         }
         for (const bericht::MarkerDatei& datei : dateien) {
             const std::string pfad = ohne_steuerzeichen(datei.pfad);
+            // A file without a spot, or at a rate without timecode, gets no EDL or locator list.
+            if (!datei.ausgelassen.empty()) {
+                zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
+                                       {{"pfad", pfad}, {"grund", datei.ausgelassen}}));
+                continue;
+            }
             try {
                 bericht::speichere_marker(datei);
                 zeile(Strom::fehler, t("Marker gespeichert: {pfad}", {{"pfad", pfad}}));

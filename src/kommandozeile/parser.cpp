@@ -1,5 +1,7 @@
 #include "kommandozeile/parser.h"
 
+#include "rwt/bericht/marker.h"
+
 #include "kommandozeile/stapel.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
@@ -274,6 +276,12 @@ std::optional<std::string> pruefe_jobs(const std::string& wert) {
            ")";
 }
 
+// A timeline start as the editing programs show it.
+std::optional<std::string> pruefe_marker_start(const std::string& wert) {
+    if (bericht::zeitleisten_start_gueltig(wert)) return std::nullopt;
+    return "invalid value: '" + wert + "' (a timecode HH:MM:SS:FF)";
+}
+
 } // namespace
 
 Parser::Parser(std::string programm, std::string pfadname, std::string pfadhilfe,
@@ -394,6 +402,15 @@ Parser _parser() {
          t("Marker für Schnittprogramme schreiben, Format nach der Endung: .edl, .xml, .fcpxml "
            "oder .txt (mehrfach möglich)"),
          [](Optionen& o, const std::string& w) { o.marker.push_back(w); }},
+        {"",
+         "--marker-start",
+         Art::wert,
+         "TC",
+         {},
+         t("EDL- und Locator-Marker ab diesem Start der Zeitleiste setzen (z. B. 01:00:00:00); "
+           "ohne: Timecode der Datei"),
+         [](Optionen& o, const std::string& w) { o.marker_start = w; },
+         &pruefe_marker_start},
         {"-b",
          "--beheben",
          Art::schalter,

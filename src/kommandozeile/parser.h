@@ -15,7 +15,8 @@ struct Optionen {
     std::optional<std::string> html;
     std::optional<std::string> csv;
     std::optional<std::string> json;
-    std::vector<std::string> marker; // marker files, in the order given
+    std::vector<std::string> marker;         // marker files, in the order given
+    std::optional<std::string> marker_start; // timeline start of EDL and locator markers
     bool beheben = false;
     bool ruhig = false;
     std::optional<int> jobs; // absent: chosen from the processors

@@ -193,6 +193,7 @@ private:
     QProgressBar* fortschritt = nullptr;
     QLabel* fortschritt_text = nullptr;
     QString _statustext;
+    QString _marker_start; // the timeline start last given for EDL and locator markers
 };
 
 } // namespace rwt::oberflaeche

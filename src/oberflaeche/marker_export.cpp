@@ -8,10 +8,13 @@
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 
 #include <array>
+#include <optional>
 #include <system_error>
 
 namespace rwt::oberflaeche {
@@ -39,12 +42,42 @@ void Fenster::marker_exportieren() {
                      [](const std::string& p) { return bericht::markerformat(p).has_value(); });
     if (pfad.empty()) return;
 
-    std::string namen;
+    // EDLs and locator lists are placed by timecode: a timeline that starts at 01:00:00:00 needs
+    // the markers of a file without a timecode counted from there.
+    std::optional<std::string> start;
+    const auto format = bericht::markerformat(pfad);
+    if (format == bericht::MarkerFormat::edl || format == bericht::MarkerFormat::locator) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(wurzel, q(t("Marker exportieren")),
+                                  q(t("Die Zeitleiste beginnt bei (leer: Timecode der Datei):")),
+                                  QLineEdit::Normal, _marker_start, &ok)
+                .trimmed();
+        if (!ok) return;
+        if (!text.isEmpty()) {
+            if (!bericht::zeitleisten_start_gueltig(text.toStdString())) {
+                QMessageBox::warning(wurzel, q(NAME),
+                                     q(t("Kein gültiger Timecode: {tc} (Form HH:MM:SS:FF)",
+                                         {{"tc", text.toStdString()}})));
+                return;
+            }
+            start = text.toStdString();
+        }
+        _marker_start = text;
+    }
+
+    std::string namen, ausgelassen;
     try {
         for (const bericht::MarkerDatei& datei :
-             bericht::markerdateien(pfad, liste, einstellungen())) {
+             bericht::markerdateien(pfad, liste, einstellungen(), start)) {
+            const std::string name = als_text(als_pfad(datei.pfad).filename());
+            if (!datei.ausgelassen.empty()) {
+                ausgelassen +=
+                    (ausgelassen.empty() ? "" : ", ") + name + " (" + datei.ausgelassen + ")";
+                continue;
+            }
             bericht::speichere_marker(datei);
-            namen += (namen.empty() ? "" : ", ") + als_text(als_pfad(datei.pfad).filename());
+            namen += (namen.empty() ? "" : ", ") + name;
         }
     } catch (const std::system_error& fehler) {
         // Anything else reaches the unexpected-error dialog through the application.
@@ -54,7 +87,12 @@ void Fenster::marker_exportieren() {
                                   {{"fehler", fehler.what()}})));
         return;
     }
-    _status(t("Marker gespeichert: {pfad}", {{"pfad", namen}}));
+    std::string text =
+        namen.empty() ? std::string() : t("Marker gespeichert: {pfad}", {{"pfad", namen}});
+    if (!ausgelassen.empty())
+        text += (text.empty() ? "" : " \u00b7 ") +
+                t("Keine Marker geschrieben: {dateien}", {{"dateien", ausgelassen}});
+    _status(text);
 }
 
 } // namespace rwt::oberflaeche

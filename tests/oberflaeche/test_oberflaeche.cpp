@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -1209,11 +1210,29 @@ private slots:
             markertypen = dialog->nameFilters();
             QCOMPARE(dialog->directory().absolutePath(), ort);
         });
+        // An EDL asks where the timeline starts: the markers of this file without a timecode
+        // then count from there.
+        QString frage;
+        auto* zeitleiste = new QTimer;
+        zeitleiste->setInterval(20);
+        QObject::connect(zeitleiste, &QTimer::timeout, [zeitleiste, &frage] {
+            auto* eingabe = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!eingabe) return;
+            zeitleiste->stop();
+            zeitleiste->deleteLater();
+            frage = eingabe->labelText();
+            eingabe->setTextValue("01:00:00:00");
+            eingabe->accept();
+        });
+        zeitleiste->start();
         a.aktion("menue_datei", "&Marker exportieren …")->trigger();
         QCOMPARE(markertypen.size(), 4);
         QCOMPARE(markertypen[2], QString("EDL mit Markern für DaVinci Resolve (*.edl)"));
+        QCOMPARE(frage, QString("Die Zeitleiste beginnt bei (leer: Timecode der Datei):"));
         QCOMPARE(a.status(), QString("Marker gespeichert: marken.edl"));
-        QVERIFY(lies(m.ort / "marken.edl").starts_with("TITLE:"));
+        const std::string edl = lies(m.ort / "marken.edl");
+        QVERIFY(edl.starts_with("TITLE:"));
+        QVERIFY2(edl.find("01:00:01:") != std::string::npos, edl.c_str());
 
         // HTML after the pictures are loaded; ".HTML" is kept and opened, ".htm" is not opened,
         // a name without extension with the first type becomes ".html".

@@ -36,18 +36,29 @@ MarkerFarbe farbe(const FreezeGruppe& g) {
     return g.muster != 0 ? MarkerFarbe::gelb : MarkerFarbe::rot;
 }
 
-// The timecode `versatz` frames after a position, counted as the listing counts. An end that
-// would pass midnight stays on the day's last frame: a record out before its in is refused by
-// the editing programs, and the marker's length is given in frames beside it.
-std::string tc_nach(const analyse::Stand& e, std::int64_t position, std::int64_t versatz) {
+// The count at which the file's first frame stands: its own start timecode, or the timeline
+// start read in the file's rate and counting.
+std::int64_t anfangszaehlung(const analyse::Stand& e, const std::optional<std::string>& start) {
+    const analyse::TimecodeBasis& b = e.tc_basis();
+    if (!start) return timecode::in_einem_tag(b.start, b.fps_nominal, b.drop_frame);
+    std::string text = *start;
+    // "01:00:00:00" on a drop-frame file names the same label as "01:00:00;00".
+    if (b.drop_frame && text.size() == 11) text[8] = ';';
+    return timecode::in_einem_tag(timecode::tc_zu_frames(text, b.fps_nominal).frames, b.fps_nominal,
+                                  b.drop_frame);
+}
+
+// The timecode `versatz` frames after a position, counted from `anfang` as the listing counts.
+// An end that would pass midnight stays on the day's last frame: a record out before its in is
+// refused by the editing programs, and the marker's length is given in frames beside it.
+std::string tc_nach(const analyse::Stand& e, std::int64_t anfang, std::int64_t position,
+                    std::int64_t versatz) {
     const analyse::TimecodeBasis& b = e.tc_basis();
     const std::int64_t tag = timecode::frames_je_tag(b.fps_nominal, b.drop_frame);
-    const std::int64_t anfang = timecode::in_einem_tag(
-        timecode::in_einem_tag(b.start, b.fps_nominal, b.drop_frame) +
-            timecode::in_einem_tag(e.frame_nr(position), b.fps_nominal, b.drop_frame),
+    const std::int64_t hier = timecode::in_einem_tag(
+        anfang + timecode::in_einem_tag(e.frame_nr(position), b.fps_nominal, b.drop_frame),
         b.fps_nominal, b.drop_frame);
-    const std::int64_t zaehlung = std::min(anfang + versatz, tag - 1);
-    return timecode::frames_zu_tc(zaehlung, b.fps_nominal, b.drop_frame);
+    return timecode::frames_zu_tc(std::min(hier + versatz, tag - 1), b.fps_nominal, b.drop_frame);
 }
 
 // Where the file name of a path begins.
@@ -86,9 +97,10 @@ std::string feld(std::string_view roh) {
     return ohne_steuerzeichen(roh);
 }
 
-std::string locatorliste(const analyse::Stand& e, bool standbilder) {
+std::string locatorliste(const analyse::Stand& e, bool standbilder,
+                         const std::optional<std::string>& start) {
     std::string text;
-    for (const Marker& m : marker_der_datei(e, standbilder)) {
+    for (const Marker& m : marker_der_datei(e, standbilder, start)) {
         text += feld(NAME) + "\t" + m.tc + "\tV1\t" + locator_farbe(m.farbe) + "\t" +
                 feld(m.name + ": " + m.kommentar_ascii) + "\t" + std::to_string(m.frames) + "\n";
     }
@@ -97,9 +109,11 @@ std::string locatorliste(const analyse::Stand& e, bool standbilder) {
 
 } // namespace
 
-std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder) {
+std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
+                                     const std::optional<std::string>& zeitleisten_start) {
     std::vector<Marker> liste;
     if (!e.messung() || !e.auswertung()) return liste;
+    const std::int64_t anfang = anfangszaehlung(e, zeitleisten_start);
     // The causes are planned over the listed spots, as the listing plans them.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
     for (const analyse::Anzeigestelle& s : anzeige.stellen) {
@@ -108,8 +122,8 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder) 
         m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);
         m.frames = s.frames;
-        m.tc = s.start_tc;
-        m.tc_ende = tc_nach(e, g.start, g.frames());
+        m.tc = zeitleisten_start ? tc_nach(e, anfang, g.start, 0) : s.start_tc;
+        m.tc_ende = tc_nach(e, anfang, g.start, g.frames());
         m.name = analyse::art_name(g.art) + " " + std::to_string(s.nummer);
         std::vector<std::string> teile;
         if (!s.ursache.empty()) teile.push_back(s.ursache);
@@ -131,19 +145,32 @@ std::string als_locatorliste(const Ergebnisse& ergebnisse,
                              const erkennung::Einstellungen& einstellungen) {
     std::string text;
     for (const analyse::StandPtr& e : intern::staende(ergebnisse))
-        text += locatorliste(*e, einstellungen.standbilder_zeigen);
+        text += locatorliste(*e, einstellungen.standbilder_zeigen, std::nullopt);
     return text;
 }
 
+bool zeitleisten_start_gueltig(std::string_view tc) {
+    if (tc.size() != 11 || tc[2] != ':' || tc[5] != ':' || (tc[8] != ':' && tc[8] != ';'))
+        return false;
+    const int grenzen[] = {24, 60, 60, 60};
+    for (std::size_t feld = 0; feld < 4; ++feld) {
+        const char a = tc[3 * feld], b = tc[3 * feld + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+        if ((a - '0') * 10 + (b - '0') >= grenzen[feld]) return false;
+    }
+    return true;
+}
+
 std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                       const erkennung::Einstellungen& einstellungen) {
+                                       const erkennung::Einstellungen& einstellungen,
+                                       const std::optional<std::string>& zeitleisten_start) {
     const std::optional<MarkerFormat> format = markerformat(pfad);
     if (!format) throw std::logic_error("markerdateien: unknown extension");
     switch (*format) {
     case MarkerFormat::xmeml:
-        return {{pfad, als_xmeml(ergebnisse, einstellungen)}};
+        return {{pfad, als_xmeml(ergebnisse, einstellungen), {}}};
     case MarkerFormat::fcpxml:
-        return {{pfad, als_fcpxml(ergebnisse, einstellungen)}};
+        return {{pfad, als_fcpxml(ergebnisse, einstellungen), {}}};
     case MarkerFormat::edl:
     case MarkerFormat::locator:
         break;
@@ -156,10 +183,22 @@ std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse
         const analyse::Stand& e = *staende[i];
         if (!e.messung()) continue;
         std::string ziel = staende.size() > 1 ? mit_nummer(pfad, i + 1) : pfad;
-        std::string text = *format == MarkerFormat::edl
-                               ? als_edl(e, einstellungen.standbilder_zeigen)
-                               : locatorliste(e, einstellungen.standbilder_zeigen);
-        dateien.push_back({std::move(ziel), std::move(text)});
+        if (!timecode::smpte_rate(e.messung()->info.fps)) {
+            dateien.push_back({std::move(ziel),
+                               {},
+                               t("{fps} fps hat keinen SMPTE-Timecode",
+                                 {{"fps", timecode::fps_text(e.messung()->info.fps)}})});
+            continue;
+        }
+        if (marker_der_datei(e, einstellungen.standbilder_zeigen).empty()) {
+            dateien.push_back({std::move(ziel), {}, t("keine Stellen")});
+            continue;
+        }
+        std::string text =
+            *format == MarkerFormat::edl
+                ? als_edl(e, einstellungen.standbilder_zeigen, zeitleisten_start)
+                : locatorliste(e, einstellungen.standbilder_zeigen, zeitleisten_start);
+        dateien.push_back({std::move(ziel), std::move(text), {}});
     }
     return dateien;
 }

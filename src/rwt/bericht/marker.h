@@ -37,29 +37,42 @@ struct Marker {
 };
 
 // The markers of one file: its listed spots (freeze spots, and stills when they are listed) in
-// the listing's order and numbering. Empty without a measurement or an evaluation.
-std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder);
+// the listing's order and numbering. Empty without a measurement or an evaluation. With a
+// timeline start, their timecodes count from it by the spot's place in the file.
+std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
+                                     const std::optional<std::string>& zeitleisten_start = {});
 
 // The texts of the four formats. The EDL holds one file (one timeline); the others every file
 // of the run that has a measurement.
-std::string als_edl(const analyse::Stand& e, bool standbilder);
+std::string als_edl(const analyse::Stand& e, bool standbilder,
+                    const std::optional<std::string>& zeitleisten_start = {});
 std::string als_xmeml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
 std::string als_fcpxml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
 std::string als_locatorliste(const Ergebnisse& ergebnisse,
                              const erkennung::Einstellungen& einstellungen);
 
-// One file to write.
+// One file to write, or one left out and why.
 struct MarkerDatei {
     std::string pfad;
     std::string text;
+    std::string ausgelassen; // not empty: the file is not written, for this reason
 };
 
+// Whether a text can be a timeline start for `--marker-start`: "HH:MM:SS:FF" (or ";" before the
+// frames) with hours below 24, minutes and seconds below 60 and frames below 60.
+bool zeitleisten_start_gueltig(std::string_view tc);
+
 // The marker files for `pfad`, whose extension chooses the format (see markerformat; any other
-// extension is a logic error). One file for the run, except EDL: one per measured file, and with
-// more than one file in the run each carries the file's place in the run before the extension
-// (marker.edl → marker_2.edl). Built whole; nothing is written.
+// extension is a logic error). One file for the run, except EDL and locator lists: one per
+// measured file, and with more than one file in the run each carries the file's place in the run
+// before the extension (marker.edl → marker_2.edl). Those two place markers by timecode alone,
+// so a file without a spot, or at a rate SMPTE timecode cannot count (12.5 fps), gets no file
+// but an entry that says why. With `zeitleisten_start` they place each file's markers from that
+// timeline start instead of the file's own timecode (a file without a timecode would otherwise
+// fall before a timeline that starts at 01:00:00:00). Built whole; nothing is written.
 std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                       const erkennung::Einstellungen& einstellungen);
+                                       const erkennung::Einstellungen& einstellungen,
+                                       const std::optional<std::string>& zeitleisten_start = {});
 
 // Writes one marker file through the atomic writer; throws std::system_error like speichere.
 void speichere_marker(const MarkerDatei& datei);

@@ -54,7 +54,8 @@ std::string titel(std::string_view roh) {
 
 } // namespace
 
-std::string als_edl(const analyse::Stand& e, bool standbilder) {
+std::string als_edl(const analyse::Stand& e, bool standbilder,
+                    const std::optional<std::string>& zeitleisten_start) {
     constexpr std::string_view zeilenende = "\r\n";
     const std::string name = einzeilig(e.name());
     const std::string kopf = titel(name);
@@ -63,7 +64,7 @@ std::string als_edl(const analyse::Stand& e, bool standbilder) {
     text += drop ? "FCM: DROP FRAME" : "FCM: NON-DROP FRAME";
     text += zeilenende;
     std::int64_t ereignis = 0;
-    for (const Marker& m : marker_der_datei(e, standbilder)) {
+    for (const Marker& m : marker_der_datei(e, standbilder, zeitleisten_start)) {
         // Event 1-3, reel 6-13, channel 15-20, transition 21-24, its length 26-28, then source
         // in and out and record in and out from column 30, each 11 wide with one blank between.
         char zeile[160];

@@ -49,6 +49,12 @@ bool ist_ntsc_rate(const Bruch& fps) {
     return std::fabs(wert - 30000.0 / 1001.0) < 0.01 || std::fabs(wert - 60000.0 / 1001.0) < 0.01;
 }
 
+bool smpte_rate(const Bruch& fps) {
+    if (fps.zaehler <= 0 || fps.nenner <= 0) return false;
+    if (fps.nenner == 1) return true;
+    return fps.nenner == 1001 && fps.zaehler % 1000 == 0;
+}
+
 std::int64_t _drop_anzahl(std::int64_t fps_nominal) {
     // fps / 15 rounded to the nearest; an odd divisor never leaves a tie.
     std::int64_t r = rest(fps_nominal, 15);

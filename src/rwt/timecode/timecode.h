@@ -24,6 +24,10 @@ std::int64_t nominal_fps(const Bruch& fps);
 // True for 29.97 and 59.94 (30000/1001, 60000/1001), the rates that count in drop frame.
 bool ist_ntsc_rate(const Bruch& fps);
 
+// True for the rates SMPTE timecode can count: whole rates and whole rates times 1000/1001
+// (23.976, 29.97, 59.94); not, for instance, 12.5 fps.
+bool smpte_rate(const Bruch& fps);
+
 // Frame numbers skipped at the start of each minute but every tenth in drop-frame counting.
 std::int64_t _drop_anzahl(std::int64_t fps_nominal);
 
