@@ -180,22 +180,13 @@ void Detailbereich::zeige(const std::string& name, const analyse::ErgebnisPtr& e
 }
 
 std::optional<erkennung::FreezeGruppe> Detailbereich::gewaehlte_stelle() const {
-    const QModelIndexList zeilen = liste_->selectionModel()->selectedRows();
-    if (zeilen.isEmpty()) return std::nullopt;
-    const analyse::Anzeigestelle* s = modell_->stelle(zeilen.front().row());
+    const analyse::Anzeigestelle* s = gewaehlt();
     return s ? std::optional(s->gruppe) : std::nullopt;
 }
 
 const analyse::Anzeigestelle* Detailbereich::gewaehlt() const {
     const QModelIndexList zeilen = liste_->selectionModel()->selectedRows();
     return zeilen.isEmpty() ? nullptr : modell_->stelle(zeilen.front().row());
-}
-
-std::int64_t Detailbereich::gewaehlte_nr() const {
-    const QModelIndexList zeilen = liste_->selectionModel()->selectedRows();
-    if (zeilen.isEmpty()) return 0;
-    const analyse::Anzeigestelle* s = modell_->stelle(zeilen.front().row());
-    return s ? s->nummer : 0;
 }
 
 bool Detailbereich::fehlt_vorschau() const {
@@ -213,9 +204,7 @@ void Detailbereich::waehle_nahe(std::int64_t position) {
 }
 
 void Detailbereich::vorschau_auffrischen() {
-    const QModelIndexList zeilen = liste_->selectionModel()->selectedRows();
-    const analyse::Anzeigestelle* s =
-        zeilen.isEmpty() ? nullptr : modell_->stelle(zeilen.front().row());
+    const analyse::Anzeigestelle* s = gewaehlt();
     const analyse::StandPtr e = ergebnis_ ? ergebnis_->stand() : nullptr;
     if (!e || !s) {
         const bool ohne = e && e->auswertung() && e->auswertung()->gruppen.empty();

@@ -38,8 +38,6 @@ public:
     std::optional<erkennung::FreezeGruppe> gewaehlte_stelle() const;
     // The record of the selected spot, null when none is selected.
     const analyse::Anzeigestelle* gewaehlt() const;
-    // The number (from 1) of the selected spot, 0 when none is selected.
-    std::int64_t gewaehlte_nr() const;
     // Whether a preview is still missing for a spot shown.
     bool fehlt_vorschau() const;
     // Why the pictures of the shown file could not be loaded; empty: they may still come.

@@ -69,20 +69,6 @@ std::string pfadtext(const QString& pfad) {
     return QFile::encodeName(pfad).toStdString();
 }
 
-// Hands the events of the watched objects to a function; true swallows the event.
-class Beobachter : public QObject {
-public:
-    using Behandlung = std::function<bool(QObject*, QEvent*)>;
-    Beobachter(QObject* eltern, Behandlung behandlung)
-        : QObject(eltern), behandlung_(std::move(behandlung)) {}
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
-        return behandlung_(objekt, ereignis);
-    }
-
-private:
-    Behandlung behandlung_;
-};
-
 constexpr Spalte DATEISPALTEN[] = {
     {"Datei", 330, true, "C0001.MP4"},
     {"Dauer", 100, false, "00:00:00:00"},

@@ -9,26 +9,11 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace rwt::oberflaeche {
 
 namespace {
-
-// Hands the events of the watched object to a function.
-class Beobachter : public QObject {
-public:
-    Beobachter(QObject* eltern, std::function<void(QEvent*)> behandlung)
-        : QObject(eltern), behandlung_(std::move(behandlung)) {}
-    bool eventFilter(QObject*, QEvent* ereignis) override {
-        behandlung_(ereignis);
-        return false;
-    }
-
-private:
-    std::function<void(QEvent*)> behandlung_;
-};
 
 void verteile(QTreeView* liste, std::span<const Spalte> spalten) {
     const QFontMetrics metrik(liste->font());
@@ -88,9 +73,11 @@ QTreeView* liste_mit(QWidget* eltern, QAbstractItemModel* modell, std::span<cons
     liste->header()->setTextElideMode(Qt::ElideRight);
     for (std::size_t i = 0; i < spalten.size(); ++i)
         liste->setColumnWidth(static_cast<int>(i), spalten[i].breite);
-    liste->viewport()->installEventFilter(new Beobachter(liste, [liste, spalten](QEvent* e) {
-        if (e->type() == QEvent::Resize) verteile(liste, spalten);
-    }));
+    liste->viewport()->installEventFilter(
+        new Beobachter(liste, [liste, spalten](QObject*, QEvent* e) {
+            if (e->type() == QEvent::Resize) verteile(liste, spalten);
+            return false;
+        }));
     return liste;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // What the window's list views and labels share: columns that share out the view's width, quiet
 // labels, and labels that cut a long text short with its whole text as tooltip.
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 #include <span>
 #include <string_view>
 
 class QAbstractItemModel;
+class QEvent;
 class QLabel;
 class QTreeView;
 class QWidget;
@@ -15,6 +19,20 @@ namespace rwt::oberflaeche {
 
 // Quiet text: the hue of the window's grey, dark enough for 4.5 : 1 on its background.
 inline constexpr std::string_view FARBE_LEISE = "#626c79";
+
+// Hands the events of the watched objects to a function; true swallows the event.
+class Beobachter : public QObject {
+public:
+    using Behandlung = std::function<bool(QObject*, QEvent*)>;
+    Beobachter(QObject* eltern, Behandlung behandlung)
+        : QObject(eltern), behandlung_(std::move(behandlung)) {}
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        return behandlung_(objekt, ereignis);
+    }
+
+private:
+    Behandlung behandlung_;
+};
 
 struct Spalte {
     std::string_view titel;  // German; the model gives the header text

@@ -25,6 +25,13 @@ constexpr std::string_view FUNDTITEL[] = {"Nr",     "Art",   "Start-TC",  "Ende-
 // Still rows: the hue of the quiet text, dark enough for 4.5 : 1 on the list's background.
 constexpr std::string_view FARBE_STANDBILD = "#626c7c";
 
+// Numbers stand right, texts left, in the cells and their headings alike.
+int ausrichtung(int spalte) {
+    const bool rechts = spalte == Fundmodell::NR || spalte == Fundmodell::FRAMES ||
+                        spalte == Fundmodell::DAUER || spalte == Fundmodell::ABWEICHUNG;
+    return static_cast<int>((rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
 QVariant kopf(std::span<const std::string_view> titel, int abschnitt, Qt::Orientation richtung,
               int rolle) {
     if (richtung != Qt::Horizontal || abschnitt < 0 || abschnitt >= static_cast<int>(titel.size()))
@@ -196,11 +203,8 @@ QVariant Fundmodell::data(const QModelIndex& index, int rolle) const {
         }
     case Qt::ToolTipRole:
         return index.column() == ART ? QVariant(q(s.art)) : QVariant();
-    case Qt::TextAlignmentRole: {
-        const bool rechts = index.column() == NR || index.column() == FRAMES ||
-                            index.column() == DAUER || index.column() == ABWEICHUNG;
-        return static_cast<int>((rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return ausrichtung(index.column());
     case Qt::ForegroundRole:
         return s.gruppe.standbild() ? QVariant(QBrush(QColor(q(FARBE_STANDBILD)))) : QVariant();
     case ROLLE_NR:
@@ -215,10 +219,7 @@ QVariant Fundmodell::data(const QModelIndex& index, int rolle) const {
 }
 
 QVariant Fundmodell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const {
-    if (rolle == Qt::TextAlignmentRole && richtung == Qt::Horizontal)
-        return data(index(0, abschnitt), rolle).isValid()
-                   ? data(index(0, abschnitt), rolle)
-                   : QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+    if (rolle == Qt::TextAlignmentRole && richtung == Qt::Horizontal) return ausrichtung(abschnitt);
     return kopf(FUNDTITEL, abschnitt, richtung, rolle);
 }
 

@@ -190,7 +190,7 @@ std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse
                                  {{"fps", timecode::fps_text(e.messung()->info.fps)}})});
             continue;
         }
-        if (marker_der_datei(e, einstellungen.standbilder_zeigen).empty()) {
+        if (!e.auswertung() || e.stellen(einstellungen.standbilder_zeigen).empty()) {
             dateien.push_back({std::move(ziel), {}, t("keine Stellen")});
             continue;
         }
