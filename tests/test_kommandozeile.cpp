@@ -43,11 +43,9 @@ std::string beschreibe(const Optionen& o) {
                             {o.gui, " gui"},
                             {o.lizenzen, " lizenzen"}})
         if (an) text += name;
-    for (auto [wert, name] : {std::pair{&o.html, " html="},
-                              {&o.csv, " csv="},
-                              {&o.json, " json="},
-                              {&o.sprache, " sprache="}})
-        if (*wert) text += name + **wert;
+    for (const auto& [format, pfad] : o.berichte)
+        text += " " + format + "=" + pfad;
+    if (o.sprache) text += " sprache=" + *o.sprache;
     for (const std::string& marker : o.marker)
         text += " marker=" + marker;
     if (o.jobs) text += " j=" + std::to_string(*o.jobs);
@@ -94,7 +92,7 @@ TEST_F(MitSprache, ParserTabelle) {
         {{"-sehoch", "x"}, "pfade=[x] e=hoch s"},
         {{"-se", "gering"}, "pfade=[] e=gering s"},
         {{"--html", "r", "--csv=c.CSV", "--js", "j", "x"},
-         "pfade=[x] e=normal html=r csv=c.CSV json=j"},
+         "pfade=[x] e=normal csv=c.CSV html=r json=j"},
         {{"--html=--gui"}, "pfade=[] e=normal html=--gui"},
         {{"--spr", "en"}, "pfade=[] e=normal sprache=en"},
         {{"--sprache", "de", "--sprache=en"}, "pfade=[] e=normal sprache=en"},

@@ -22,8 +22,10 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -273,14 +275,31 @@ struct MarkerSprache : testhilfe::SpracheZurueck {};
 } // namespace
 
 TEST(Marker, FormatNachEndung) {
-    using F = bericht::MarkerFormat;
-    EXPECT_EQ(bericht::markerformat("a.edl"), F::edl);
-    EXPECT_EQ(bericht::markerformat("a.EDL"), F::edl);
-    EXPECT_EQ(bericht::markerformat("a.xml"), F::xmeml);
-    EXPECT_EQ(bericht::markerformat("/x/a.FcpXml"), F::fcpxml);
-    EXPECT_EQ(bericht::markerformat("a.txt"), F::locator);
-    for (const char* pfad : {"a", "a.html", "edl", "a.edl.bak", "a.fcpxmld"})
-        EXPECT_EQ(bericht::markerformat(pfad), std::nullopt) << pfad;
+    using bericht::Gattung;
+    // Path, kind, expected key ("" for none).
+    const std::vector<std::tuple<std::string, Gattung, std::string>> faelle = {
+        {"a.edl", Gattung::marker, "edl"},   {"a.EDL", Gattung::marker, "edl"},
+        {"a.xml", Gattung::marker, "xml"},   {"/x/a.FcpXml", Gattung::marker, "fcpxml"},
+        {"a.txt", Gattung::marker, "txt"},   {"a", Gattung::marker, ""},
+        {"a.html", Gattung::marker, ""},     {"edl", Gattung::marker, ""},
+        {"a.edl.bak", Gattung::marker, ""},  {"a.fcpxmld", Gattung::marker, ""},
+        {"r.HTM", Gattung::bericht, "html"}, {"r.html", Gattung::bericht, "html"},
+        {"r.csv", Gattung::bericht, "csv"},  {"r.Json", Gattung::bericht, "json"},
+        {"r.edl", Gattung::bericht, ""},     {"r.txt", Gattung::bericht, ""},
+    };
+    for (const auto& [pfad, gattung, schluessel] : faelle) {
+        const bericht::Ausgabeformat* f = bericht::format_nach_endung(pfad, gattung);
+        EXPECT_EQ(f ? std::string(f->schluessel) : "", schluessel) << pfad;
+    }
+    // Each extension names one format, whatever the kind, and each format has its writer.
+    std::set<std::string_view> endungen;
+    for (const bericht::Ausgabeformat& f : bericht::ausgabeformate()) {
+        EXPECT_NE(f.schreibe, nullptr) << f.schluessel;
+        for (std::string_view e : f.endungen) {
+            if (!e.empty()) EXPECT_TRUE(endungen.insert(e).second) << e;
+        }
+    }
+    EXPECT_EQ(bericht::endungen_text(Gattung::marker), ".xml, .fcpxml, .edl, .txt");
 }
 
 // Every rate and start timecode an editor meets: each marker of every format lands on the
@@ -441,14 +460,14 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
     EXPECT_FALSE(wohlgeformt(hier + "/kaputt.xml"));
 
     // One EDL per measured file, each one event per spot; its title stays one line.
-    const std::vector<bericht::MarkerDatei> edls =
+    const std::vector<bericht::Ausgabedatei> edls =
         bericht::markerdateien(hier + "/m.edl", liste, einstellungen);
     ASSERT_EQ(edls.size(), 2u);
     EXPECT_EQ(edls[0].pfad, hier + "/m_1.edl");
     EXPECT_EQ(edls[1].pfad, hier + "/m_2.edl");
     EXPECT_EQ(lies_edl(edls[0].text).size(), 2u);
     EXPECT_EQ(lies_edl(edls[1].text).size(), 1u);
-    for (const bericht::MarkerDatei& d : edls) {
+    for (const bericht::Ausgabedatei& d : edls) {
         const std::vector<std::string> z = zeilen(d.text);
         ASSERT_GE(z.size(), 2u);
         EXPECT_TRUE(z[0].starts_with("TITLE: ")) << z[0];
@@ -460,7 +479,7 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
                 EXPECT_EQ(zeile.find("|M:"), std::string::npos) << zeile;
             }
     }
-    const std::vector<bericht::MarkerDatei> locator =
+    const std::vector<bericht::Ausgabedatei> locator =
         bericht::markerdateien(hier + "/m.txt", liste, einstellungen);
     ASSERT_EQ(locator.size(), 2u);
     EXPECT_EQ(lies_locator(locator[1].text).size(), 1u);

@@ -7,7 +7,7 @@
 #include "hilfen/ergebnisse.h"
 #include "hilfen/sprache_zurueck.h"
 #include "rwt/bericht/bericht.h"
-#include "rwt/bericht/marker.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
@@ -101,15 +101,14 @@ struct Referenz : testhilfe::SpracheZurueck {
 
 } // namespace
 
-TEST_F(Referenz, Berichte) {
-    wie_referenz("bericht.html", bericht::als_html(ergebnisse, einstellungen, zeit));
-    wie_referenz("bericht.csv", bericht::als_csv(ergebnisse, einstellungen));
-    wie_referenz("bericht.json", bericht::als_json(ergebnisse, einstellungen, zeit));
-}
-
-TEST_F(Referenz, Marker) {
-    for (const char* name : {"marker.xml", "marker.fcpxml", "marker.edl", "marker.txt"})
-        for (const bericht::MarkerDatei& d :
-             bericht::markerdateien(name, ergebnisse, einstellungen))
+// Every format of the table, so that a new one cannot come without its reviewed reference.
+TEST_F(Referenz, JedesFormat) {
+    const bericht::Auftrag auftrag{ergebnisse, einstellungen, {}, {}, zeit};
+    for (const bericht::Ausgabeformat& format : bericht::ausgabeformate()) {
+        const std::string name =
+            (format.gattung == bericht::Gattung::bericht ? "bericht" : "marker") +
+            std::string(format.endung());
+        for (const bericht::Ausgabedatei& d : bericht::ausgaben(format, name, auftrag))
             if (d.ausgelassen.empty()) wie_referenz(d.pfad, d.text);
+    }
 }

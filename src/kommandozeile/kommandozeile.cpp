@@ -9,7 +9,7 @@
 #include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/bericht/bericht.h"
-#include "rwt/bericht/marker.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -37,9 +37,10 @@ namespace {
 // What one run has gathered so far.
 struct Lauf {
     Optionen optionen;
-    std::vector<std::string> berichte = {}; // report paths as typed, with their extension
-    std::vector<std::string> marker = {};   // marker paths as typed
-    std::vector<std::string> dateien = {};  // video files in order
+    // The files asked for: reports in the table's order with their extension, then the marker
+    // files in the order of their options.
+    std::vector<std::pair<const bericht::Ausgabeformat*, std::string>> ziele = {};
+    std::vector<std::string> dateien = {}; // video files in order
     bool pfad_fehlt = false;
     bericht::Uebersprungen uebersprungen = {}; // folders that could not be listed
     std::vector<analyse::ErgebnisPtr> ergebnisse = {};
@@ -78,35 +79,39 @@ std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
     return std::nullopt;
 }
 
-// The report paths in the order HTML, CSV, JSON; false (after saying so) when one cannot be
-// written there, so that the run ends before any file is looked at.
-bool pruefe_berichte(Lauf& lauf) {
+// The files to write; false (after saying so) when one cannot be written there, so that the run
+// ends before any file is looked at.
+bool pruefe_ziele(Lauf& lauf) {
     const Optionen& o = lauf.optionen;
-    const std::pair<const std::optional<std::string>*, std::string_view> berichte[] = {
-        {&o.html, ".html"}, {&o.csv, ".csv"}, {&o.json, ".json"}};
-    for (const auto& [angabe, endung] : berichte) {
-        if (!*angabe) continue;
-        std::string pfad = _mit_endung(**angabe, endung);
-        if (const std::optional<std::string> meldung = berichtsziel_fehler(**angabe, pfad)) {
+    for (const bericht::Ausgabeformat* format :
+         bericht::ausgabeformate(bericht::Gattung::bericht)) {
+        const auto angabe = o.berichte.find(std::string(format->schluessel));
+        if (angabe == o.berichte.end()) continue;
+        std::string pfad = format->erkennt(angabe->second)
+                               ? angabe->second
+                               : _mit_endung(angabe->second, format->endung());
+        if (const std::optional<std::string> meldung = berichtsziel_fehler(angabe->second, pfad)) {
             zeile(Strom::fehler, *meldung);
             return false;
         }
-        lauf.berichte.push_back(std::move(pfad));
+        lauf.ziele.emplace_back(format, std::move(pfad));
     }
-    // A marker file has no default format: its extension alone chooses among four.
+    // A marker file has no default format: its extension alone chooses one.
     for (const std::string& pfad : o.marker) {
+        const bericht::Ausgabeformat* format =
+            bericht::format_nach_endung(pfad, bericht::Gattung::marker);
         std::optional<std::string> meldung;
-        if (!bericht::markerformat(pfad))
-            meldung = t("Unbekanntes Markerformat: {pfad} (möglich sind .edl, .xml, .fcpxml und "
-                        ".txt)",
-                        {{"pfad", ohne_steuerzeichen(pfad)}});
+        if (!format)
+            meldung = t("Unbekanntes Markerformat: {pfad} (möglich sind {endungen})",
+                        {{"pfad", ohne_steuerzeichen(pfad)},
+                         {"endungen", bericht::endungen_text(bericht::Gattung::marker)}});
         else
             meldung = berichtsziel_fehler(pfad, pfad);
         if (meldung) {
             zeile(Strom::fehler, *meldung);
             return false;
         }
-        lauf.marker.push_back(pfad);
+        lauf.ziele.emplace_back(format, pfad);
     }
     return true;
 }
@@ -164,6 +169,8 @@ void analysiere_alle(Lauf& lauf) {
     // Camera cards repeat file names; where two files of the run share one, their folders tell
     // them apart.
     const std::vector<std::string> namen = video::anzeigenamen(lauf.dateien);
+    const bool vorschau = std::any_of(lauf.ziele.begin(), lauf.ziele.end(),
+                                      [](const auto& ziel) { return ziel.first->vorschau; });
     std::vector<analyse::ErgebnisPtr> ergebnisse(anzahl);
     auto arbeit = [&](std::size_t i) {
         const std::string& pfad = lauf.dateien[i];
@@ -172,7 +179,7 @@ void analysiere_alle(Lauf& lauf) {
         analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
         if (melden && !gesamt) fortschrittszeile_weg();
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
-        if (o.html)
+        if (vorschau)
             (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
                                          o.standbilder);
         if (gesamt) gesamt->beende(i);
@@ -191,46 +198,30 @@ void analysiere_alle(Lauf& lauf) {
     der_reihe_nach(anzahl, jobs, arbeit, fertig, mangel);
 }
 
-// Writes the reports in the order of their options; a report that cannot be written is said and
-// skipped. False when one failed.
-bool schreibe_berichte(const Lauf& lauf) {
+// Writes the files asked for in their order; one that cannot be written is said and skipped.
+// False when one failed.
+bool schreibe_ziele(const Lauf& lauf) {
     const Optionen& o = lauf.optionen;
-    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
+    const bericht::Auftrag auftrag{
+        lauf.ergebnisse, {o.empfindlichkeit, o.standbilder}, lauf.uebersprungen, o.marker_start};
     bool alle = true;
-    for (const std::string& pfad : lauf.berichte) {
-        try {
-            bericht::speichere(pfad, lauf.ergebnisse, einstellungen, lauf.uebersprungen);
+    for (const auto& [format, angabe] : lauf.ziele) {
+        const bool marker = format->gattung == bericht::Gattung::marker;
+        auto gescheitert = [&](const std::string& pfad, const std::exception& fehler) {
             zeile(Strom::fehler,
-                  t("Bericht gespeichert: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
-        } catch (const std::exception& fehler) {
-            zeile(Strom::fehler,
-                  t("Bericht nicht gespeichert: {pfad} ({fehler})",
+                  t(marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
+                           : "Bericht nicht gespeichert: {pfad} ({fehler})",
                     {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", fehlergrund(fehler)}}));
             alle = false;
-        }
-    }
-    return alle;
-}
-
-// Writes the marker files after the reports, in the order of their options; one that cannot be
-// written is said and skipped. False when one failed.
-bool schreibe_marker(const Lauf& lauf) {
-    const Optionen& o = lauf.optionen;
-    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
-    bool alle = true;
-    for (const std::string& angabe : lauf.marker) {
-        std::vector<bericht::MarkerDatei> dateien;
+        };
+        std::vector<bericht::Ausgabedatei> dateien;
         try {
-            dateien =
-                bericht::markerdateien(angabe, lauf.ergebnisse, einstellungen, o.marker_start);
+            dateien = bericht::ausgaben(*format, angabe, auftrag);
         } catch (const std::exception& fehler) {
-            zeile(Strom::fehler,
-                  t("Marker nicht gespeichert: {pfad} ({fehler})",
-                    {{"pfad", ohne_steuerzeichen(angabe)}, {"fehler", fehlergrund(fehler)}}));
-            alle = false;
+            gescheitert(angabe, fehler);
             continue;
         }
-        for (const bericht::MarkerDatei& datei : dateien) {
+        for (const bericht::Ausgabedatei& datei : dateien) {
             const std::string pfad = ohne_steuerzeichen(datei.pfad);
             // A file without a spot, or at a rate without timecode, gets no EDL or locator list.
             if (!datei.ausgelassen.empty()) {
@@ -239,12 +230,12 @@ bool schreibe_marker(const Lauf& lauf) {
                 continue;
             }
             try {
-                bericht::speichere_marker(datei);
-                zeile(Strom::fehler, t("Marker gespeichert: {pfad}", {{"pfad", pfad}}));
+                bericht::speichere(datei);
+                zeile(Strom::fehler,
+                      t(marker ? "Marker gespeichert: {pfad}" : "Bericht gespeichert: {pfad}",
+                        {{"pfad", pfad}}));
             } catch (const std::exception& fehler) {
-                zeile(Strom::fehler, t("Marker nicht gespeichert: {pfad} ({fehler})",
-                                       {{"pfad", pfad}, {"fehler", fehlergrund(fehler)}}));
-                alle = false;
+                gescheitert(datei.pfad, fehler);
             }
         }
     }
@@ -350,15 +341,13 @@ int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& 
     if (lauf.optionen.lizenzen) return zeige_lizenzen();
     if (lauf.optionen.gui || lauf.optionen.pfade.empty())
         return oeffne_fenster(lauf.optionen.pfade, sprache_gewaehlt);
-    if (!pruefe_berichte(lauf)) return 2;
+    if (!pruefe_ziele(lauf)) return 2;
     if (!sammle(lauf)) return 2;
     // The libraries' own log lines would break up the listing; every failure of a file is
     // reported in its status line and hints instead.
     av_log_set_level(AV_LOG_QUIET);
     analysiere_alle(lauf);
-    const bool berichte_geschrieben = schreibe_berichte(lauf);
-    const bool marker_geschrieben = schreibe_marker(lauf);
-    return berichte_geschrieben && marker_geschrieben ? rueckgabewert(lauf) : 2;
+    return schreibe_ziele(lauf) ? rueckgabewert(lauf) : 2;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kommandozeile/parser.h"
 
+#include "rwt/bericht/formate.h"
 #include "rwt/bericht/marker.h"
 
 #include "kommandozeile/stapel.h"
@@ -49,7 +50,10 @@ std::string name_von(const Option& option) {
 
 std::string zeige_wert(const Option& option) {
     if (option.auswahl.empty()) return option.argumentname;
-    return "{" + fuege(option.auswahl, ",") + "}";
+    // Appended rather than added: g++ 12 warns falsely on "{" + a temporary string.
+    std::string text = "{";
+    text += fuege(option.auswahl, ",");
+    return text += "}";
 }
 
 // A usage error, before the parser puts its usage line in front of it.
@@ -245,7 +249,8 @@ std::string mit_einzug(const std::string& anfang, const std::vector<std::string>
     for (const std::string& teil : teile) {
         std::size_t teillaenge = zeichenzahl(teil);
         if (!zeilenanfang && laenge + 1 + teillaenge > BREITE) {
-            ergebnis += "\n" + std::string(einzug, ' ');
+            ergebnis += '\n';
+            ergebnis.append(einzug, ' ');
             laenge = einzug;
             zeilenanfang = true;
         }
@@ -332,7 +337,7 @@ std::string Parser::aufruf() const {
     std::vector<std::string> teile;
     for (const Option& o : optionen_) {
         std::string teil = o.kurz.empty() ? o.lang : o.kurz;
-        if (o.art == Art::wert) teil += " " + zeige_wert(o);
+        if (o.art == Art::wert) (teil += ' ') += zeige_wert(o);
         teile.push_back("[" + teil + "]");
     }
     teile.push_back("[" + pfadname_ + " ...]");
@@ -373,92 +378,89 @@ Parser _parser() {
          t("auch Standbilder auflisten (Fotos, Grafiken, Schwarzblenden – zählen nicht als "
            "Freeze)"),
          [](Optionen& o, const std::string&) { o.standbilder = true; }},
-        {"",
-         "--html",
-         Art::wert,
-         datei,
-         {},
-         t("HTML-Bericht mit Vorschaubildern schreiben"),
-         [](Optionen& o, const std::string& w) { o.html = w; }},
-        {"",
-         "--csv",
-         Art::wert,
-         datei,
-         {},
-         t("CSV-Tabelle (für Excel) schreiben"),
-         [](Optionen& o, const std::string& w) { o.csv = w; }},
-        {"",
-         "--json",
-         Art::wert,
-         datei,
-         {},
-         t("JSON-Datei schreiben"),
-         [](Optionen& o, const std::string& w) { o.json = w; }},
-        {"",
-         "--marker",
-         Art::wert,
-         datei,
-         {},
-         t("Marker für Schnittprogramme schreiben, Format nach der Endung: .edl, .xml, .fcpxml "
-           "oder .txt (mehrfach möglich)"),
-         [](Optionen& o, const std::string& w) { o.marker.push_back(w); }},
-        {"",
-         "--marker-start",
-         Art::wert,
-         "TC",
-         {},
-         t("EDL- und Locator-Marker ab diesem Start der Zeitleiste setzen (z. B. 01:00:00:00); "
-           "ohne: Timecode der Datei"),
-         [](Optionen& o, const std::string& w) { o.marker_start = w; },
-         &pruefe_marker_start},
-        {"-b",
-         "--beheben",
-         Art::schalter,
-         "",
-         {},
-         t("zu jeder Ursache die Schritte für Premiere Pro und After Effects ausgeben"),
-         [](Optionen& o, const std::string&) { o.beheben = true; }},
-        {"-q",
-         "--ruhig",
-         Art::schalter,
-         "",
-         {},
-         t("nur die Zusammenfassung je Datei ausgeben"),
-         [](Optionen& o, const std::string&) { o.ruhig = true; }},
-        {"-j",
-         "--jobs",
-         Art::wert,
-         "N",
-         {},
-         t("so viele Dateien gleichzeitig analysieren (Standard hier: {anzahl}, nach der Zahl "
-           "der Prozessorkerne)",
-           {{"anzahl", std::to_string(standard_jobs())}}),
-         [](Optionen& o, const std::string& w) { o.jobs = std::stoi(w); },
-         &pruefe_jobs},
-        {"",
-         "--gui",
-         Art::schalter,
-         "",
-         {},
-         t("Oberfläche öffnen (mit den angegebenen Dateien)"),
-         [](Optionen& o, const std::string&) { o.gui = true; }},
-        {"",
-         "--lizenzen",
-         Art::schalter,
-         "",
-         {},
-         t("Copyright und Lizenzen der mitgelieferten Open-Source-Software anzeigen"),
-         [](Optionen& o, const std::string&) { o.lizenzen = true; }},
-        {"",
-         "--sprache",
-         Art::wert,
-         "",
-         {"de", "en"},
-         t("Sprache der Ausgabe und Berichte: de = Deutsch, en = Englisch (sonst wie die "
-           "Oberfläche bzw. das System)"),
-         [](Optionen& o, const std::string& w) { o.sprache = w; }},
-        {"", "--version", Art::version, "", {}, "show the program's version and exit"},
     };
+    // One option per report format, in the table's order.
+    for (const bericht::Ausgabeformat* f : bericht::ausgabeformate(bericht::Gattung::bericht))
+        optionen.push_back(
+            {"",
+             std::string(f->option),
+             Art::wert,
+             datei,
+             {},
+             t(f->hilfe),
+             [schluessel = std::string(f->schluessel)](Optionen& o, const std::string& w) {
+                 o.berichte[schluessel] = w;
+             }});
+    optionen.insert(
+        optionen.end(),
+        {
+            {"",
+             "--marker",
+             Art::wert,
+             datei,
+             {},
+             t("Marker für Schnittprogramme schreiben, Format nach der Endung: {endungen} "
+               "(mehrfach "
+               "möglich)",
+               {{"endungen", bericht::endungen_text(bericht::Gattung::marker)}}),
+             [](Optionen& o, const std::string& w) { o.marker.push_back(w); }},
+            {"",
+             "--marker-start",
+             Art::wert,
+             "TC",
+             {},
+             t("EDL- und Locator-Marker ab diesem Start der Zeitleiste setzen (z. B. 01:00:00:00); "
+               "ohne: Timecode der Datei"),
+             [](Optionen& o, const std::string& w) { o.marker_start = w; },
+             &pruefe_marker_start},
+            {"-b",
+             "--beheben",
+             Art::schalter,
+             "",
+             {},
+             t("zu jeder Ursache die Schritte für Premiere Pro und After Effects ausgeben"),
+             [](Optionen& o, const std::string&) { o.beheben = true; }},
+            {"-q",
+             "--ruhig",
+             Art::schalter,
+             "",
+             {},
+             t("nur die Zusammenfassung je Datei ausgeben"),
+             [](Optionen& o, const std::string&) { o.ruhig = true; }},
+            {"-j",
+             "--jobs",
+             Art::wert,
+             "N",
+             {},
+             t("so viele Dateien gleichzeitig analysieren (Standard hier: {anzahl}, nach der Zahl "
+               "der Prozessorkerne)",
+               {{"anzahl", std::to_string(standard_jobs())}}),
+             [](Optionen& o, const std::string& w) { o.jobs = std::stoi(w); },
+             &pruefe_jobs},
+            {"",
+             "--gui",
+             Art::schalter,
+             "",
+             {},
+             t("Oberfläche öffnen (mit den angegebenen Dateien)"),
+             [](Optionen& o, const std::string&) { o.gui = true; }},
+            {"",
+             "--lizenzen",
+             Art::schalter,
+             "",
+             {},
+             t("Copyright und Lizenzen der mitgelieferten Open-Source-Software anzeigen"),
+             [](Optionen& o, const std::string&) { o.lizenzen = true; }},
+            {"",
+             "--sprache",
+             Art::wert,
+             "",
+             {"de", "en"},
+             t("Sprache der Ausgabe und Berichte: de = Deutsch, en = Englisch (sonst wie die "
+               "Oberfläche bzw. das System)"),
+             [](Optionen& o, const std::string& w) { o.sprache = w; }},
+            {"", "--version", Art::version, "", {}, "show the program's version and exit"},
+        });
     return Parser("rwt", t("PFAD"), t("Videodateien oder Ordner (werden rekursiv durchsucht)"),
                   t("{programm} – findet doppelte und eingefrorene Frames in Videodateien.",
                     {{"programm", NAME}}),

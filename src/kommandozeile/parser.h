@@ -1,5 +1,7 @@
 #pragma once
 // The option parser of rwt.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,9 +14,8 @@ struct Optionen {
     std::vector<std::string> pfade;
     std::string empfindlichkeit = "normal";
     bool standbilder = false;
-    std::optional<std::string> html;
-    std::optional<std::string> csv;
-    std::optional<std::string> json;
+    // Report paths as typed, by the format's key ("html"); an option given twice keeps the last.
+    std::map<std::string, std::string> berichte;
     std::vector<std::string> marker;         // marker files, in the order given
     std::optional<std::string> marker_start; // timeline start of EDL and locator markers
     bool beheben = false;
@@ -44,7 +45,7 @@ public:
         std::string argumentname;         // shown for a value without a choice list
         std::vector<std::string> auswahl; // allowed values, empty for any
         std::string hilfetext;
-        void (*setze)(Optionen&, const std::string&) = nullptr;
+        std::function<void(Optionen&, const std::string&)> setze = {};
         // Why a value is refused, beyond the choice list; nothing when it will do.
         std::optional<std::string> (*pruefe)(const std::string&) = nullptr;
     };

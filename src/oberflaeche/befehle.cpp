@@ -10,6 +10,7 @@
 #include "rwt/basis/pfad.h"
 #include "rwt/basis/text.h"
 #include "rwt/bericht/bericht.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -48,22 +49,17 @@ using sprache::t;
 
 namespace {
 
-// The file types of the report dialog, the first chosen at first.
-constexpr std::array<Fenster::Dateityp, 3> BERICHTSTYPEN = {{
-    {sprache::n_("HTML-Bericht mit Vorschaubildern"), ".html"},
-    {sprache::n_("CSV-Tabelle für Excel"), ".csv"},
-    {"JSON", ".json"},
-}};
+using Formate = std::vector<const bericht::Ausgabeformat*>;
 
-QString filter(const Fenster::Dateityp& typ) {
-    return q(t(typ.name)) + " (*" + q(typ.endung) + ")";
+QString filter(const bericht::Ausgabeformat& format) {
+    return q(t(format.titel)) + " (*" + q(format.endung()) + ")";
 }
 
 // The extension of a file type of the dialog, the first type's for one it does not know.
-std::string_view endung_von(std::span<const Fenster::Dateityp> typen, const QString& filtertext) {
-    for (const Fenster::Dateityp& typ : typen)
-        if (filter(typ) == filtertext) return typ.endung;
-    return typen.front().endung;
+std::string_view endung_von(const Formate& formate, const QString& filtertext) {
+    for (const bericht::Ausgabeformat* format : formate)
+        if (filter(*format) == filtertext) return format->endung();
+    return formate.front()->endung();
 }
 
 bool endet_mit(const std::string& pfad, std::string_view endung) {
@@ -156,8 +152,8 @@ void fuelle_schritte(QTextEdit* feld, const std::vector<std::string>& schritte,
 
 // ---- Reports ----
 
-std::string Fenster::_speicherort(const std::string& dialogtitel, std::span<const Dateityp> typen,
-                                  const std::function<bool(const std::string&)>& bekannt) {
+std::string Fenster::_speicherort(const std::string& dialogtitel, bericht::Gattung gattung) {
+    const Formate typen = bericht::ausgabeformate(gattung);
     std::string ordner = gespeichert.text("bericht_ordner").value_or("");
     if (ordner.empty()) ordner = als_text(als_pfad(heimordner()) / "Desktop");
     std::error_code fehler;
@@ -167,24 +163,25 @@ std::string Fenster::_speicherort(const std::string& dialogtitel, std::span<cons
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filterliste;
-    for (const Dateityp& typ : typen)
-        filterliste << filter(typ);
+    for (const bericht::Ausgabeformat* typ : typen)
+        filterliste << filter(*typ);
     dialog.setNameFilters(filterliste);
     dialog.selectNameFilter(filterliste.front());
     // The dialog appends the chosen type's extension to a name without one, so that it asks
     // before it replaces the file that will really be written.
-    dialog.setDefaultSuffix(q(typen.front().endung.substr(1)));
+    dialog.setDefaultSuffix(q(typen.front()->endung().substr(1)));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog, typen](const QString& typ) {
                          dialog.setDefaultSuffix(q(endung_von(typen, typ).substr(1)));
                      });
     dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(ordner)));
     dialog.selectFile("FreezeFrames_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HHmm") +
-                      q(typen.front().endung));
+                      q(typen.front()->endung()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
 
     std::string pfad = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-    if (!bekannt(pfad)) pfad += endung_von(typen, dialog.selectedNameFilter());
+    if (!bericht::format_nach_endung(pfad, gattung))
+        pfad += endung_von(typen, dialog.selectedNameFilter());
     gespeichert.setze("bericht_ordner", als_text(als_pfad(pfad).parent_path()));
     return pfad;
 }
@@ -193,15 +190,15 @@ void Fenster::bericht_speichern() {
     std::vector<analyse::ErgebnisPtr> liste = _ergebnisse_in_ordnung();
     if (liste.empty() || _bericht_abbruch) return;
 
-    const std::string pfad =
-        _speicherort(t("Bericht speichern"), BERICHTSTYPEN, [](const std::string& p) {
-            return endet_mit(p, ".html") || endet_mit(p, ".htm") || endet_mit(p, ".csv") ||
-                   endet_mit(p, ".json");
-        });
+    const std::string pfad = _speicherort(t("Bericht speichern"), bericht::Gattung::bericht);
     if (pfad.empty()) return;
     const erkennung::Einstellungen e = einstellungen();
 
-    if (endet_mit(pfad, ".csv") || endet_mit(pfad, ".json")) {
+    // Without pictures the report is written at once; with them it waits for them off this
+    // thread.
+    const bericht::Ausgabeformat* format =
+        bericht::format_nach_endung(pfad, bericht::Gattung::bericht);
+    if (format && !format->vorschau) {
         _bericht_schreiben(pfad, liste, e);
         return;
     }

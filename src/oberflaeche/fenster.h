@@ -8,6 +8,7 @@
 #include "oberflaeche/plattform.h"
 #include "oberflaeche/schlange.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/erkennung/erkennung.h"
 
 #include <QFont>
@@ -74,12 +75,6 @@ public:
     // recorder in its place.
     std::function<bool(const std::string&)> browser = _im_browser_oeffnen;
 
-    // A file type of a save dialog: its name (German, shown through t) and its extension.
-    struct Dateityp {
-        std::string_view name;
-        std::string_view endung;
-    };
-
 private:
     void _symbol_setzen();
     void _menue();
@@ -135,12 +130,11 @@ private:
     void bericht_abbrechen();
     // Writes the markers of every analysed file in a format chosen in a save dialog.
     void marker_exportieren();
-    // Asks where to save: the types with the first chosen, a dated name with the first type's
-    // extension, in the folder of the last saved report or markers (else the Desktop, else
-    // home). A name without an extension that `bekannt` accepts gets the chosen type's; the
-    // folder is remembered. Empty when the user cancels.
-    std::string _speicherort(const std::string& dialogtitel, std::span<const Dateityp> typen,
-                             const std::function<bool(const std::string&)>& bekannt);
+    // Asks where to save a file of one kind: its formats as the dialog's types with the first
+    // chosen, a dated name with the first type's extension, in the folder of the last saved
+    // report or markers (else the Desktop, else home). A name without an extension of that kind
+    // gets the chosen type's; the folder is remembered. Empty when the user cancels.
+    std::string _speicherort(const std::string& dialogtitel, bericht::Gattung gattung);
     void behebung_zeigen();
     void _kopieren(const std::string& text, const std::string& meldung);
     void info();

@@ -4,6 +4,7 @@
 #include "oberflaeche/qtext.h"
 
 #include "rwt/basis/pfad.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/bericht/marker.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -13,7 +14,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
-#include <array>
 #include <optional>
 #include <system_error>
 
@@ -21,32 +21,19 @@ namespace rwt::oberflaeche {
 
 using sprache::t;
 
-namespace {
-
-// The file types of the dialog, the first chosen at first.
-constexpr std::array<Fenster::Dateityp, 4> MARKERTYPEN = {{
-    {sprache::n_("XML für Premiere Pro und DaVinci Resolve"), ".xml"},
-    {sprache::n_("FCPXML für Final Cut Pro"), ".fcpxml"},
-    {sprache::n_("EDL mit Markern für DaVinci Resolve"), ".edl"},
-    {sprache::n_("Locator-Liste für Media Composer"), ".txt"},
-}};
-
-} // namespace
-
 void Fenster::marker_exportieren() {
     const bericht::Ergebnisse liste = _ergebnisse_in_ordnung();
     if (liste.empty()) return;
 
-    const std::string pfad =
-        _speicherort(t("Marker exportieren"), MARKERTYPEN,
-                     [](const std::string& p) { return bericht::markerformat(p).has_value(); });
+    const std::string pfad = _speicherort(t("Marker exportieren"), bericht::Gattung::marker);
     if (pfad.empty()) return;
+    const bericht::Ausgabeformat& format =
+        *bericht::format_nach_endung(pfad, bericht::Gattung::marker);
 
     // EDLs and locator lists are placed by timecode: a timeline that starts at 01:00:00:00 needs
     // the markers of a file without a timecode counted from there.
     std::optional<std::string> start;
-    const auto format = bericht::markerformat(pfad);
-    if (format == bericht::MarkerFormat::edl || format == bericht::MarkerFormat::locator) {
+    if (format.nach_timecode) {
         bool ok = false;
         const QString text =
             QInputDialog::getText(wurzel, q(t("Marker exportieren")),
@@ -68,15 +55,15 @@ void Fenster::marker_exportieren() {
 
     std::string namen, ausgelassen;
     try {
-        for (const bericht::MarkerDatei& datei :
-             bericht::markerdateien(pfad, liste, einstellungen(), start)) {
+        for (const bericht::Ausgabedatei& datei :
+             bericht::ausgaben(format, pfad, {liste, einstellungen(), {}, start})) {
             const std::string name = als_text(als_pfad(datei.pfad).filename());
             if (!datei.ausgelassen.empty()) {
                 ausgelassen +=
                     (ausgelassen.empty() ? "" : ", ") + name + " (" + datei.ausgelassen + ")";
                 continue;
             }
-            bericht::speichere_marker(datei);
+            bericht::speichere(datei);
             namen += (namen.empty() ? "" : ", ") + name;
         }
     } catch (const std::system_error& fehler) {

@@ -4,6 +4,7 @@
 #include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
+#include "rwt/bericht/formate.h"
 #include "rwt/bericht/intern.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
@@ -140,18 +141,13 @@ std::string _base64(std::span<const std::uint8_t> daten) {
 
 void speichere(const std::string& pfad, const Ergebnisse& ergebnisse,
                const erkennung::Einstellungen& einstellungen, const Uebersprungen& uebersprungen) {
-    const std::string klein = klein_ascii(pfad);
-    const std::size_t punkt = klein.rfind('.');
-    const std::string endung = punkt == std::string::npos ? klein : klein.substr(punkt + 1);
-
+    const Ausgabeformat* format = format_nach_endung(pfad, Gattung::bericht);
+    // Any other extension is a page: it is what a report is asked for by most.
+    if (!format) format = ausgabeformate(Gattung::bericht).front();
     // Built whole before anything is opened: a failure here leaves the disk as it was.
-    const auto jetzt = std::chrono::system_clock::now();
-    const std::string text = endung == "csv" ? als_csv(ergebnisse, einstellungen, uebersprungen)
-                             : endung == "json"
-                                 ? als_json(ergebnisse, einstellungen, jetzt, uebersprungen)
-                                 : als_html(ergebnisse, einstellungen, jetzt, uebersprungen);
-
-    schreibe_atomar(video::als_pfad(pfad), text);
+    for (const Ausgabedatei& datei :
+         ausgaben(*format, pfad, {ergebnisse, einstellungen, uebersprungen}))
+        speichere(datei);
 }
 
 } // namespace rwt::bericht

@@ -20,15 +20,6 @@ namespace rwt::bericht {
 using erkennung::FreezeGruppe;
 using sprache::t;
 
-std::optional<MarkerFormat> markerformat(std::string_view pfad) {
-    const std::string klein = klein_ascii(pfad);
-    if (klein.ends_with(".edl")) return MarkerFormat::edl;
-    if (klein.ends_with(".fcpxml")) return MarkerFormat::fcpxml;
-    if (klein.ends_with(".xml")) return MarkerFormat::xmeml;
-    if (klein.ends_with(".txt")) return MarkerFormat::locator;
-    return std::nullopt;
-}
-
 namespace {
 
 MarkerFarbe farbe(const FreezeGruppe& g) {
@@ -97,8 +88,10 @@ std::string feld(std::string_view roh) {
     return ohne_steuerzeichen(roh);
 }
 
-std::string locatorliste(const analyse::Stand& e, bool standbilder,
-                         const std::optional<std::string>& start) {
+} // namespace
+
+std::string _locatorliste(const analyse::Stand& e, bool standbilder,
+                          const std::optional<std::string>& start) {
     std::string text;
     for (const Marker& m : marker_der_datei(e, standbilder, start)) {
         text += feld(NAME) + "\t" + m.tc + "\tV1\t" + locator_farbe(m.farbe) + "\t" +
@@ -106,8 +99,6 @@ std::string locatorliste(const analyse::Stand& e, bool standbilder,
     }
     return text;
 }
-
-} // namespace
 
 std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
                                      const std::optional<std::string>& zeitleisten_start) {
@@ -145,7 +136,7 @@ std::string als_locatorliste(const Ergebnisse& ergebnisse,
                              const erkennung::Einstellungen& einstellungen) {
     std::string text;
     for (const analyse::StandPtr& e : intern::staende(ergebnisse))
-        text += locatorliste(*e, einstellungen.standbilder_zeigen, std::nullopt);
+        text += _locatorliste(*e, einstellungen.standbilder_zeigen, std::nullopt);
     return text;
 }
 
@@ -161,24 +152,13 @@ bool zeitleisten_start_gueltig(std::string_view tc) {
     return true;
 }
 
-std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                       const erkennung::Einstellungen& einstellungen,
-                                       const std::optional<std::string>& zeitleisten_start) {
-    const std::optional<MarkerFormat> format = markerformat(pfad);
-    if (!format) throw std::logic_error("markerdateien: unknown extension");
-    switch (*format) {
-    case MarkerFormat::xmeml:
-        return {{pfad, als_xmeml(ergebnisse, einstellungen), {}}};
-    case MarkerFormat::fcpxml:
-        return {{pfad, als_fcpxml(ergebnisse, einstellungen), {}}};
-    case MarkerFormat::edl:
-    case MarkerFormat::locator:
-        break;
-    }
+std::vector<Ausgabedatei> _je_video(const std::string& pfad, const Auftrag& auftrag,
+                                    Dateitext text) {
     // An EDL is one timeline and a locator list is placed by timecode alone on whatever is open:
     // two files in one would put their markers on top of each other.
-    std::vector<MarkerDatei> dateien;
-    const std::vector<analyse::StandPtr> staende = intern::staende(ergebnisse);
+    const bool standbilder = auftrag.einstellungen.standbilder_zeigen;
+    std::vector<Ausgabedatei> dateien;
+    const std::vector<analyse::StandPtr> staende = intern::staende(auftrag.ergebnisse);
     for (std::size_t i = 0; i < staende.size(); ++i) {
         const analyse::Stand& e = *staende[i];
         if (!e.messung()) continue;
@@ -190,21 +170,21 @@ std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse
                                  {{"fps", timecode::fps_text(e.messung()->info.fps)}})});
             continue;
         }
-        if (!e.auswertung() || e.stellen(einstellungen.standbilder_zeigen).empty()) {
+        if (!e.auswertung() || e.stellen(standbilder).empty()) {
             dateien.push_back({std::move(ziel), {}, t("keine Stellen")});
             continue;
         }
-        std::string text =
-            *format == MarkerFormat::edl
-                ? als_edl(e, einstellungen.standbilder_zeigen, zeitleisten_start)
-                : locatorliste(e, einstellungen.standbilder_zeigen, zeitleisten_start);
-        dateien.push_back({std::move(ziel), std::move(text), {}});
+        dateien.push_back({std::move(ziel), text(e, standbilder, auftrag.zeitleisten_start), {}});
     }
     return dateien;
 }
 
-void speichere_marker(const MarkerDatei& datei) {
-    schreibe_atomar(video::als_pfad(datei.pfad), datei.text);
+std::vector<Ausgabedatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
+                                        const erkennung::Einstellungen& einstellungen,
+                                        const std::optional<std::string>& zeitleisten_start) {
+    const Ausgabeformat* format = format_nach_endung(pfad, Gattung::marker);
+    if (!format) throw std::logic_error("markerdateien: unknown extension");
+    return ausgaben(*format, pfad, {ergebnisse, einstellungen, {}, zeitleisten_start});
 }
 
 std::string _xml_text(std::string_view roh) {

@@ -1,11 +1,12 @@
 #pragma once
 // Markers for the editing programs: every listed spot of a run as a timeline marker at its exact
 // frame, named and coloured by kind, with its cause in the comment. Four formats, chosen by the
-// extension: a CMX 3600 EDL with marker comment lines (.edl), an XML interchange file of the older
-// kind with one sequence per file (.xml), an FCPXML document (.fcpxml) and a locator list (.txt).
-// Built whole in memory in the current language, like the reports.
+// extension: a CMX 3600 EDL with one marker line per spot (.edl), an XML interchange file of the
+// older kind with one sequence per file (.xml), an FCPXML document (.fcpxml) and a locator list
+// (.txt). Built whole in memory in the current language, like the reports.
 #include "rwt/analyse/analyse.h"
 #include "rwt/bericht/bericht.h"
+#include "rwt/bericht/formate.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace rwt::bericht {
-
-enum class MarkerFormat { edl, xmeml, fcpxml, locator };
-
-// The format of a marker path by its extension, case ignored; nothing for any other extension.
-std::optional<MarkerFormat> markerformat(std::string_view pfad);
 
 // Red for a freeze spot, yellow for a spot of a regular pattern, blue for a still.
 enum class MarkerFarbe { rot, gelb, blau };
@@ -51,31 +47,32 @@ std::string als_fcpxml(const Ergebnisse& ergebnisse, const erkennung::Einstellun
 std::string als_locatorliste(const Ergebnisse& ergebnisse,
                              const erkennung::Einstellungen& einstellungen);
 
-// One file to write, or one left out and why.
-struct MarkerDatei {
-    std::string pfad;
-    std::string text;
-    std::string ausgelassen; // not empty: the file is not written, for this reason
-};
-
 // Whether a text can be a timeline start for `--marker-start`: "HH:MM:SS:FF" (or ";" before the
 // frames) with hours below 24, minutes and seconds below 60 and frames below 60.
 bool zeitleisten_start_gueltig(std::string_view tc);
 
-// The marker files for `pfad`, whose extension chooses the format (see markerformat; any other
-// extension is a logic error). One file for the run, except EDL and locator lists: one per
-// measured file, and with more than one file in the run each carries the file's place in the run
-// before the extension (marker.edl → marker_2.edl). Those two place markers by timecode alone,
-// so a file without a spot, or at a rate SMPTE timecode cannot count (12.5 fps), gets no file
-// but an entry that says why. With `zeitleisten_start` they place each file's markers from that
-// timeline start instead of the file's own timecode (a file without a timecode would otherwise
-// fall before a timeline that starts at 01:00:00:00). Built whole; nothing is written.
-std::vector<MarkerDatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                       const erkennung::Einstellungen& einstellungen,
-                                       const std::optional<std::string>& zeitleisten_start = {});
+// The marker files for `pfad`, whose extension chooses the format (any extension the table of
+// formats does not know for markers is a logic error). One file for the run, except EDL and
+// locator lists: one per measured file, and with more than one file in the run each carries the
+// file's place in the run before the extension (marker.edl → marker_2.edl). Those two place
+// markers by timecode alone, so a file without a spot, or at a rate SMPTE timecode cannot count
+// (12.5 fps), gets no file but an entry that says why. With `zeitleisten_start` they place each
+// file's markers from that timeline start instead of the file's own timecode (a file without a
+// timecode would otherwise fall before a timeline that starts at 01:00:00:00). Built whole;
+// nothing is written.
+std::vector<Ausgabedatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
+                                        const erkennung::Einstellungen& einstellungen,
+                                        const std::optional<std::string>& zeitleisten_start = {});
 
-// Writes one marker file through the atomic writer; throws std::system_error like speichere.
-void speichere_marker(const MarkerDatei& datei);
+// The text of one file of a format made per video.
+using Dateitext = std::string (*)(const analyse::Stand& e, bool standbilder,
+                                  const std::optional<std::string>& zeitleisten_start);
+// The files of a format made per video, each text by `text` (see markerdateien).
+std::vector<Ausgabedatei> _je_video(const std::string& pfad, const Auftrag& auftrag,
+                                    Dateitext text);
+// The locator list of one file.
+std::string _locatorliste(const analyse::Stand& e, bool standbilder,
+                          const std::optional<std::string>& zeitleisten_start);
 
 // Pieces shared by the formats, exposed for the tests.
 
