@@ -484,6 +484,54 @@ TEST(Analyse, VorschauHoechstensJeAufrufUndDerRestBeimNaechsten) {
     EXPECT_EQ(e->vorschau(0), erstes); // pictures are added, never replaced
 }
 
+// Pictures come from what the measurement kept where it kept them and from the file for the rest,
+// the same bytes either way; a re-evaluation that adds spots gets theirs too.
+TEST(Analyse, VorschauAusDemVorratUndAusDerDatei) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string pfad = testhilfe::testordner() + "/analyse-vorrat.mp4";
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = 256;
+    o.hoehe = 144;
+    o.gop = 24;
+    o.b_frames = 3;
+    o.encoder_optionen = {{"preset", "veryfast"}};
+    // Frame 10 repeats 9, frames 30 and 31 repeat 29.
+    testhilfe::schreibe_clip(pfad, o, 60, [](int i, AVFrame* bild) {
+        testhilfe::male_nummer(bild, i - (i >= 10) - (i >= 30) - (i >= 31));
+    });
+    video::Bildvorrat vorrat;
+    auto m = geteilt(video::messe(pfad, nullptr, nullptr, &vorrat));
+    ASSERT_GE(vorrat.anzahl(), 2u);
+    const std::size_t je_bild = vorrat.bytes() / vorrat.anzahl();
+    const std::size_t anfangs = vorrat.bytes();
+    DateiErgebnis e(pfad, m, "", false, std::move(vorrat));
+    auto wie_aus_der_datei = [&](const std::vector<std::int64_t>& positionen) {
+        const video::Vorschaubilder soll = video::hole_vorschaubilder(*m, positionen);
+        ASSERT_EQ(soll.size(), positionen.size());
+        for (const auto& [p, bytes] : soll) {
+            ASSERT_NE(e.vorschau(p), nullptr) << p;
+            EXPECT_EQ(*e.vorschau(p), bytes) << p;
+        }
+    };
+
+    Auswertung a;
+    a.gruppen = {gruppe(9, 10, erkennung::ART_DOPPELT)};
+    a.wiederholt.assign(m->anzahl(), false);
+    e.setze_auswertung(std::make_shared<const Auswertung>(a));
+    EXPECT_EQ(lade_vorschau(e), std::nullopt);
+    wie_aus_der_datei({9});
+    EXPECT_EQ(e._vorrat_bytes(), anfangs - je_bild); // taken from the store
+
+    // More spots after a re-evaluation: one the store holds, one it cannot (no drop there).
+    a.gruppen = {gruppe(9, 10, erkennung::ART_DOPPELT), gruppe(20, 21, erkennung::ART_DOPPELT),
+                 gruppe(29, 31, erkennung::ART_FREEZE)};
+    e.setze_auswertung(std::make_shared<const Auswertung>(a));
+    EXPECT_EQ(lade_vorschau(e), std::nullopt);
+    wie_aus_der_datei({9, 20, 29});
+    EXPECT_EQ(e._vorrat_bytes(), anfangs - 2 * je_bild);
+}
+
 TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
     av_log_set_level(AV_LOG_QUIET);
     const std::string pfad = testhilfe::testordner() + "/analyse-vorschau-klein.mkv";

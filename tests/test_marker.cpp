@@ -295,9 +295,8 @@ TEST(Marker, FormatNachEndung) {
     std::set<std::string_view> endungen;
     for (const bericht::Ausgabeformat& f : bericht::ausgabeformate()) {
         EXPECT_NE(f.schreibe, nullptr) << f.schluessel;
-        for (std::string_view e : f.endungen) {
-            if (!e.empty()) EXPECT_TRUE(endungen.insert(e).second) << e;
-        }
+        for (std::string_view e : f.endungen)
+            EXPECT_TRUE(e.empty() || endungen.insert(e).second) << e;
     }
     EXPECT_EQ(bericht::endungen_text(Gattung::marker), ".xml, .fcpxml, .edl, .txt");
 }

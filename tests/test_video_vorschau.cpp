@@ -18,6 +18,7 @@ extern "C" {
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 using namespace rwt;
@@ -433,3 +434,93 @@ TEST(Vorschau, AbbrechenBeimWartendenLesenGibtDieBisherigenBilder) {
     EXPECT_EQ(nummer_im_bild(bilder.at(0), {320, 180}), 0);
 }
 #endif
+
+namespace {
+
+// A clip whose frames show numbers that stand still at `wiederholt` (each such frame repeats the
+// one before), so that the measurement keeps the held frames.
+std::string clip_mit_wiederholungen(const std::string& name, testhilfe::ClipOptionen o, int anzahl,
+                                    std::set<int> wiederholt) {
+    const std::string pfad = pfad_fuer(name);
+    av_log_set_level(AV_LOG_ERROR);
+    testhilfe::schreibe_clip(pfad, o, anzahl, [wiederholt](int i, AVFrame* bild) {
+        int nummer = 0;
+        for (int j = 1; j <= i; ++j)
+            nummer += wiederholt.count(j) ? 0 : 1;
+        testhilfe::male_nummer(bild, nummer);
+    });
+    return pfad;
+}
+
+} // namespace
+
+// The pictures the measurement keeps are those a later read of the file gives, byte for byte,
+// on a long GOP with B-frames, on HEVC and on a codec without inter frames.
+TEST(Bildvorrat, BilderGleichDenenAusDerDatei) {
+    struct Fall {
+        const char* name;
+        const char* encoder;
+        int gop, b_frames;
+    };
+    for (const Fall& f :
+         {Fall{"vorrat.mp4", "libx264", 24, 3}, Fall{"vorrat_hevc.mp4", "libx265", 30, 2},
+          Fall{"vorrat.mkv", "ffv1", 1, 0}}) {
+        SCOPED_TRACE(f.name);
+        testhilfe::ClipOptionen o;
+        o.encoder = f.encoder;
+        o.breite = 256;
+        o.hoehe = 144;
+        o.gop = f.gop;
+        o.b_frames = f.b_frames;
+        if (o.encoder == "libx264")
+            o.encoder_optionen = {{"preset", "veryfast"}, {"x264-params", "scenecut=0"}};
+        if (o.encoder == "libx265")
+            o.encoder_optionen = {{"preset", "fast"}, {"x265-params", "log-level=error"}};
+        // Held frames 9 (a two-frame freeze), 29 and 46, across key frames.
+        const std::string pfad = clip_mit_wiederholungen(f.name, o, 80, {10, 11, 30, 47});
+        Bildvorrat vorrat;
+        const Messung m = messe(pfad, nullptr, nullptr, &vorrat);
+        EXPECT_EQ(vorrat.groesse, vorschau_groesse(m.info, VORSCHAU_BREITE, VORSCHAU_HOEHE));
+        std::vector<std::int64_t> behalten;
+        std::map<std::int64_t, png::Bytes> aus_dem_vorrat;
+        for (std::int64_t p = 0; p < 80; ++p)
+            if (std::optional<png::Bild> bild = vorrat.nimm(p)) {
+                behalten.push_back(p);
+                aus_dem_vorrat[p] = png::kodiere(*bild);
+            }
+        for (std::int64_t gehalten : {9, 29, 46})
+            EXPECT_TRUE(aus_dem_vorrat.count(gehalten)) << gehalten;
+        EXPECT_TRUE(vorrat.leer());
+        EXPECT_EQ(vorrat.bytes(), 0u);
+        const Vorschaubilder aus_der_datei = hole_vorschaubilder(m, behalten);
+        EXPECT_EQ(aus_dem_vorrat, aus_der_datei);
+    }
+}
+
+// A pattern over a whole long file fills the store up to its bound and no further, keeping the
+// earliest pictures; what it held leaves the process's count with it.
+TEST(Bildvorrat, GrenzeUeberEineLangeDatei) {
+    testhilfe::ClipOptionen o;
+    o.breite = 64;
+    o.hoehe = 36;
+    std::set<int> jedes_zweite;
+    for (int i = 1; i < 900; i += 2)
+        jedes_zweite.insert(i);
+    const std::string pfad = clip_mit_wiederholungen("vorrat_lang.mkv", o, 900, jedes_zweite);
+    const std::size_t vorher = Bildvorrat::alle_bytes();
+    {
+        Bildvorrat vorrat;
+        (void)messe(pfad, nullptr, nullptr, &vorrat);
+        const std::size_t je_bild = 320u * 180u * 3u;
+        EXPECT_EQ(vorrat.anzahl(), Bildvorrat::BYTES / je_bild);
+        EXPECT_LE(vorrat.bytes(), Bildvorrat::BYTES);
+        EXPECT_EQ(Bildvorrat::alle_bytes(), vorher + vorrat.bytes());
+        // The earliest held frames: 0, 2, 4, …
+        for (std::int64_t p = 0; p < 20; p += 2)
+            EXPECT_TRUE(vorrat.nimm(p).has_value()) << p;
+        Bildvorrat weiter = std::move(vorrat);
+        EXPECT_EQ(vorrat.bytes(), 0u);
+        EXPECT_EQ(Bildvorrat::alle_bytes(), vorher + weiter.bytes());
+    }
+    EXPECT_EQ(Bildvorrat::alle_bytes(), vorher);
+}

@@ -176,12 +176,13 @@ void analysiere_alle(Lauf& lauf) {
         const std::string& pfad = lauf.dateien[i];
         const std::string& name = namen[i];
         video::Fortschritt melden = gesamt ? gesamt->beginne(i, name) : _zeige_fortschritt(name);
-        analyse::ErgebnisPtr e = analyse::analysiere(pfad, einstellungen, melden);
+        analyse::ErgebnisPtr e =
+            analyse::analysiere(pfad, einstellungen, melden, nullptr, vorschau);
         if (melden && !gesamt) fortschrittszeile_weg();
         // A preview that cannot be made leaves its cell empty; the listing stays as it is.
         if (vorschau)
-            (void)analyse::lade_vorschau(*e, 320, 180, nullptr, analyse::VORSCHAU_HOECHSTENS,
-                                         o.standbilder);
+            (void)analyse::lade_vorschau(*e, video::VORSCHAU_BREITE, video::VORSCHAU_HOEHE, nullptr,
+                                         analyse::VORSCHAU_HOECHSTENS, o.standbilder);
         if (gesamt) gesamt->beende(i);
         ergebnisse[i] = std::move(e);
     };

@@ -50,7 +50,8 @@ void analysiere_auftraege(Geteilt& g, const erkennung::Einstellungen& einstellun
                 [&g, z = *zeile](std::int64_t position, std::int64_t gesamt) {
                     g.meldungen.lege(meldung::Fortschritt{z, position, gesamt});
                 },
-                [&g, z = *zeile] { return g.abbruch.load() || g.abbruch_zeile.load() == z; });
+                [&g, z = *zeile] { return g.abbruch.load() || g.abbruch_zeile.load() == z; },
+                g.bilder_vorhalten.load()); // a spot's picture shows as soon as it is chosen
         } catch (const video::Abgebrochen&) {
             g.meldungen.lege(meldung::Abgebrochen{*zeile});
             if (g.abbruch) break;

@@ -25,6 +25,9 @@ struct Geteilt {
     // A row removed while it is analysed: only its analysis stops, the next file follows.
     std::atomic<ZeilenId> abbruch_zeile{0};
     std::atomic<bool> beendet{false};
+    // The analysis keeps the pictures of likely spots as it decodes; off, every preview is read
+    // from the file (the tests reach that path so).
+    std::atomic<bool> bilder_vorhalten{true};
     // Written only by the user-interface thread, always under the lock; the analysis thread
     // reads it under the lock.
     std::map<ZeilenId, std::string> pfade;

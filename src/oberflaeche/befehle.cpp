@@ -152,6 +152,10 @@ void fuelle_schritte(QTextEdit* feld, const std::vector<std::string>& schritte,
 
 // ---- Reports ----
 
+void Fenster::_bilder_vorhalten(bool an) {
+    _geteilt->bilder_vorhalten = an;
+}
+
 std::string Fenster::_speicherort(const std::string& dialogtitel, bericht::Gattung gattung) {
     const Formate typen = bericht::ausgabeformate(gattung);
     std::string ordner = gespeichert.text("bericht_ordner").value_or("");

@@ -74,6 +74,9 @@ public:
     // Opens a saved HTML report; false when no browser could be started. The tests put a
     // recorder in its place.
     std::function<bool(const std::string&)> browser = _im_browser_oeffnen;
+    // Whether analyses keep the pictures of likely spots as they decode (on unless a test reads
+    // every preview from the file).
+    void _bilder_vorhalten(bool an);
 
 private:
     void _symbol_setzen();

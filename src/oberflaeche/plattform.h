@@ -1,6 +1,7 @@
 #pragma once
 // Constants of the window and the few services that differ between the desktop systems.
 #include "rwt/erkennung/erkennung.h"
+#include "rwt/video/vorschau.h"
 
 #include <array>
 #include <filesystem>
@@ -27,8 +28,8 @@ inline constexpr bool WINDOWS = false;
 inline constexpr std::string_view BEFEHL = MAC ? "Command" : "Control";
 
 // Size of the preview area and the largest preview pictures the window asks for.
-inline constexpr int VORSCHAU_BREITE = 320;
-inline constexpr int VORSCHAU_HOEHE = 180;
+inline constexpr int VORSCHAU_BREITE = video::VORSCHAU_BREITE;
+inline constexpr int VORSCHAU_HOEHE = video::VORSCHAU_HOEHE;
 
 // The sensitivity levels in the order of the sensitivity box.
 inline constexpr std::array<std::string_view, 3> STUFEN = {

@@ -1079,13 +1079,26 @@ private slots:
         QVERIFY(!a.knopf("knopf_leeren")->isEnabled() && !a.knopf("knopf_bericht")->isEnabled());
     }
 
-    // A file gone before its preview was asked for: the preview says so instead of loading.
+    // A file gone before its preview was asked for: a picture kept while it was analysed still
+    // shows (it is the file as analysed); one that has to come from the file says why it cannot.
     void vorschau_einer_verschwundenen_datei() {
         QTemporaryDir videos;
         const fs::path ort = videos.path().toStdString();
         kamerafahrt(ort / "a.mkv", 60, {30});
         kamerafahrt(ort / "b.mkv", 60, {30});
+        {
+            Aufbau a;
+            a.fenster->fuege_hinzu({(ort / "b.mkv").string()});
+            QVERIFY(ruhig(a));
+            fs::rename(ort / "b.mkv", ort / "b_weg.mkv");
+            waehle(a.dateiliste(), {0});
+            QCOMPARE(a.funde()->rowCount(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(a.etikett("vorschau")->pixmap().size(),
+                                      QSize(VORSCHAU_BREITE, VORSCHAU_HOEHE), 20000);
+            fs::rename(ort / "b_weg.mkv", ort / "b.mkv");
+        }
         Aufbau a;
+        a.fenster->_bilder_vorhalten(false);
         a.fenster->fuege_hinzu({ort.string()});
         QVERIFY(ruhig(a));
         fs::remove(ort / "b.mkv");

@@ -1,6 +1,7 @@
 #include "rwt/analyse/analyse.h"
 
 #include "rwt/analyse/anzeige.h"
+#include "rwt/basis/parallel.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
@@ -253,10 +254,11 @@ std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
 
 DateiErgebnis::DateiErgebnis(std::string datei_pfad,
                              std::shared_ptr<const video::Messung> datei_messung,
-                             std::string datei_fehler, bool datei_ressourcenmangel)
+                             std::string datei_fehler, bool datei_ressourcenmangel,
+                             video::Bildvorrat vorrat)
     : pfad(std::move(datei_pfad)), messung(std::move(datei_messung)),
       fehler(std::move(datei_fehler)), ressourcenmangel(datei_ressourcenmangel),
-      stand_(std::make_shared<const Stand>(pfad, fehler, messung)) {}
+      stand_(std::make_shared<const Stand>(pfad, fehler, messung)), vorrat_(std::move(vorrat)) {}
 
 StandPtr DateiErgebnis::stand() const {
     std::lock_guard sperre(sperre_stand_);
@@ -297,24 +299,62 @@ void DateiErgebnis::fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std:
 }
 
 ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& einstellungen,
-                       const video::Fortschritt& fortschritt, const video::Abbrechen& abbrechen) {
+                       const video::Fortschritt& fortschritt, const video::Abbrechen& abbrechen,
+                       bool bilder_vorhalten) {
     std::shared_ptr<const video::Messung> messung;
     std::string fehler;
     bool mangel = false;
+    video::Bildvorrat vorrat;
     try {
-        messung =
-            std::make_shared<const video::Messung>(video::messe(pfad, fortschritt, abbrechen));
+        messung = std::make_shared<const video::Messung>(
+            video::messe(pfad, fortschritt, abbrechen, bilder_vorhalten ? &vorrat : nullptr));
     } catch (const video::Abgebrochen&) {
         throw;
     } catch (...) {
         std::tie(fehler, mangel) = fehlertext();
+        vorrat = {};
     }
-    auto ergebnis =
-        std::make_shared<DateiErgebnis>(pfad, std::move(messung), std::move(fehler), mangel);
+    auto ergebnis = std::make_shared<DateiErgebnis>(pfad, std::move(messung), std::move(fehler),
+                                                    mangel, std::move(vorrat));
     // Outside the failure mapping: an evaluation fault is a bug, not a property of the file.
     ergebnis->neu_auswerten(einstellungen);
     return ergebnis;
 }
+
+std::map<std::int64_t, png::Bild>
+DateiErgebnis::_aus_dem_vorrat(const std::vector<std::int64_t>& positionen,
+                               video::Vorschaugroesse groesse) {
+    std::map<std::int64_t, png::Bild> bilder;
+    std::lock_guard sperre(sperre_vorschau_);
+    if (vorrat_.leer() || !(vorrat_.groesse == groesse)) return bilder;
+    for (std::int64_t p : positionen)
+        if (std::optional<png::Bild> bild = vorrat_.nimm(p)) bilder.emplace(p, std::move(*bild));
+    return bilder;
+}
+
+std::size_t DateiErgebnis::_vorrat_bytes() const {
+    std::lock_guard sperre(sperre_vorschau_);
+    return vorrat_.bytes();
+}
+
+namespace {
+
+// The kept pictures as PNG, encoded on every processor: a dense pattern brings hundreds.
+std::map<std::int64_t, std::vector<std::uint8_t>>
+kodiere_alle(const std::map<std::int64_t, png::Bild>& bilder) {
+    std::vector<std::pair<std::int64_t, const png::Bild*>> liste;
+    for (const auto& [p, bild] : bilder)
+        liste.emplace_back(p, &bild);
+    std::vector<std::vector<std::uint8_t>> fertig(liste.size());
+    fuer_alle_parallel(liste.size(),
+                       [&](std::size_t i) { fertig[i] = png::kodiere(*liste[i].second); });
+    std::map<std::int64_t, std::vector<std::uint8_t>> ergebnis;
+    for (std::size_t i = 0; i < liste.size(); ++i)
+        ergebnis.emplace(liste[i].first, std::move(fertig[i]));
+    return ergebnis;
+}
+
+} // namespace
 
 std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
                                          std::optional<int> hoehe_max,
@@ -334,6 +374,15 @@ std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
     if (standbilder) sammle(a->standbilder);
     if (fehlend.empty()) return std::nullopt;
     try {
+        const video::Vorschaugroesse groesse =
+            video::vorschau_groesse(stand->messung()->info, breite, hoehe_max);
+        const std::map<std::int64_t, png::Bild> vorhanden =
+            ergebnis._aus_dem_vorrat(fehlend, groesse);
+        if (!vorhanden.empty()) {
+            ergebnis.fuege_vorschau_hinzu(kodiere_alle(vorhanden));
+            std::erase_if(fehlend, [&](std::int64_t p) { return vorhanden.count(p) != 0; });
+            if (fehlend.empty()) return std::nullopt;
+        }
         ergebnis.fuege_vorschau_hinzu(
             video::hole_vorschaubilder(*stand->messung(), fehlend, breite, hoehe_max, abbrechen));
         ergebnis.setze_datei_veraendert(false);

@@ -2,6 +2,7 @@
 // One file's analysis: measurement, evaluation, timecodes, hints and preview pictures.
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/video/video.h"
+#include "rwt/video/vorschau.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,7 +89,8 @@ class DateiErgebnis {
 public:
     explicit DateiErgebnis(std::string datei_pfad,
                            std::shared_ptr<const video::Messung> datei_messung = nullptr,
-                           std::string datei_fehler = {}, bool datei_ressourcenmangel = false);
+                           std::string datei_fehler = {}, bool datei_ressourcenmangel = false,
+                           video::Bildvorrat vorrat = {});
     DateiErgebnis(const DateiErgebnis&) = delete;
     DateiErgebnis& operator=(const DateiErgebnis&) = delete;
 
@@ -113,6 +115,12 @@ public:
     bool hat_vorschau(std::int64_t position) const { return vorschau(position) != nullptr; }
     std::map<std::int64_t, Bild> vorschau_alle() const;
     void fuege_vorschau_hinzu(std::map<std::int64_t, std::vector<std::uint8_t>> bilder);
+    // Takes the pictures the measurement kept for these positions out of its store, where they
+    // were made at `groesse`; the rest are left to the file.
+    std::map<std::int64_t, png::Bild> _aus_dem_vorrat(const std::vector<std::int64_t>& positionen,
+                                                      video::Vorschaugroesse groesse);
+    // Bytes the store of kept pictures holds now (at most video::Bildvorrat::BYTES).
+    std::size_t _vorrat_bytes() const;
     // Whether the last load of pictures found the file changed since the measurement (and so
     // loaded none); a later load that finds it as measured again clears it.
     bool datei_veraendert() const { return datei_veraendert_; }
@@ -123,6 +131,7 @@ private:
     StandPtr stand_;
     mutable std::mutex sperre_vorschau_;
     std::map<std::int64_t, Bild> vorschau_;
+    video::Bildvorrat vorrat_; // under sperre_vorschau_ too
     std::atomic<bool> datei_veraendert_{false}; // written by preview loads, read by reports
 };
 
@@ -131,11 +140,14 @@ using ErgebnisPtr = std::shared_ptr<DateiErgebnis>;
 // Measures and evaluates one file; a file that cannot be read becomes a result with an error
 // text, one that could not be read for want of memory, handles or threads one marked
 // `ressourcenmangel`. Only a cancellation (video::Abgebrochen) passes through.
+// With `bilder_vorhalten`, the pictures of likely spots are kept while the frames are decoded
+// anyway (see video::Bildvorrat), so that previews at the standard size need no second decode.
 ErgebnisPtr analysiere(const std::string& pfad, const erkennung::Einstellungen& einstellungen,
                        const video::Fortschritt& fortschritt = nullptr,
-                       const video::Abbrechen& abbrechen = nullptr);
+                       const video::Abbrechen& abbrechen = nullptr, bool bilder_vorhalten = false);
 
-// Fetches the missing preview pictures of the shown spots (at most `hoechstens` per call). A
+// Fetches the missing preview pictures of the shown spots (at most `hoechstens` per call): those
+// the measurement kept from its store, the rest from the file in one forward pass. A
 // failure leaves those spots without a picture, so that a later call asks again, and comes back
 // as its message; nothing when all went well. A file changed since the measurement gives no
 // pictures and marks the result (datei_veraendert). A cancellation passes as video::Abgebrochen.

@@ -2,6 +2,8 @@
 // and an inline change chart per file, so that it can be mailed or archived alone.
 #include "rwt/bericht/bericht.h"
 
+#include "rwt/basis/parallel.h"
+
 #include "rwt/analyse/anzeige.h"
 #include "rwt/behebung/behebung.h"
 #include "rwt/bericht/intern.h"
@@ -111,7 +113,19 @@ void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPt
 // The spot table and the note on spots whose preview was not loaded.
 void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::DateiErgebnis& datei,
                     const std::vector<analyse::Anzeigestelle>& stellen) {
-    const std::map<std::int64_t, analyse::Bild> bilder = datei.vorschau_alle();
+    const std::map<std::int64_t, analyse::Bild> alle = datei.vorschau_alle();
+    // The halved pictures of the spots shown, made on every processor: a dense pattern brings
+    // hundreds.
+    std::vector<std::pair<std::int64_t, analyse::Bild>> gezeigt;
+    for (const analyse::Anzeigestelle& s : stellen)
+        if (const auto bild = alle.find(s.gruppe.start); bild != alle.end() && bild->second)
+            gezeigt.emplace_back(*bild);
+    std::vector<png::Bytes> halb(gezeigt.size());
+    fuer_alle_parallel(gezeigt.size(),
+                       [&](std::size_t i) { halb[i] = _bericht_vorschau(*gezeigt[i].second); });
+    std::map<std::int64_t, const png::Bytes*> bilder;
+    for (std::size_t i = 0; i < gezeigt.size(); ++i)
+        bilder.emplace(gezeigt[i].first, &halb[i]);
     html += "<table style=\"margin-top:12px\"><tr><th>" + t("Nr") + "</th><th>" + t("Bild") +
             "</th><th>" + t("Art") + "</th><th>" + t("Start-TC") + "</th><th>" + t("Ende-TC") +
             "</th><th class=\"zahl\">" + t("Frames") + "</th><th class=\"zahl\">" + t("Dauer") +
@@ -122,11 +136,9 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
         const FreezeGruppe& g = s.gruppe;
         html += g.standbild() ? "<tr class=\"standbild\">" : "<tr>";
         html += "<td class=\"zahl\">" + std::to_string(s.nummer) + "</td><td>";
-        auto bild = bilder.find(g.start);
-        if (bild != bilder.end() && bild->second) {
+        if (const auto bild = bilder.find(g.start); bild != bilder.end()) {
             html += "<img class=\"vorschau\" alt=\"Frame " + std::to_string(e.frame_nr(g.start)) +
-                    "\" src=\"data:image/png;base64," + _base64(_bericht_vorschau(*bild->second)) +
-                    "\">";
+                    "\" src=\"data:image/png;base64," + _base64(*bild->second) + "\">";
         } else {
             ++ohne_bild;
         }

@@ -265,8 +265,13 @@ std::string pfad_schluessel(std::string_view pfad) {
     // The system knows best whether two names lead to one file: through links, ".." after a
     // link, and names that differ only in their Unicode form (two files on most systems, one
     // where the file system itself normalises). The "*" cannot begin an absolute path.
-    if (const std::optional<dateisystem::Kennung> k = dateisystem::kennung(als_pfad(pfad)))
-        return "*" + std::to_string(k->geraet) + ":" + std::to_string(k->nummer);
+    if (const std::optional<dateisystem::Kennung> k = dateisystem::kennung(als_pfad(pfad))) {
+        // Appended rather than added: g++ 12 warns falsely on "*" + a temporary string.
+        std::string schluessel = "*";
+        schluessel += std::to_string(k->geraet);
+        schluessel += ':';
+        return schluessel += std::to_string(k->nummer);
+    }
     std::string schluessel = absoluter_pfad(pfad);
 #ifdef _WIN32
     schluessel = klein(schluessel);

@@ -4,6 +4,7 @@
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/bildquelle.h"
 #include "rwt/video/intern.h"
+#include "rwt/video/vorschau.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 namespace rwt::video {
@@ -143,10 +145,17 @@ Bruch zeitbasis(const AVStream* stream) {
 // The measurement of the frames in decoding order: what it keeps from one frame to the next.
 class Messlauf {
 public:
-    Messlauf(Messung& m, const AVStream* stream, const Fortschritt& fortschritt)
+    Messlauf(Messung& m, const AVStream* stream, const Fortschritt& fortschritt, Bildvorrat* vorrat)
         : m_(m), fortschritt_(fortschritt), schritt_(_raster_schritt(m.info.hoehe)),
-          vorher_(av_frame_alloc()), nummern_(zeitbasis(stream), m.info.fps) {
+          vorher_(av_frame_alloc()), nummern_(zeitbasis(stream), m.info.fps), vorrat_(vorrat) {
         if (!vorher_) throw std::bad_alloc();
+        if (vorrat_) {
+            try {
+                vorrat_->groesse = vorschau_groesse(m.info, VORSCHAU_BREITE, VORSCHAU_HOEHE);
+            } catch (const std::invalid_argument&) {
+                vorrat_ = nullptr; // no previews of a stream without a size
+            }
+        }
     }
 
     // Reduces one decoded frame to its numbers; its buffers are kept as the previous frame.
@@ -154,6 +163,7 @@ public:
         const Raster r = _luma(bild, schritt_, puffer_[aktuell_]);
         if (m_.aenderung.empty()) lerne_das_erste_bild(bild, r);
         const Vergleich v = vergleiche_mit_dem_vorigen(bild, r);
+        if (vorrat_ && !m_.aenderung.empty()) biete_vorschau(v);
         const auto [helle, alle] = _hell_gezaehlt(r, schwelle_);
         const bool hat_pts = bild->pts != AV_NOPTS_VALUE;
         const std::int64_t nr =
@@ -190,6 +200,29 @@ private:
         double verschiebung = std::numeric_limits<double>::infinity();
         bool identisch = false;
     };
+
+    // A spot is listed at its held frame, the one before the change drops: that frame is kept
+    // while it is still decoded, where the change falls to half of the frame before or to what
+    // counts as still. Once per drop, not for every frame of a still passage.
+    void biete_vorschau(const Vergleich& v) {
+        const double a = m_.aenderung.back();
+        const double g = m_.grossteil.back();
+        // Most of the picture dropping counts only where most of it moved before: a still
+        // background under a moving detail stays low all the time.
+        auto faellt = [&](double anteil) {
+            return v.aenderung <= anteil * a || (g > STILL && v.grossteil <= anteil * g) ||
+                   v.aenderung <= STILL;
+        };
+        // After the first frame or a change of form there is nothing to drop from: only a still
+        // picture counts.
+        const bool tief = std::isfinite(a) ? faellt(0.5) : v.aenderung <= STILL;
+        const bool anfang = tief && !tief_;
+        tief_ = tief;
+        if (!anfang) return;
+        const auto position = static_cast<std::int64_t>(m_.aenderung.size()) - 1;
+        vorrat_->biete(position, !faellt(0.25),
+                       [&] { return _als_rgb(vorher_.get(), vorrat_->groesse); });
+    }
 
     // Interlacing and the black threshold come from the first frame.
     void lerne_das_erste_bild(const AVFrame* bild, const Raster& r) {
@@ -242,6 +275,10 @@ private:
     double schwelle_ = 0.0;
     Nummerierung nummern_;
     Uhr::time_point faellig_{};
+    Bildvorrat* vorrat_;
+    bool tief_ = false; // the last frame's change had dropped
+    // Change at or below which a frame counts as still at every level.
+    static constexpr double STILL = 2.0;
 };
 
 // A video needs at least two decodable frames.
@@ -253,7 +290,8 @@ void pruefe_bildzahl(const Messung& m) {
 
 } // namespace
 
-Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen) {
+Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abbrechen& abbrechen,
+              Bildvorrat* vorrat) {
     const Uhr::time_point start = Uhr::now();
     Messung m;
     // Taken before the file is opened: any change from here on makes later previews unsafe.
@@ -261,7 +299,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
     {
         Bildquelle quelle(pfad, abbrechen);
         beschreibe(m, pfad, quelle);
-        Messlauf lauf(m, quelle.stream(), fortschritt);
+        Messlauf lauf(m, quelle.stream(), fortschritt, vorrat);
         while (quelle.naechstes())
             lauf.miss(quelle.bild());
         m.dekodierfehler = quelle.beschaedigte_pakete();

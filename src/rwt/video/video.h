@@ -104,9 +104,12 @@ using Abbrechen = std::function<bool()>;
 // The stream information of a file; throws VideoFehler, or Abgebrochen when `abbrechen` says so
 // while opening waits for data.
 VideoInfo lies_info(const std::string& pfad, const Abbrechen& abbrechen = nullptr);
+class Bildvorrat;
+
 // Measures every frame. `abbrechen` is asked before every packet and while a read waits;
-// throws VideoFehler or Abgebrochen.
+// throws VideoFehler or Abgebrochen. With `vorrat`, it keeps the pictures of likely spots there
+// at the program's preview size (see Bildvorrat).
 Messung messe(const std::string& pfad, const Fortschritt& fortschritt = nullptr,
-              const Abbrechen& abbrechen = nullptr);
+              const Abbrechen& abbrechen = nullptr, Bildvorrat* vorrat = nullptr);
 
 } // namespace rwt::video

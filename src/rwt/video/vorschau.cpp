@@ -12,8 +12,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace rwt::video {
@@ -75,13 +77,15 @@ void durch_suchen(const Messung& m, const std::vector<std::size_t>& gewollt, Bil
         std::max<std::int64_t>(1, av_rescale_q(1, {1, 1}, quelle.stream()->time_base));
     // Decoding goes on from the previous picture instead of seeking when no key frame lies in
     // between: a seek would only land on the same key frame and decode the same frames again.
-    std::optional<std::size_t> zuletzt;
+    constexpr std::size_t KEINS = std::numeric_limits<std::size_t>::max();
+    std::size_t zuletzt = KEINS;
     std::int64_t zuletzt_pts = 0;
     for (std::size_t p : gewollt) {
         if (quelle.abgebrochen()) return;
         const std::int64_t ziel = m.pts[p];
-        const bool weiter = zuletzt && ziel > zuletzt_pts && !keyframe_zwischen(m, *zuletzt, p);
-        zuletzt.reset();
+        const bool weiter =
+            zuletzt != KEINS && ziel > zuletzt_pts && !keyframe_zwischen(m, zuletzt, p);
+        zuletzt = KEINS;
         const Treffer t =
             weiter ? dekodiere_bis(quelle, ziel, false) : suche(quelle, ziel, anfang, sekunde);
         if (t != Treffer::bild) continue;
@@ -182,7 +186,7 @@ Vorschaugroesse vorschau_groesse(const VideoInfo& info, int breite, std::optiona
     return {gerade(w), gerade(h)};
 }
 
-png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
+png::Bild _als_rgb(const AVFrame* bild, Vorschaugroesse groesse) {
     ff::SwsPtr skalierer(sws_getContext(
         bild->width, bild->height, static_cast<AVPixelFormat>(bild->format), groesse.breite,
         groesse.hoehe, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
@@ -204,7 +208,77 @@ png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
     for (std::size_t y = 0; y < hoehe; ++y)
         std::copy_n(puffer.begin() + static_cast<std::ptrdiff_t>(y * zeile), breite * 3,
                     rgb.daten.begin() + static_cast<std::ptrdiff_t>(y * breite * 3));
-    return png::kodiere(rgb);
+    return rgb;
+}
+
+png::Bytes _als_png(const AVFrame* bild, Vorschaugroesse groesse) {
+    return png::kodiere(_als_rgb(bild, groesse));
+}
+
+namespace {
+std::atomic<std::size_t> alle_vorraete{0};
+} // namespace
+
+Bildvorrat::Bildvorrat(Bildvorrat&& anderer) noexcept
+    : groesse(anderer.groesse), bilder_(std::move(anderer.bilder_)), bytes_(anderer.bytes_) {
+    anderer.bilder_.clear();
+    anderer.bytes_ = 0;
+}
+
+Bildvorrat& Bildvorrat::operator=(Bildvorrat&& anderer) noexcept {
+    if (this == &anderer) return *this;
+    leere();
+    groesse = anderer.groesse;
+    bilder_ = std::move(anderer.bilder_);
+    bytes_ = anderer.bytes_;
+    anderer.bilder_.clear();
+    anderer.bytes_ = 0;
+    return *this;
+}
+
+Bildvorrat::~Bildvorrat() {
+    leere();
+}
+
+void Bildvorrat::leere() {
+    alle_vorraete -= bytes_;
+    bytes_ = 0;
+    bilder_.clear();
+}
+
+std::size_t Bildvorrat::alle_bytes() {
+    return alle_vorraete.load();
+}
+
+std::optional<png::Bild> Bildvorrat::nimm(std::int64_t position) {
+    const auto eintrag = bilder_.find(position);
+    if (eintrag == bilder_.end()) return std::nullopt;
+    png::Bild bild = std::move(eintrag->second.bild);
+    bilder_.erase(eintrag);
+    bytes_ -= bild.daten.size();
+    alle_vorraete -= bild.daten.size();
+    return bild;
+}
+
+void Bildvorrat::lege(std::int64_t position, bool zweifel, png::Bild bild) {
+    const std::size_t groesse_bytes = bild.daten.size();
+    if (!bilder_.emplace(position, Eintrag{std::move(bild), zweifel}).second) return;
+    bytes_ += groesse_bytes;
+    alle_vorraete += groesse_bytes;
+}
+
+bool Bildvorrat::raeume_fuer(bool zweifel) {
+    const auto noetig =
+        static_cast<std::size_t>(groesse.breite) * static_cast<std::size_t>(groesse.hoehe) * 3;
+    while (bytes_ + noetig > BYTES || alle_vorraete.load() + noetig > ALLE_BYTES) {
+        if (zweifel) return false;
+        // The latest doubtful one: the earlier spots are the ones a report shows first.
+        auto weg = std::find_if(bilder_.rbegin(), bilder_.rend(),
+                                [](const auto& eintrag) { return eintrag.second.zweifel; });
+        if (weg == bilder_.rend()) return false;
+        (void)nimm(weg->first);
+    }
+    return true;
 }
 
 Vorschaubilder hole_vorschaubilder(const Messung& messung,
