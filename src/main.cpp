@@ -16,8 +16,11 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// <windows.h> must come before <shellapi.h>, which uses its types; the blank line and this
+// comment keep the formatter from sorting them into one block.
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 // Set to 1 when building the application bundle that a user opens from the desktop.

@@ -50,8 +50,9 @@ std::string ereignis_text(const QObject* empfaenger, const QEvent* ereignis) {
 void windows_start() {
     using Aufruf = HRESULT(WINAPI*)(PCWSTR);
     if (HMODULE shell = LoadLibraryW(L"shell32.dll")) {
-        if (auto setze = reinterpret_cast<Aufruf>(
-                GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
+        // Through void(*)(), the type GCC accepts between unrelated function pointers.
+        if (auto setze = reinterpret_cast<Aufruf>(reinterpret_cast<void (*)()>(
+                GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID"))))
             setze(L"Ruckelwacht");
     }
 }
