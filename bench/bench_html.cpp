@@ -34,7 +34,7 @@ struct Klipp {
 // Frame F repeats F-1.
 #define RWT_WDH(F, VOR)                                                                            \
     "split[a" #F "][b" #F "];[a" #F "][b" #F "]freezeframes=first=" #F ":last=" #F ":replace"      \
-                                                                                   "=" #VOR
+    "=" #VOR
 
 const Klipp KLIPPS[] = {
     {"keine.mp4", "testsrc2=size=1920x1080:rate=25:duration=6,noise=alls=12:allf=t", "",

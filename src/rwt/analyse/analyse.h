@@ -131,7 +131,7 @@ private:
     StandPtr stand_;
     mutable std::mutex sperre_vorschau_;
     std::map<std::int64_t, Bild> vorschau_;
-    video::Bildvorrat vorrat_; // under sperre_vorschau_ too
+    video::Bildvorrat vorrat_;                  // under sperre_vorschau_ too
     std::atomic<bool> datei_veraendert_{false}; // written by preview loads, read by reports
 };
 
