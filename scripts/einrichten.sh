@@ -8,7 +8,8 @@ PAKETE=(build-essential cmake ninja-build pkg-config
         libgtest-dev libgmock-dev libbenchmark-dev
         clang-format-14 clang-14 libclang-rt-14-dev
         ffmpeg nodejs chromium xvfb xauth imagemagick x11-apps fonts-dejavu-core
-        desktop-file-utils libxml2-utils qt6-translations-l10n fonts-noto-mono)
+        desktop-file-utils libxml2-utils qt6-translations-l10n fonts-noto-mono
+        g++-mingw-w64-x86-64-posix appstream groff-base dpkg-dev file)
 fehlen=()
 for p in "${PAKETE[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fehlen+=("$p")

@@ -277,7 +277,7 @@ TEST(RwtProgramm, HilfeVersionUndAufruffehlerAufDenRichtigenStroemen) {
 
     Lauf version = rwt_starten({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.aus, "Ruckelwacht 1.4.1 · " + std::string(rwt::COPYRIGHT) + "\n");
+    EXPECT_EQ(version.aus, "Ruckelwacht 1.4.1\n" + std::string(rwt::COPYRIGHT) + "\n");
 
     Ablage ablage("aufruf");
     Lauf fehler = rwt_starten({ablage.video, "-s", ablage.video});

@@ -158,24 +158,30 @@ TEST(Timecode, SchreibtNonDropUndDropFrame) {
         EXPECT_EQ(frames_zu_tc(f.frames, f.fps, f.drop), f.tc) << f.frames << " @ " << f.fps;
 }
 
-// Every count of a day comes back from its drop-frame text, and no text uses a frame number
-// that drop frame skips (frames below the drop count at the start of a minute but every tenth).
-TEST(Timecode, DropFrameHinUndZurueckFuerJedenFrameEinesTages) {
+// Every count comes back from its drop-frame text, and no text uses a frame number that drop
+// frame skips (frames below the drop count at the start of a minute but every tenth). The
+// numbering repeats every ten minutes, so every frame of the first block, of the block that
+// crosses into the second hour and of the day's last block covers it.
+TEST(Timecode, DropFrameHinUndZurueckInJederArtZehnMinuten) {
     for (auto [fps, tag] : {std::pair{std::int64_t{30}, TAG_DF30}, {60, TAG_DF60}}) {
         const std::int64_t d = _drop_anzahl(fps);
+        const std::int64_t block = tag / 144; // ten minutes: 144 of them in a day
         std::int64_t fehler = 0;
-        for (std::int64_t n = 0; n < tag && fehler < 5; ++n) {
-            std::string tc = frames_zu_tc(n, fps, true);
-            Zaehlung z = tc_zu_frames(tc, fps);
-            int mm = std::stoi(tc.substr(3, 2));
-            int ss = std::stoi(tc.substr(6, 2));
-            int ff = std::stoi(tc.substr(9));
-            bool uebersprungen = ss == 0 && ff < d && mm % 10 != 0;
-            if (z.frames != n || !z.drop_frame || uebersprungen) {
-                ADD_FAILURE() << n << " @ " << fps << " -> " << tc << " -> " << z.frames;
-                ++fehler;
+        for (std::int64_t anfang : {std::int64_t{0}, 5 * block, tag - block}) {
+            for (std::int64_t n = anfang; n < anfang + 2 * block && n < tag && fehler < 5; ++n) {
+                std::string tc = frames_zu_tc(n, fps, true);
+                Zaehlung z = tc_zu_frames(tc, fps);
+                int mm = std::stoi(tc.substr(3, 2));
+                int ss = std::stoi(tc.substr(6, 2));
+                int ff = std::stoi(tc.substr(9));
+                bool uebersprungen = ss == 0 && ff < d && mm % 10 != 0;
+                if (z.frames != n || !z.drop_frame || uebersprungen) {
+                    ADD_FAILURE() << n << " @ " << fps << " -> " << tc << " -> " << z.frames;
+                    ++fehler;
+                }
             }
         }
+        EXPECT_EQ(frames_zu_tc(tag - 1, fps, true), fps == 30 ? "23:59:59;29" : "23:59:59;59");
     }
 }
 

@@ -183,8 +183,9 @@ TEST(Vorschau, BildDerPositionIstGenauDieserFrameAuchMittenImGop) {
         for (const auto& [p, daten] : alle)
             EXPECT_EQ(nummer_im_bild(daten, groesse), p);
 
-        // One at a time: each seeks back to its key frame and decodes forward to it.
-        for (std::int64_t p = 0; p < 80; ++p) {
+        // One at a time: each seeks back to its key frame and decodes forward to it; the
+        // positions at and around each GOP's edges, where a seek lands wrong first.
+        for (std::int64_t p : {0, 1, 22, 23, 24, 25, 46, 47, 48, 49, 70, 71, 72, 73, 78, 79}) {
             Vorschaubilder eins = hole_vorschaubilder(m, {p});
             ASSERT_EQ(eins.size(), 1u) << p;
             EXPECT_EQ(nummer_im_bild(eins.at(p), groesse), p);

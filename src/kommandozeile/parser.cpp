@@ -468,7 +468,8 @@ Parser _parser() {
                     "gefunden, 2 = Lesefehler.") +
                       " " + produkt + " · " + std::string(COPYRIGHT) + " · " +
                       std::string(PRODUKTSEITE),
-                  produkt + " · " + std::string(COPYRIGHT), std::move(optionen));
+                  // The version alone on the first line, for scripts and packaging tools.
+                  produkt + "\n" + std::string(COPYRIGHT), std::move(optionen));
 }
 
 } // namespace rwt::kommandozeile
