@@ -204,7 +204,7 @@ TEST_F(MitSprache, HilfeUndVersionEndenMitNull) {
                 << zeile;
 
         auto version = std::get<Ende>(parser.parse({"--vers", "-e", "xx"}));
-        EXPECT_EQ(version.text, "Ruckelwacht 1.4.1 · " + std::string(rwt::COPYRIGHT));
+        EXPECT_EQ(version.text, "Ruckelwacht 1.4.1\n" + std::string(rwt::COPYRIGHT));
         EXPECT_FALSE(version.fehlerstrom);
         EXPECT_EQ(version.code, 0);
     }
