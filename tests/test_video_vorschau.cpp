@@ -12,6 +12,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@ extern "C" {
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 using namespace rwt;
@@ -453,6 +455,27 @@ std::string clip_mit_wiederholungen(const std::string& name, testhilfe::ClipOpti
     return pfad;
 }
 
+// An HEVC clip of moving test pictures with the same repeats, written by the ffmpeg program: the
+// x265 library keeps an allocation to the end of a process, which the leak checker of the
+// sanitizer build would count against the test.
+std::string hevc_mit_wiederholungen(const std::string& name) {
+    const std::string pfad = pfad_fuer(name);
+    auto wdh = [](int f, int vor) {
+        const std::string n = std::to_string(f);
+        return "split[a" + n + "][b" + n + "];[a" + n + "][b" + n + "]freezeframes=first=" + n +
+               ":last=" + n + ":replace=" + std::to_string(vor);
+    };
+    std::string befehl = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+                         "testsrc2=size=256x144:rate=25:duration=3.2 -filter_complex '[0]";
+    befehl += wdh(10, 9) + "," + wdh(11, 9) + "," + wdh(30, 29) + "," + wdh(47, 46);
+    befehl += "' -frames:v 80 -c:v libx265 -preset fast "
+              "-x265-params log-level=error:keyint=30:bframes=2 '";
+    befehl += pfad;
+    befehl += "'";
+    if (std::system(befehl.c_str()) != 0) throw std::runtime_error(befehl);
+    return pfad;
+}
+
 } // namespace
 
 // The pictures the measurement keeps are those a later read of the file gives, byte for byte,
@@ -460,12 +483,11 @@ std::string clip_mit_wiederholungen(const std::string& name, testhilfe::ClipOpti
 TEST(Bildvorrat, BilderGleichDenenAusDerDatei) {
     struct Fall {
         const char* name;
-        const char* encoder;
+        const char* encoder; // empty: HEVC through the ffmpeg program
         int gop, b_frames;
     };
-    for (const Fall& f :
-         {Fall{"vorrat.mp4", "libx264", 24, 3}, Fall{"vorrat_hevc.mp4", "libx265", 30, 2},
-          Fall{"vorrat.mkv", "ffv1", 1, 0}}) {
+    for (const Fall& f : {Fall{"vorrat.mp4", "libx264", 24, 3}, Fall{"vorrat_hevc.mp4", "", 30, 2},
+                          Fall{"vorrat.mkv", "ffv1", 1, 0}}) {
         SCOPED_TRACE(f.name);
         testhilfe::ClipOptionen o;
         o.encoder = f.encoder;
@@ -475,10 +497,10 @@ TEST(Bildvorrat, BilderGleichDenenAusDerDatei) {
         o.b_frames = f.b_frames;
         if (o.encoder == "libx264")
             o.encoder_optionen = {{"preset", "veryfast"}, {"x264-params", "scenecut=0"}};
-        if (o.encoder == "libx265")
-            o.encoder_optionen = {{"preset", "fast"}, {"x265-params", "log-level=error"}};
         // Held frames 9 (a two-frame freeze), 29 and 46, across key frames.
-        const std::string pfad = clip_mit_wiederholungen(f.name, o, 80, {10, 11, 30, 47});
+        const std::string pfad = o.encoder.empty()
+                                     ? hevc_mit_wiederholungen(f.name)
+                                     : clip_mit_wiederholungen(f.name, o, 80, {10, 11, 30, 47});
         Bildvorrat vorrat;
         const Messung m = messe(pfad, nullptr, nullptr, &vorrat);
         EXPECT_EQ(vorrat.groesse, vorschau_groesse(m.info, VORSCHAU_BREITE, VORSCHAU_HOEHE));
