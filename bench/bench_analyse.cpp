@@ -4,16 +4,13 @@
 #include "nur_dekodieren.h"
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/video/intern.h"
+#include "starten.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +19,6 @@ extern "C" {
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -109,26 +104,6 @@ const std::string& klipp() {
     return pfad;
 }
 
-// Runs the program as a script would, output thrown away; returns its exit code.
-int rwt_ruhig(const std::string& pfad) {
-    std::vector<std::string> args{RWT_PROGRAMM, "-q", pfad};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-    pid_t kind = 0;
-    int rc = posix_spawn(&kind, argv[0], &aktionen, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(kind, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 template <typename F> double sekunden(F&& f) {
     const Uhr::time_point start = Uhr::now();
     f();
@@ -153,7 +128,7 @@ void BM_RwtGegenDekodieren(benchmark::State& state) {
         std::int64_t frames = 0;
         a.push_back(sekunden([&] { frames = bench::nur_dekodieren(pfad); }));
         int code = -1;
-        b.push_back(sekunden([&] { code = rwt_ruhig(pfad); }));
+        b.push_back(sekunden([&] { code = bench::rwt_still({"-q", pfad}); }));
         if (frames != FRAMES || code != 1) state.SkipWithError("unexpected frames or exit code");
     }
     state.counters["dekodieren_s"] = median(a);

@@ -3,11 +3,9 @@
 // shows pictures of), 2160p, intra-only ProRes and HEVC. The clips are made once with the ffmpeg
 // program (noisy test pictures, so that decoding and PNG encoding both have real work) and kept
 // in the temporary folder.
-#include <benchmark/benchmark.h>
+#include "starten.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -78,29 +74,9 @@ const std::string& pfad(const Klipp& k) {
     return p;
 }
 
-// Runs the program with its output thrown away; returns its exit code.
-int rwt(std::vector<std::string> args) {
-    args.insert(args.begin(), RWT_PROGRAMM);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-    pid_t kind = 0;
-    const int rc = posix_spawn(&kind, argv[0], &aktionen, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(kind, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 double sekunden(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
-    if (rwt(args) < 0) throw std::runtime_error("rwt did not run");
+    if (bench::rwt_still(args) < 0) throw std::runtime_error("rwt did not run");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
