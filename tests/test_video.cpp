@@ -508,6 +508,73 @@ TEST(Raster, VerschiebungTrenntStillstandVonKleinerBewegung) {
         _verschiebung(Raster{flach2.data(), W, W, H, 1, 8}, Raster{flach.data(), W, W, H, 1, 8})));
 }
 
+// Phase correlation: shifts from a fraction of a pixel to far beyond what the block change can
+// tell, sure for a clean shift and a repeat, unsure for another picture, nothing for a flat one;
+// the bins of a large grid scale back to its samples.
+TEST(Raster, BewegungsmesserFindetDenVersatz) {
+    // Value noise at three scales (broadband like a photo), sampled where the shift puts it.
+    auto rauschwert = [](double x, double y, double skala, unsigned saat) {
+        auto gitter = [saat](double gx, double gy) {
+            std::uint32_t h =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(gx)) * 374761393u +
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(gy)) * 668265263u +
+                saat * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+        };
+        const double gx = std::floor(x / skala), gy = std::floor(y / skala);
+        const double fx = x / skala - gx, fy = y / skala - gy;
+        const double oben = gitter(gx, gy) + (gitter(gx + 1, gy) - gitter(gx, gy)) * fx;
+        const double unten =
+            gitter(gx, gy + 1) + (gitter(gx + 1, gy + 1) - gitter(gx, gy + 1)) * fx;
+        return oben + (unten - oben) * fy;
+    };
+    auto textur = [&](int w, int h, double dx, double dy, unsigned saat) {
+        std::vector<std::uint8_t> t(static_cast<std::size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = x - dx + 500, v = y - dy + 500;
+                const double wert = 0.5 * rauschwert(u, v, 40, saat) +
+                                    0.3 * rauschwert(u, v, 12, saat + 1) +
+                                    0.2 * rauschwert(u, v, 4, saat + 2);
+                // coding-like noise of ±2 that belongs to no picture
+                const int rauschen = static_cast<int>((x * 7919 + y * 104729 + saat) % 5) - 2;
+                t[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(
+                    std::clamp(std::lround(16 + 219 * wert) + rauschen, 0L, 255L));
+            }
+        return t;
+    };
+    struct Fall {
+        int w, h;
+        double dx, dy;
+    };
+    for (const Fall f :
+         {Fall{320, 240, 0.4, 0.0}, Fall{320, 240, -3.25, 1.5}, Fall{320, 240, 37.5, -12.0},
+          Fall{1280, 720, 12.0, 6.0}, Fall{1280, 720, -60.0, 0.0}}) {
+        Bewegungsmesser m;
+        const auto a = textur(f.w, f.h, 0, 0, 1), b = textur(f.w, f.h, f.dx, f.dy, 1);
+        EXPECT_TRUE(std::isnan(m.miss(Raster{a.data(), f.w, f.w, f.h, 1, 8}).x));
+        const Versatz v = m.miss(Raster{b.data(), f.w, f.w, f.h, 1, 8});
+        // Within a tenth of a bin (5 pixels wide at 1280).
+        const double bin = std::max(1, f.w / Bewegungsmesser::BREITE);
+        EXPECT_NEAR(v.x, f.dx, 0.1 * bin + 0.1) << f.w << " " << f.dx;
+        EXPECT_NEAR(v.y, f.dy, 0.1 * bin + 0.1) << f.w << " " << f.dy;
+        EXPECT_GT(v.guete, 0.5);
+        // The same picture again: no motion, sure.
+        const Versatz wdh = m.miss(Raster{b.data(), f.w, f.w, f.h, 1, 8});
+        EXPECT_NEAR(std::hypot(wdh.x, wdh.y), 0.0, 0.05);
+        EXPECT_GT(wdh.guete, 0.9);
+    }
+    Bewegungsmesser m;
+    const auto a = textur(320, 240, 0, 0, 1), anders = textur(320, 240, 0, 0, 7);
+    m.miss(Raster{a.data(), 320, 320, 240, 1, 8});
+    EXPECT_LT(m.miss(Raster{anders.data(), 320, 320, 240, 1, 8}).guete, 0.2);
+    std::vector<std::uint8_t> flach(320 * 240, 16);
+    const Versatz schwarz = m.miss(Raster{flach.data(), 320, 320, 240, 1, 8});
+    EXPECT_TRUE(std::isnan(schwarz.x));
+    EXPECT_EQ(schwarz.guete, 0.0);
+}
+
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
         {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},
@@ -685,6 +752,10 @@ TEST_F(VideoTest, ZweiBilderUndEinBild) {
     ASSERT_EQ(m.verschiebung.size(), 2u);
     EXPECT_EQ(m.verschiebung[0], UNENDLICH);
     EXPECT_FALSE(std::isinf(m.verschiebung[1]));
+    ASSERT_EQ(m.versatz_x.size(), 2u);
+    ASSERT_EQ(m.versatz_guete.size(), 2u);
+    EXPECT_TRUE(std::isnan(m.versatz_x[0]));
+    EXPECT_EQ(m.versatz_guete[0], 0.0);
     EXPECT_TRUE(std::isfinite(m.aenderung[1]));
     EXPECT_GT(m.aenderung[1], 0.0);
     EXPECT_GE(m.aenderung[1], m.mittel[1]);

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/tx.h>
 #include <libswscale/swscale.h>
 }
 
@@ -32,6 +33,10 @@ using FormatPtr = std::unique_ptr<AVFormatContext, FormatFrei>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFrei>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFrei>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFrei>;
+struct TxFrei {
+    void operator()(AVTXContext* t) const noexcept { av_tx_uninit(&t); }
+};
 using SwsPtr = std::unique_ptr<SwsContext, SwsFrei>;
+using TxPtr = std::unique_ptr<AVTXContext, TxFrei>;
 
 } // namespace rwt::ff

@@ -4,6 +4,7 @@
 #include "rwt/video/video.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,50 @@ Unterschied _unterschied(const Raster& a, const Raster& b, int block = BLOCK);
 // exact; a repeat, whose difference is coding noise unrelated to the picture's edges, comes out
 // close to 0. NaN where the picture has too little texture in either direction to tell.
 double _verschiebung(const Raster& a, const Raster& b);
+
+// The global translation of a frame against the one before, in grid samples, and how sure
+// the estimate is: the share of the (low-pass weighted) spectrum that moved as one, close to 1
+// for a clean shift and for a repeat, low for a new shot, a flat picture or motion that is no
+// shift (a zoom, several things moving their own ways). NaN and 0 where nothing can be told.
+struct Versatz {
+    double x = std::numeric_limits<double>::quiet_NaN();
+    double y = std::numeric_limits<double>::quiet_NaN();
+    double guete = 0.0;
+};
+
+// Phase correlation of consecutive grids on a reduced picture of BREITE × HOEHE samples; keeps
+// the previous frame's spectrum. No allocation per frame.
+class Bewegungsmesser {
+public:
+    static constexpr int BREITE = 256;
+    static constexpr int HOEHE = 128;
+    Bewegungsmesser();
+    ~Bewegungsmesser();
+    Bewegungsmesser(const Bewegungsmesser&) = delete;
+    Bewegungsmesser& operator=(const Bewegungsmesser&) = delete;
+
+    // The displacement of r against the grid given before; nothing for the first grid and
+    // after a change of form.
+    Versatz miss(const Raster& r);
+
+private:
+    struct Form {
+        int nx = 0, ny = 0, bx = 1, by = 1;
+    };
+    void spektrum(const Raster& r);
+    Versatz vergleiche();
+
+    av_tx_fn zeilen_hin_fn_ = nullptr, zeilen_her_fn_ = nullptr;
+    av_tx_fn spalten_hin_fn_ = nullptr, spalten_her_fn_ = nullptr;
+    ff::TxPtr zeilen_hin_, zeilen_her_, spalten_hin_, spalten_her_;
+    std::vector<float> bild_;
+    std::vector<AVComplexFloat> a_, b_, c_, vorher_;
+    std::vector<float> gewicht_;
+    double gewicht_summe_ = 0.0;
+    std::vector<float> fenster_;
+    Form form_;
+    bool hat_vorher_ = false;
+};
 
 // Level above which a grid sample counts as bright: 10 % of the way from black to white.
 double _schwarzschwelle(bool vollbereich, int tiefe);

@@ -162,7 +162,11 @@ public:
     void miss(AVFrame* bild) {
         const Raster r = _luma(bild, schritt_, puffer_[aktuell_]);
         if (m_.aenderung.empty()) lerne_das_erste_bild(bild, r);
-        const Vergleich v = vergleiche_mit_dem_vorigen(bild, r);
+        Vergleich v = vergleiche_mit_dem_vorigen(bild, r);
+        // The estimator keeps its own previous spectrum, so it sees every frame.
+        const Versatz versatz = bewegung_.miss(r);
+        if (std::isfinite(v.aenderung))
+            v.versatz = {versatz.x * schritt_, versatz.y * schritt_, versatz.guete};
         if (vorrat_ && !m_.aenderung.empty()) biete_vorschau(v);
         const auto [helle, alle] = _hell_gezaehlt(r, schwelle_);
         const bool hat_pts = bild->pts != AV_NOPTS_VALUE;
@@ -173,6 +177,9 @@ public:
         m_.mittel.push_back(v.mittel);
         m_.grossteil.push_back(v.grossteil);
         m_.verschiebung.push_back(v.verschiebung);
+        m_.versatz_x.push_back(v.versatz.x);
+        m_.versatz_y.push_back(v.versatz.y);
+        m_.versatz_guete.push_back(v.versatz.guete);
         m_.identisch.push_back(v.identisch);
         m_.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
 #ifdef AV_FRAME_FLAG_KEY
@@ -198,6 +205,7 @@ private:
         double mittel = std::numeric_limits<double>::infinity();
         double grossteil = std::numeric_limits<double>::infinity();
         double verschiebung = std::numeric_limits<double>::infinity();
+        Versatz versatz;
         bool identisch = false;
     };
 
@@ -276,6 +284,7 @@ private:
     Nummerierung nummern_;
     Uhr::time_point faellig_{};
     Bildvorrat* vorrat_;
+    Bewegungsmesser bewegung_;
     bool tief_ = false; // the last frame's change had dropped
     // Change at or below which a frame counts as still at every level.
     static constexpr double STILL = 2.0;

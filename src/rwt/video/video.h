@@ -79,6 +79,13 @@ struct Messung {
     // for a repeat, a fraction of a pixel and more where the camera moves; NaN where the picture
     // has too little texture to tell, infinite where aenderung is.
     std::vector<double> verschiebung;
+    // The global translation against the previous frame by phase correlation, in pixels of the
+    // picture (x to the right, y down), and how sure it is (0 to 1: close to 1 for a clean
+    // shift or a repeat, low for a new shot, a zoom or a flat picture). NaN and 0 for the
+    // first frame and after a change of form. Unlike verschiebung it does not saturate.
+    std::vector<double> versatz_x;
+    std::vector<double> versatz_y;
+    std::vector<double> versatz_guete;
     std::vector<bool> identisch;
     std::vector<bool> schwarz;
     std::vector<bool> keyframe;
