@@ -117,18 +117,20 @@ rwt::ff::FramePtr bild(int index, int hoehe) {
     return f;
 }
 
-// The measurement's own work per frame (grid, comparison, displacement, black test) on two
-// different frames.
+// The measurement's own work per frame (grid, comparison, displacement, translation, black test)
+// on two different frames.
 void BM_ArbeitJeBild(benchmark::State& state) {
     const auto a = bild(0, static_cast<int>(state.range(0)));
     const auto b = bild(1, static_cast<int>(state.range(0)));
     const int schritt = _raster_schritt(a->height);
     LumaPuffer puffer[2];
     const Raster ra = _luma(a.get(), schritt, puffer[0]);
+    Bewegungsmesser messer;
     for (auto _ : state) {
         const Raster rb = _luma(b.get(), schritt, puffer[1]);
         benchmark::DoNotOptimize(_unterschied(rb, ra));
         benchmark::DoNotOptimize(_verschiebung(rb, ra));
+        benchmark::DoNotOptimize(messer.miss(rb));
         benchmark::DoNotOptimize(_hell_gezaehlt(rb, 37.9));
     }
 }
@@ -146,6 +148,24 @@ void BM_VerschiebungJeBild(benchmark::State& state) {
         benchmark::DoNotOptimize(_verschiebung(rb, ra));
 }
 BENCHMARK(BM_VerschiebungJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
+
+// The translation by phase correlation alone (reduction, two 2-D transforms), its share of the
+// work above; frames alternate so that every call compares two different pictures.
+void BM_VersatzJeBild(benchmark::State& state) {
+    const auto a = bild(0, static_cast<int>(state.range(0)));
+    const auto b = bild(1, static_cast<int>(state.range(0)));
+    const int schritt = _raster_schritt(a->height);
+    LumaPuffer puffer[2];
+    const Raster ra = _luma(a.get(), schritt, puffer[0]);
+    const Raster rb = _luma(b.get(), schritt, puffer[1]);
+    Bewegungsmesser messer;
+    bool welches = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(messer.miss(welches ? ra : rb));
+        welches = !welches;
+    }
+}
+BENCHMARK(BM_VersatzJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 
 #ifdef __linux__
 std::int64_t status_kib(const char* feld) {

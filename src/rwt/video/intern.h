@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,19 +141,30 @@ private:
     struct Form {
         int nx = 0, ny = 0, bx = 1, by = 1;
     };
+    // Memory aligned for the transforms' vector code.
+    struct AvFrei {
+        void operator()(void* p) const noexcept { av_free(p); }
+    };
+    template <typename T> using Feld = std::unique_ptr<T[], AvFrei>;
+    template <typename T> static Feld<T> feld(std::size_t n);
+
     void spektrum(const Raster& r);
     Versatz vergleiche();
 
     av_tx_fn zeilen_hin_fn_ = nullptr, zeilen_her_fn_ = nullptr;
     av_tx_fn spalten_hin_fn_ = nullptr, spalten_her_fn_ = nullptr;
     ff::TxPtr zeilen_hin_, zeilen_her_, spalten_hin_, spalten_her_;
-    std::vector<float> bild_;
-    std::vector<AVComplexFloat> a_, b_, c_, vorher_;
-    std::vector<float> gewicht_;
-    double gewicht_summe_ = 0.0;
+    Feld<float> bild_;                    // the reduced, windowed picture; the inverse's output
+    Feld<std::uint32_t> summe_;           // one band of rows summed
+    Feld<AVComplexFloat> zeilen_;         // row spectra, row by row
+    Feld<AVComplexFloat> spalten_;        // the same transposed, column by column
+    Feld<AVComplexFloat> jetzt_, vorher_; // 2-D spectra, column by column
+    Feld<float> gewicht_;                 // low-pass weight in that layout
+    double gewicht_summe_ = 0.0;          // over the whole (two-sided) spectrum
     std::vector<float> fenster_;
     Form form_;
     bool hat_vorher_ = false;
+    bool flach_ = false, vorher_flach_ = false;
 };
 
 // Level above which a grid sample counts as bright: 10 % of the way from black to white.
