@@ -1238,3 +1238,116 @@ TEST(Laeufe, AnfangUndEndeEingeschlossen) {
     EXPECT_EQ(_laeufe({true, true, false, true, false, false, true, true}),
               (std::vector<P>{{0, 1}, {3, 3}, {6, 7}}));
 }
+
+namespace {
+
+// Series of a steady pan of (vx, vy) pixels a frame, sure estimates, a whole-picture change of
+// mittel and a block change of three times that.
+struct Fahrtreihen {
+    std::vector<double> x, y, guete, mittel, s;
+    Fahrtreihen(std::size_t n, double vx, double vy, double m)
+        : x(n, vx), y(n, vy), guete(n, 0.95), mittel(n, m), s(n, 3 * m) {
+        x[0] = y[0] = NaN_;
+        guete[0] = 0;
+        mittel[0] = s[0] = std::numeric_limits<double>::infinity();
+    }
+    Bewegungsreihen bewegung() const { return {x, y, guete}; }
+    static constexpr double NaN_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+std::vector<std::pair<std::int64_t, std::int64_t>> spruenge_in(const Fahrtreihen& f,
+                                                               std::string_view stufe = "normal") {
+    const std::vector<bool> leer(f.s.size());
+    std::vector<std::pair<std::int64_t, std::int64_t>> aus;
+    for (const FreezeGruppe& g : _spruenge(f.bewegung(), f.s, f.mittel, leer, leer, leer, stufe))
+        aus.emplace_back(g.start, g.fehlend);
+    return aus;
+}
+
+} // namespace
+
+TEST(Spruenge, ZweiOderDreiMalDerStetigeSchrittUndNichtsAnderes) {
+    using Liste = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    {
+        Fahrtreihen f(60, 6, 2, 4);
+        f.x[20] = 12, f.y[20] = 4, f.mittel[20] = 8;    // one frame missing
+        f.x[40] = 18.3, f.y[40] = 6, f.mittel[40] = 11; // two
+        EXPECT_EQ(spruenge_in(f), (Liste{{20, 1}, {40, 2}}));
+    }
+    {
+        // Not along the motion, too far, or next to a frame that moved differently.
+        Fahrtreihen f(60, 6, 0, 4);
+        f.x[15] = 6, f.y[15] = 12;
+        f.x[30] = 30;
+        f.x[45] = 12, f.x[47] = 9;
+        EXPECT_EQ(spruenge_in(f), Liste{});
+    }
+    {
+        // A camera that speeds up smoothly, and a slow pan whose step doubles once (whole-pixel
+        // motion of the source): nothing at "normal", the slow one at "hoch".
+        Fahrtreihen f(60, 1, 0, 1);
+        for (std::size_t k = 1; k < 30; ++k)
+            f.x[k] = 2 + 0.25 * static_cast<double>(k);
+        f.x[45] = 3.2;
+        for (std::size_t k = 40; k < 60; ++k)
+            if (k != 45) f.x[k] = 1.6;
+        EXPECT_EQ(spruenge_in(f), Liste{});
+        EXPECT_EQ(spruenge_in(f, "hoch"), (Liste{{45, 1}}));
+    }
+    {
+        // Unsteady estimates (blended bidirectional frames, a zoom): the whole-picture change
+        // decides where the frame's own estimate moved farther; a change of light that stays
+        // (the next frames at the new level) or one without farther motion is no jump.
+        Fahrtreihen f(80, 3, 0, 4);
+        for (std::size_t k = 1; k < 80; k += 3)
+            f.x[k] = 0.1;
+        f.x[20] = 9, f.mittel[20] = 10;
+        f.x[50] = 3, f.mittel[50] = 8;
+        for (std::size_t k = 65; k < 80; ++k)
+            f.mittel[k] = 8;
+        EXPECT_EQ(spruenge_in(f), (Liste{{20, 2}}));
+    }
+}
+
+TEST(Blitze, EinOderZweiFremdeFramesZwischenLangenEinstellungen) {
+    // Shots of 20 frames at 25 fps joined by stray frames, each cut a whole-picture change of 40
+    // in footage that changes by 4, uncorrelated; a strobe over one shot correlates.
+    Fahrtreihen f(140, 3, 0, 4);
+    auto schnitt = [&](std::size_t k) {
+        f.mittel[k] = 40, f.s[k] = 120, f.guete[k] = 0.05, f.x[k] = 70;
+    };
+    schnitt(20), schnitt(21);                 // one stray frame
+    schnitt(41), schnitt(43);                 // two
+    schnitt(64), schnitt(67);                 // three: a short shot
+    for (std::size_t k = 80; k < 100; k += 3) // fast editing
+        schnitt(k);
+    f.mittel[120] = f.mittel[121] = 40, f.s[120] = f.s[121] = 120; // a strobe
+    f.guete[120] = f.guete[121] = 0.45;
+    const std::vector<bool> schwarz(140), keine(140);
+    std::vector<std::pair<std::int64_t, std::int64_t>> gefunden;
+    for (const FreezeGruppe& g :
+         _blitze(f.s, f.mittel, keine, Bewegungsreihen{f.x, f.y, f.guete}, schwarz, 25.0))
+        gefunden.emplace_back(g.start, g.ende);
+    EXPECT_EQ(gefunden, (std::vector<std::pair<std::int64_t, std::int64_t>>{{20, 20}, {41, 42}}));
+    // Without the estimate, the strobe is taken for a flash frame too.
+    EXPECT_EQ(_blitze(f.s, f.mittel, keine, std::nullopt, schwarz, 25.0).size(), 3u);
+}
+
+TEST(Auswertung, SpruengeImTaktSindEinMusterMitDerQuellrate) {
+    // Every fifth frame of a 25 fps pan a frame is missing: 30 fps turned into 25 by dropping.
+    Fahrtreihen f(100, 5, 0, 4);
+    for (std::size_t k = 4; k < 100; k += 5)
+        f.x[k] = 10, f.mittel[k] = 8;
+    const std::vector<bool> leer(100);
+    const Auswertung a = werte_aus(f.s, leer, leer, leer, Bruch(25), Einstellungen{}, f.mittel,
+                                   std::nullopt, std::nullopt, f.bewegung());
+    ASSERT_EQ(a.muster.size(), 1u);
+    EXPECT_NEAR(a.muster[0].quell_fps, 30.0, 1e-9);
+    EXPECT_EQ(a.gruppen.size(), 19u);
+    for (const FreezeGruppe& g : a.gruppen) {
+        EXPECT_EQ(g.art, ART_SPRUNG);
+        EXPECT_EQ(g.wiederholungen(), 0);
+        EXPECT_EQ(g.muster, 1);
+    }
+    EXPECT_EQ(a.wiederholte_frames(), 0);
+}

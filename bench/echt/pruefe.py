@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs rwt on the material of material.py at every level and scores it against the truth: repeats
-found at their frame with the right kind, false spots, patterns and their source rates.
+found at their frame with the right kind, false spots, patterns and their source rates; jumps
+(missing frames) and flash frames found at their frame, and false ones.
 Usage: pruefe.py RWT MATERIAL_DIR [LEVEL ...] [--nur SUBSTRING] [--json OUT]"""
 import json
 import os
@@ -23,6 +24,7 @@ if nur:
     katalog = [e for e in katalog if nur in e["datei"]]
 
 ART = {"Duplicate frame": 1, "Freeze": 2}
+SPRUNG, BLITZ = "Dropped frame", "Flash frame"
 
 
 def lauf(e, stufe):
@@ -35,6 +37,19 @@ def lauf(e, stufe):
 
 
 def bewerte(e, d):
+    alle = d.get("freezes", [])
+    # Jumps and flash frames: at their first frame, with the right kind.
+    spruenge = set(e.get("spruenge", []))
+    blitze = {tuple(b) for b in e.get("blitze", [])}
+    stoerung = [f for f in alle if f["art"].split(" · ")[0] in (SPRUNG, BLITZ)]
+    sg = sum(1 for f in stoerung if f["art"].startswith(SPRUNG) and f["start_frame"] in spruenge)
+    bg = sum(1 for f in stoerung
+             if f["art"].startswith(BLITZ) and (f["start_frame"], f["ende_frame"]) in blitze)
+    stoerung_falsch = [(f["start_frame"], f["art"]) for f in stoerung
+                       if not ((f["art"].startswith(SPRUNG) and f["start_frame"] in spruenge) or
+                               (f["art"].startswith(BLITZ) and
+                                (f["start_frame"], f["ende_frame"]) in blitze))]
+    d = dict(d, freezes=[f for f in alle if f not in stoerung])
     wahr = set(e["wahr"])
     # Truth as runs: a run of one repeat is a duplicate frame, of two a freeze.
     laeufe = []
@@ -65,6 +80,8 @@ def bewerte(e, d):
     muster = [(m["stellen"], m["quell_fps"]) for m in d.get("muster", [])]
     return {"laeufe": len(laeufe), "gefunden": gefunden, "richtig": richtig,
             "falsch": falsch, "teilweise": teil, "muster": muster,
+            "spruenge": len(spruenge), "spruenge_gefunden": sg,
+            "blitze": len(blitze), "blitze_gefunden": bg, "stoerung_falsch": stoerung_falsch,
             "status": d["status"]}
 
 
@@ -73,15 +90,24 @@ with ThreadPoolExecutor(2) as pool:
     ergebnisse = list(pool.map(lambda a: (a[0], a[1], bewerte(a[0], lauf(*a))), aufgaben))
 
 summe = {s: [0, 0, 0, 0] for s in STUFEN}
+stoer = {s: [0, 0, 0, 0, 0] for s in STUFEN}
 zeilen = []
 for e, s, r in ergebnisse:
     z = summe[s]
     z[0] += r["laeufe"]; z[1] += r["gefunden"]; z[2] += r["richtig"]; z[3] += len(r["falsch"])
+    h = stoer[s]
+    h[0] += r["spruenge"]; h[1] += r["spruenge_gefunden"]; h[2] += r["blitze"]
+    h[3] += r["blitze_gefunden"]; h[4] += len(r["stoerung_falsch"])
     zeilen.append({"datei": e["datei"], "stufe": s, **r})
     print(f"{e['datei']:32} {s:7} {r['gefunden']:3}/{r['laeufe']:<3} kind ok {r['richtig']:3}"
           f" false {len(r['falsch']):2} partial {r['teilweise']:2} patterns {r['muster']}"
-          + (f" F{r['falsch'][:6]}" if r["falsch"] else ""))
+          + (f" F{r['falsch'][:6]}" if r["falsch"] else "")
+          + (f" jumps {r['spruenge_gefunden']}/{r['spruenge']}" if r["spruenge"] else "")
+          + (f" flashes {r['blitze_gefunden']}/{r['blitze']}" if r["blitze"] else "")
+          + (f" FALSE-HITCH {r['stoerung_falsch'][:6]}" if r["stoerung_falsch"] else ""))
 for s, (l, g, rr, f) in summe.items():
     print(f"TOTAL {s:7} found {g}/{l}  right kind {rr}  false spots {f}")
+for s, (sp, sg, bl, bg, fh) in stoer.items():
+    print(f"HITCH {s:7} jumps {sg}/{sp}  flashes {bg}/{bl}  false jumps/flashes {fh}")
 if aus:
     json.dump(zeilen, open(aus, "w"), indent=1)

@@ -19,13 +19,19 @@ int main(int argc, char** argv) {
     for (const auto& g : a.gruppen)
         for (auto k = g.start + 1; k <= g.ende; ++k)
             art[static_cast<std::size_t>(k)] = g.art == rwt::erkennung::Art::teilweise ? 'T' : 'F';
+    for (const auto& g : a.gruppen)
+        if (g.art == rwt::erkennung::Art::sprung || g.art == rwt::erkennung::Art::blitz)
+            for (auto k = g.start; k <= g.ende; ++k)
+                art[static_cast<std::size_t>(k)] = g.art == rwt::erkennung::Art::sprung ? 'J' : 'B';
     for (const auto& g : a.standbilder)
         for (auto k = g.start; k <= g.ende; ++k)
             art[static_cast<std::size_t>(k)] = 'S';
-    std::printf("k\taend\tmittel\tgross\tversch\tkey\tintra\tident\twdh\tschwelle\tart\n");
+    std::printf("k\taend\tmittel\tgross\tversch\tvx\tvy\tguete\tkey\tintra\tident\twdh\tschnitt\t"
+                "schwelle\tart\n");
     for (std::size_t k = 0; k < m.anzahl(); ++k)
-        std::printf("%zu\t%.2f\t%.3f\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%.2f\t%c\n", k, m.aenderung[k],
-                    m.mittel[k], m.grossteil[k], m.verschiebung[k], int(m.keyframe[k]),
-                    int(m.intra[k]), int(m.identisch[k]), int(a.wiederholt[k]), a.schwelle[k],
-                    art[k]);
+        std::printf("%zu\t%.2f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.3f\t%d\t%d\t%d\t%d\t%d\t%.2f\t%c\n",
+                    k, m.aenderung[k], m.mittel[k], m.grossteil[k], m.verschiebung[k],
+                    m.versatz_x[k], m.versatz_y[k], m.versatz_guete[k], int(m.keyframe[k]),
+                    int(m.intra[k]), int(m.identisch[k]), int(a.wiederholt[k]),
+                    int(a.schnitte && (*a.schnitte)[k]), a.schwelle[k], art[k]);
 }

@@ -6,11 +6,15 @@
 #include "hilfen/szenen.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,20 +58,64 @@ Folge umgewandelt(int frames, int alle) {
     return f;
 }
 
+// Every picture once, except the `fehlend` pictures after each of the given pictures (frames lost
+// in recording), or every `alle`-th picture (a rate reduced by dropping).
+Folge mit_luecken(int frames, const std::vector<std::pair<int, int>>& luecken) {
+    Folge f;
+    for (int q = 0; static_cast<int>(f.size()) < frames; ++q) {
+        f.push_back(q);
+        for (const auto& [nach, fehlend] : luecken)
+            if (q == nach) q += fehlend;
+    }
+    return f;
+}
+Folge gedroppt(int frames, int alle) {
+    Folge f;
+    for (int q = 0; static_cast<int>(f.size()) < frames; ++q)
+        if (q % alle != alle - 1) f.push_back(q);
+    return f;
+}
+Folge der_reihe_nach(int frames) {
+    return mit_luecken(frames, {});
+}
+
 std::vector<int> wahrheit(const Folge& f) {
     std::vector<int> w;
     for (std::size_t k = 1; k < f.size(); ++k)
         if (f[k] == f[k - 1]) w.push_back(static_cast<int>(k));
     return w;
 }
+// The first frame after each gap.
+std::vector<int> spruenge(const Folge& f) {
+    std::vector<int> w;
+    for (std::size_t k = 1; k < f.size(); ++k)
+        if (f[k] > f[k - 1] + 1) w.push_back(static_cast<int>(k));
+    return w;
+}
+
+// A camera path: `tempo(t)` pixels a source frame along the direction (dx, dy), from source
+// frame 0 to `bilder` - 1.
+Handaufnahme fahrt(Handaufnahme::Motiv motiv, unsigned saat, int bilder,
+                   const std::function<double(int)>& tempo, double dx = 1.0, double dy = 0.0,
+                   std::vector<double> zoom = {}) {
+    std::vector<double> x{0.0}, y{0.0};
+    const double laenge = std::hypot(dx, dy);
+    for (int t = 1; t < bilder; ++t) {
+        x.push_back(x.back() + tempo(t) * dx / laenge);
+        y.push_back(y.back() + tempo(t) * dy / laenge);
+    }
+    return Handaufnahme(motiv, saat, std::move(x), std::move(y), std::move(zoom));
+}
 
 struct Klipp {
     std::string name;
-    std::string art; // "kontrolle", "eingesetzt", "teilweise", "muster:RATE"
+    std::string art; // "kontrolle", "eingesetzt", "teilweise", "muster:RATE", "sprung", "blitz"
     int breite, hoehe;
     AVRational fps;
     Folge folge;
     std::function<void(int index, int bild, AVFrame*)> male;
+    std::vector<std::array<int, 2>> blitze = {}; // flash frames, first and last
+    bool prores = false;                         // also written as ProRes 422
 };
 
 } // namespace
@@ -164,11 +212,133 @@ int main(int argc, char** argv) {
          mit_wiederholungen(200, false),
          [](int i, int, AVFrame* b) { testhilfe::male_bildschirm(i, b); }},
     };
+    // Frames missing from steady motion, conversions by dropping, flash frames and what must not
+    // look like them.
+    using M = Handaufnahme::Motiv;
+    const Handaufnahme pan6 = fahrt(
+        M::fein, 11, 340, [](int) { return 6.0; }, 5, 2);
+    const Handaufnahme pan3 = fahrt(
+        M::mittel, 12, 340, [](int) { return 3.0; }, 1, 0);
+    std::vector<double> zoom{1.0};
+    for (int t = 1; t < 340; ++t)
+        zoom.push_back(zoom.back() * 1.006);
+    const Handaufnahme zoomfahrt = fahrt(
+        M::mittel, 13, 340, [](int) { return 1.0; }, 0, 1, zoom);
+    const Handaufnahme pan30 = fahrt(
+        M::fein, 14, 400, [](int) { return 5.0; }, 1, 0);
+    const Handaufnahme pan60 = fahrt(
+        M::mittel, 15, 400, [](int) { return 2.5; }, 1, 0);
+    const Handaufnahme schneller = fahrt(M::fein, 16, 300, [](int t) { return 0.5 + t * 0.04; });
+    const Handaufnahme langsamer = fahrt(
+        M::fein, 17, 300, [](int t) { return 12.5 - t * 0.04; }, 1, 1);
+    // Whip pans: every 60 frames the camera swings away and back within a dozen frames.
+    const Handaufnahme reissen = fahrt(M::mittel, 18, 300, [](int t) {
+        const int p = t % 60;
+        return p < 12 ? 3.0 + 70.0 * std::sin(p * M_PI / 12) : 3.0;
+    });
+    const Handaufnahme schuss_a = fahrt(
+        M::fein, 21, 300, [](int) { return 4.0; }, 1, 0);
+    const Handaufnahme schuss_b = fahrt(
+        M::mittel, 22, 300, [](int) { return 3.0; }, 0, 1);
+    const Handaufnahme schuss_c = fahrt(
+        M::himmel, 23, 300, [](int) { return 2.0; }, 1, 1);
+    const std::vector<Klipp> neue{
+        {"fahrt_sprung_25",
+         "sprung",
+         W,
+         H,
+         {25, 1},
+         mit_luecken(300, {{40, 1}, {90, 2}, {130, 1}, {180, 2}, {220, 1}}),
+         hand(pan6),
+         {},
+         true},
+        {"fahrt_sprung_50",
+         "sprung",
+         W,
+         H,
+         {50, 1},
+         mit_luecken(300, {{40, 1}, {90, 2}, {130, 1}, {180, 2}, {220, 1}}),
+         hand(pan3)},
+        {"fahrt_sprung_5994",
+         "sprung",
+         W,
+         H,
+         {60000, 1001},
+         mit_luecken(300, {{40, 1}, {90, 2}, {130, 1}, {180, 2}, {220, 1}}),
+         hand(pan3)},
+        {"zoom_sprung",
+         "sprung",
+         W,
+         H,
+         {25, 1},
+         mit_luecken(300, {{40, 1}, {90, 2}, {130, 1}, {180, 2}, {220, 1}}),
+         hand(zoomfahrt)},
+        {"fahrt_30_25", "muster_sprung:30", W, H, {25, 1}, gedroppt(300, 6), hand(pan30)},
+        {"fahrt_60_50", "muster_sprung:60", W, H, {50, 1}, gedroppt(300, 6), hand(pan60)},
+        {"schneller_kontrolle", "kontrolle", W, H, {25, 1}, der_reihe_nach(290), hand(schneller)},
+        {"langsamer_kontrolle", "kontrolle", W, H, {25, 1}, der_reihe_nach(290), hand(langsamer)},
+        {"reissschwenk_kontrolle", "kontrolle", W, H, {25, 1}, der_reihe_nach(290), hand(reissen)},
+        // Shots A, B, C in turn: 40 frames, one stray frame of C, 40 of B, two stray frames of
+        // C, 40 of A, one black frame, 40 of B; then fast editing, every shot three frames.
+        {"blitze",
+         "blitz",
+         W,
+         H,
+         {25, 1},
+         der_reihe_nach(290),
+         [&](int i, int, AVFrame* b) {
+             if (i < 40) return schuss_a.male(i, b);
+             if (i == 40) return schuss_c.male(i, b);
+             if (i < 81) return schuss_b.male(i, b);
+             if (i < 83) return schuss_c.male(i, b);
+             if (i < 123) return schuss_a.male(i, b);
+             if (i == 123) return testhilfe::male_flaeche(b, 16);
+             if (i < 170) return schuss_b.male(i, b);
+             const int takt = (i - 170) / 3 % 3;
+             (takt == 0 ? schuss_a : takt == 1 ? schuss_b : schuss_c).male(i, b);
+         },
+         {{{40, 40}}, {{81, 82}}, {{123, 123}}}},
+        // A pan lit by a strobe every 9 frames, and fading out to black and in again.
+        {"stroboskop_kontrolle",
+         "kontrolle",
+         W,
+         H,
+         {25, 1},
+         der_reihe_nach(200),
+         [&](int i, int, AVFrame* b) {
+             schuss_a.male(i, b);
+             if (i % 9 == 4 || i == 150)
+                 for (int y = 0; y < b->height; ++y)
+                     for (int x = 0; x < b->width; ++x) {
+                         std::uint8_t& v = b->data[0][y * b->linesize[0] + x];
+                         v = static_cast<std::uint8_t>(std::min(235, 60 + v * 3 / 2));
+                     }
+         }},
+        {"blende_kontrolle",
+         "kontrolle",
+         W,
+         H,
+         {25, 1},
+         der_reihe_nach(200),
+         [&](int i, int, AVFrame* b) {
+             schuss_b.male(i, b);
+             const double h = std::clamp(std::abs(i - 100) / 20.0, 0.0, 1.0);
+             for (int y = 0; y < b->height; ++y)
+                 for (int x = 0; x < b->width; ++x) {
+                     std::uint8_t& v = b->data[0][y * b->linesize[0] + x];
+                     v = static_cast<std::uint8_t>(std::lround(16 + (v - 16) * h));
+                 }
+         }},
+    };
+    std::vector<Klipp> alle_klipps = klipps;
+    alle_klipps.insert(alle_klipps.end(), neue.begin(), neue.end());
 
     nlohmann::ordered_json katalog = nlohmann::ordered_json::array();
-    for (const Klipp& k : klipps)
-        for (const int crf : {18, 23, 28}) {
-            const std::string datei = "syn_" + k.name + "_crf" + std::to_string(crf) + ".mp4";
+    for (const Klipp& k : alle_klipps)
+        for (const int crf : {18, 23, 28, 0}) {
+            if (crf == 0 && !k.prores) continue;
+            const std::string datei =
+                "syn_" + k.name + (crf ? "_crf" + std::to_string(crf) + ".mp4" : "_prores.mov");
             testhilfe::ClipOptionen o;
             o.encoder = "libx264";
             o.breite = k.breite;
@@ -177,15 +347,37 @@ int main(int argc, char** argv) {
             o.gop = 2 * k.fps.num / k.fps.den;
             o.b_frames = 2;
             o.encoder_optionen = {{"preset", "veryfast"}, {"crf", std::to_string(crf)}};
+            if (crf == 0) {
+                o.encoder = "prores_ks";
+                o.pixelformat = AV_PIX_FMT_YUV422P10LE;
+                o.b_frames = 0;
+                o.encoder_optionen = {};
+            }
             const auto anzahl = static_cast<int>(k.folge.size());
+            // The painters write 8-bit 4:2:0; other formats get it converted.
+            AVFrame* acht = av_frame_alloc();
+            acht->format = AV_PIX_FMT_YUV420P;
+            acht->width = k.breite;
+            acht->height = k.hoehe;
+            av_frame_get_buffer(acht, 0);
+            SwsContext* sws =
+                sws_getContext(k.breite, k.hoehe, AV_PIX_FMT_YUV420P, k.breite, k.hoehe,
+                               o.pixelformat, SWS_POINT, nullptr, nullptr, nullptr);
             testhilfe::schreibe_clip(ordner + "/" + datei, o, anzahl, [&](int i, AVFrame* b) {
-                k.male(i, k.folge[static_cast<std::size_t>(i)], b);
+                if (o.pixelformat == AV_PIX_FMT_YUV420P)
+                    return k.male(i, k.folge[static_cast<std::size_t>(i)], b);
+                k.male(i, k.folge[static_cast<std::size_t>(i)], acht);
+                sws_scale(sws, acht->data, acht->linesize, 0, k.hoehe, b->data, b->linesize);
             });
+            sws_freeContext(sws);
+            av_frame_free(&acht);
             katalog.push_back({{"datei", datei},
                                {"quelle", k.name},
                                {"art", k.art},
-                               {"codierung", "crf" + std::to_string(crf)},
-                               {"wahr", wahrheit(k.folge)}});
+                               {"codierung", crf ? "crf" + std::to_string(crf) : "prores"},
+                               {"wahr", wahrheit(k.folge)},
+                               {"spruenge", spruenge(k.folge)},
+                               {"blitze", k.blitze}});
         }
     std::ofstream(ordner + "/katalog.json") << katalog.dump(1) << "\n";
     std::printf("%zu files\n", katalog.size());

@@ -246,12 +246,28 @@ Handaufnahme::Handaufnahme(Motiv motiv, unsigned saat, int bilder)
         x_[t] = x_[t - 1] + sx;
         y_[t] = y_[t - 1] + sy;
     }
+    entwickle(motiv, saat, x_.back());
+}
+
+Handaufnahme::Handaufnahme(Motiv motiv, unsigned saat, std::vector<double> x, std::vector<double> y,
+                           std::vector<double> zoom)
+    : x_(std::move(x)), y_(std::move(y)), zoom_(std::move(zoom)) {
+    const auto [xmin, xmax] = std::minmax_element(x_.begin(), x_.end());
+    const double links = *xmin, spanne = *xmax - *xmin;
+    for (double& v : x_)
+        v -= links;
+    entwickle(motiv, saat, spanne);
+}
+
+// Paints the photo over everything the path reaches.
+void Handaufnahme::entwickle(Motiv motiv, unsigned saat, double spanne_x) {
     const auto [ymin, ymax] = std::minmax_element(y_.begin(), y_.end());
     const double unten = *ymin, spanne = *ymax - *ymin;
     for (double& y : y_)
         y -= unten;
-    breite_ = (BREITE + static_cast<int>(x_.back()) + 2) * FEIN;
+    breite_ = (BREITE + static_cast<int>(spanne_x) + 2) * FEIN;
     const int hoehe = (HOEHE + static_cast<int>(spanne) + 2) * FEIN;
+    hoehe_ = hoehe;
     std::vector<float> foto(static_cast<std::size_t>(breite_) * static_cast<std::size_t>(hoehe));
     for (int y = 0; y < hoehe; ++y)
         for (int x = 0; x < breite_; ++x)
@@ -285,10 +301,18 @@ void Handaufnahme::male(int bild_nr, AVFrame* bild) const {
     const auto ox = static_cast<std::size_t>(std::lround(x_[k] * FEIN));
     const auto oy = static_cast<std::size_t>(std::lround(y_[k] * FEIN));
     const auto b = static_cast<std::size_t>(breite_);
+    const double zoom = zoom_.empty() ? 1.0 : zoom_[k];
+    // Photo position (quarter pixels, from the camera's corner) of picture position v of w.
+    auto stelle = [&](int v, int w) {
+        return static_cast<std::size_t>(
+            std::max<long>(0, std::lround(FEIN * (w / 2.0 + (v + 0.5 - w / 2.0) / zoom - 0.5))));
+    };
     for (int y = 0; y < bild->height; ++y)
         for (int x = 0; x < bild->width; ++x) {
-            const double wert = bild_[(oy + static_cast<std::size_t>(FEIN * y)) * b + ox +
-                                      static_cast<std::size_t>(FEIN * x)];
+            const std::size_t py = std::min<std::size_t>(oy + stelle(y, bild->height),
+                                                         static_cast<std::size_t>(hoehe_ - FEIN));
+            const std::size_t px = std::min<std::size_t>(ox + stelle(x, bild->width), b - FEIN);
+            const double wert = bild_[py * b + px];
             const double luma = 16 + 219 * wert + 2 * (2 * koerner(x, y, bild_nr) - 1);
             bild->data[0][y * bild->linesize[0] + x] =
                 static_cast<std::uint8_t>(std::lround(std::clamp(luma, 0.0, 255.0)));

@@ -52,15 +52,24 @@ public:
 
     // Source frames 0 to `bilder` - 1 of the shake path `saat`.
     Handaufnahme(Motiv motiv, unsigned saat, int bilder);
+    // A camera path of its own: the camera's position per source frame (pixels, any signs) and,
+    // when given, its zoom per source frame (1 = the photo's own size, 2 = twice as large), about
+    // the middle of the picture.
+    Handaufnahme(Motiv motiv, unsigned saat, std::vector<double> x, std::vector<double> y,
+                 std::vector<double> zoom = {});
     // Paints source frame `bild_nr` with film grain of ±2 luma levels that belongs to it.
     void male(int bild_nr, AVFrame* bild) const;
     // How far the camera moved from source frame `bild_nr` - 1 to `bild_nr`, in pixels.
     double schritt(int bild_nr) const;
 
 private:
+    void entwickle(Motiv motiv, unsigned saat, double spanne_x);
+
     std::vector<double> x_, y_; // camera position per source frame, pixels
+    std::vector<double> zoom_;  // empty: 1 throughout
     std::vector<float> bild_;   // the photo at 4×, already averaged over 4 × 4
     int breite_ = 0;
+    int hoehe_ = 0;
 };
 
 } // namespace testhilfe

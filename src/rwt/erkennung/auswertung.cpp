@@ -13,10 +13,6 @@ namespace {
 
 using Paar = std::pair<std::int64_t, std::int64_t>;
 
-std::size_t z(std::int64_t k) {
-    return static_cast<std::size_t>(k);
-}
-
 // The spot builder: von is the held frame of a freeze spot or the first frame of a still.
 FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, Art art, std::span<const double> s,
                     const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
@@ -88,7 +84,7 @@ std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
             std::int64_t wiederholungen = 0;
             for (std::size_t k = i; k <= j + 2; ++k) {
                 gruppen[k].muster = m.nummer;
-                wiederholungen += gruppen[k].wiederholungen();
+                wiederholungen += gruppen[k].wiederholungen() - gruppen[k].fehlend;
             }
             // A spot of two repeats stands for two missing pictures (a 2:3 cadence alternates).
             const double w = static_cast<double>(wiederholungen) / static_cast<double>(m.anzahl);
@@ -702,6 +698,38 @@ void fuege_ein(std::vector<FreezeGruppe>& gruppen, std::vector<FreezeGruppe> neu
         [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
 }
 
+// Jumps and flash frames join the spots where no repeat is reported, with patterns of their
+// own numbered after the others. Repeats inside a flash frame (two equal stray frames) are part
+// of that one hitch.
+void fuege_spruenge_und_blitze_ein(Auswertung& a, std::span<const double> s,
+                                   std::optional<std::span<const double>> mittel,
+                                   const std::vector<bool>& schnitt,
+                                   const std::vector<bool>& schwarz,
+                                   const std::vector<bool>& keyframe,
+                                   const std::optional<Bewegungsreihen>& bewegung,
+                                   const Empfindlichkeit& e, double rate) {
+    std::vector<FreezeGruppe> blitze =
+        _blitze(s, mittel ? *mittel : s, schnitt, bewegung, schwarz, rate);
+    std::erase_if(a.gruppen, [&](const FreezeGruppe& g) {
+        return std::any_of(blitze.begin(), blitze.end(), [&](const FreezeGruppe& b) {
+            return g.start >= b.start && g.ende <= b.ende;
+        });
+    });
+    std::vector<FreezeGruppe> spruenge;
+    if (bewegung)
+        spruenge = _spruenge(*bewegung, s, mittel ? *mittel : std::span<const double>{}, schnitt,
+                             a.wiederholt, keyframe, e.schluessel);
+    const auto vorher = static_cast<std::int64_t>(a.muster.size());
+    for (Muster& m : _muster(spruenge, rate)) {
+        m.nummer += vorher;
+        a.muster.push_back(m);
+    }
+    for (FreezeGruppe& g : spruenge)
+        if (g.muster != 0) g.muster += vorher;
+    fuege_ein(a.gruppen, std::move(spruenge));
+    fuege_ein(a.gruppen, std::move(blitze));
+}
+
 // The rate that is left when at least 15 % of all frame steps are repeats inside freeze spots.
 std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double rate) {
     if (n <= 1) return std::nullopt;
@@ -717,7 +745,8 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
                      const Einstellungen& einstellungen,
                      std::optional<std::span<const double>> mittel,
                      std::optional<std::span<const double>> grossteil,
-                     std::optional<std::span<const double>> verschiebung) {
+                     std::optional<std::span<const double>> verschiebung,
+                     std::optional<Bewegungsreihen> bewegung) {
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
     std::vector<Lage> lage;
     if (verschiebung && verschiebung->size() == s.size()) lage = _lage(*verschiebung);
@@ -765,6 +794,7 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
             if (g.muster != 0) g.muster += vorher;
         fuege_ein(a.gruppen, std::move(dazu.teilweise));
     }
+    fuege_spruenge_und_blitze_ein(a, s, mittel, schnitt, schwarz, keyframe, bewegung, e, rate);
     a.schnitte = std::move(schnitt);
     a.effektive_fps = effektive_rate(a, s.size(), rate);
     return a;
@@ -783,8 +813,11 @@ Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstel
     if (!messung.grossteil.empty()) grossteil = messung.grossteil;
     std::optional<std::span<const double>> verschiebung;
     if (!messung.verschiebung.empty()) verschiebung = messung.verschiebung;
+    std::optional<Bewegungsreihen> bewegung;
+    if (!messung.versatz_x.empty())
+        bewegung = Bewegungsreihen{messung.versatz_x, messung.versatz_y, messung.versatz_guete};
     return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, eigenstaendig,
-                     messung.info.fps, einstellungen, mittel, grossteil, verschiebung);
+                     messung.info.fps, einstellungen, mittel, grossteil, verschiebung, bewegung);
 }
 
 } // namespace rwt::erkennung

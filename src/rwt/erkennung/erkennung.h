@@ -18,13 +18,17 @@
 namespace rwt::erkennung {
 
 // Kinds of spot. Their texts live with the display code (analyse/anzeige.h). A partial freeze is
-// a freeze spot whose footage repeats under graphics that keep moving.
-enum class Art { doppelt, freeze, standbild, schwarz, teilweise };
+// a freeze spot whose footage repeats under graphics that keep moving. A jump (`sprung`) is the
+// opposite of a repeat: frames are missing from continuous motion, so the picture jumps; a flash
+// frame (`blitz`) is one or two frames that belong to neither neighbouring shot.
+enum class Art { doppelt, freeze, standbild, schwarz, teilweise, sprung, blitz };
 inline constexpr Art ART_DOPPELT = Art::doppelt;
 inline constexpr Art ART_FREEZE = Art::freeze;
 inline constexpr Art ART_TEILWEISE = Art::teilweise;
 inline constexpr Art ART_STANDBILD = Art::standbild;
 inline constexpr Art ART_SCHWARZ = Art::schwarz;
+inline constexpr Art ART_SPRUNG = Art::sprung;
+inline constexpr Art ART_BLITZ = Art::blitz;
 
 // One sensitivity level.
 struct Empfindlichkeit {
@@ -57,7 +61,8 @@ struct Einstellungen {
     friend bool operator==(const Einstellungen&, const Einstellungen&) = default;
 };
 
-// One freeze spot or still; positions are inclusive, start is the held frame.
+// One spot or still; positions are inclusive. For repeats, start is the held frame; for a jump,
+// start and ende are the first frame after the gap; for a flash frame, the stray frames.
 struct FreezeGruppe {
     std::int64_t start = 0;
     std::int64_t ende = 0;
@@ -65,10 +70,14 @@ struct FreezeGruppe {
     bool bit_identisch = false;
     bool schwarz = false;
     Art art = Art::freeze;
-    std::int64_t muster = 0; // 0 = no regular pattern
+    std::int64_t muster = 0;  // 0 = no regular pattern
+    std::int64_t fehlend = 0; // frames missing before a jump (1 or 2); 0 for every other kind
 
     std::int64_t frames() const { return ende - start + 1; }
-    std::int64_t wiederholungen() const { return frames() - 1; }
+    // Repeated frames; a jump and a flash frame repeat nothing.
+    std::int64_t wiederholungen() const {
+        return art == Art::sprung || art == Art::blitz ? 0 : frames() - 1;
+    }
     bool standbild() const { return art == ART_STANDBILD || art == ART_SCHWARZ; }
 
     friend bool operator==(const FreezeGruppe&, const FreezeGruppe&) = default;
@@ -101,6 +110,14 @@ struct Auswertung {
     friend bool operator==(const Auswertung&, const Auswertung&) = default;
 };
 
+// The global translation of each frame against the one before (pixels) and how sure each
+// estimate is (0 to 1), as the measurement gives them.
+struct Bewegungsreihen {
+    std::span<const double> x;
+    std::span<const double> y;
+    std::span<const double> guete;
+};
+
 // Cut positions. With mittel (whole-picture differences) a cut needs a large block change and a
 // whole-picture change that sticks out; stills and dips are masked out of the comparison.
 std::vector<bool> schnitte(std::span<const double> s,
@@ -121,12 +138,15 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
 // are found in it the same way and added as partial freezes where nothing else is reported.
 // With verschiebung (the global displacement per frame), whether the picture moved at all decides
 // instead: a repeat does not move, a frame in which the camera nearly stops still does.
+// With bewegung (the global translation by phase correlation), jumps are found where frames
+// are missing from steady motion. Flash frames are found between cuts.
 Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
                      const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
                      const Einstellungen& einstellungen,
                      std::optional<std::span<const double>> mittel = std::nullopt,
                      std::optional<std::span<const double>> grossteil = std::nullopt,
-                     std::optional<std::span<const double>> verschiebung = std::nullopt);
+                     std::optional<std::span<const double>> verschiebung = std::nullopt,
+                     std::optional<Bewegungsreihen> bewegung = std::nullopt);
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen);
 
 // Building blocks, exposed for the tests.
@@ -149,7 +169,27 @@ std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t s
 double _quantil_sortiert(std::span<const double> x, double q);
 // Runs of true as (first, last) pairs, ascending.
 std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<bool>& maske);
+// Jumps at a level: frames whose translation is about two or three times the steady step of the
+// three frames on each side, with every estimate of the window sure; or, where those estimates
+// are unsteady, whose whole-picture change (mittel, may be empty) is about twice the steady change
+// beside it while the picture moved farther. No cut and no repeat in the window, and a key frame
+// (keyframe) is no jump by its change alone.
+std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& bewegung, std::span<const double> s,
+                                    std::span<const double> mittel,
+                                    const std::vector<bool>& schnitt,
+                                    const std::vector<bool>& wiederholt,
+                                    const std::vector<bool>& keyframe, std::string_view stufe);
+// Flash frames: one or two frames between two cuts (changes of the whole picture, mittel, that
+// stick out of the shots around them), with no other cut (schnitt) for about half a second on
+// each side, whose picture does not correlate with the frame before or after (no flash of light
+// in one shot, whose motion goes on through it). Without bewegung every such pair of cuts counts;
+// without mittel, s stands for it.
+std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
+                                  const std::vector<bool>& schnitt,
+                                  const std::optional<Bewegungsreihen>& bewegung,
+                                  const std::vector<bool>& schwarz, double rate);
 // Regular patterns among the freeze spots (ascending start); sets muster of the grouped spots.
+// Jumps count their missing frames, so that their source rate lies above the file's.
 std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps);
 
 } // namespace rwt::erkennung

@@ -11,6 +11,11 @@ namespace rwt::erkennung {
 inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double UNENDLICH = std::numeric_limits<double>::infinity();
 
+// A position as an index.
+inline std::size_t z(std::int64_t k) {
+    return static_cast<std::size_t>(k);
+}
+
 // A flag series may be shorter than the change series; what it lacks counts as false.
 inline bool gesetzt(const std::vector<bool>& v, std::size_t k) {
     return k < v.size() && v[k];
