@@ -346,6 +346,28 @@ TEST_F(AnalyseDeutsch, MusterHinweisRundetWieDerDoubleWert) {
     EXPECT_NE(text(2.0, 12.5).find("00:00:00:00–00:00:03:09"), std::string::npos);
 }
 
+TEST_F(AnalyseDeutsch, MusterAusSpruengenNenntFehlendeFrames) {
+    // 30 fps made 25 by dropping: a jump every 5 frames. Only a pattern of jumps says so; one of
+    // repeats in the same file keeps its words.
+    Auswertung a;
+    for (std::int64_t p = 4; p < 100; p += 5) {
+        FreezeGruppe g = gruppe(p, p, erkennung::ART_SPRUNG, 1);
+        g.fehlend = 1;
+        a.gruppen.push_back(g);
+    }
+    a.gruppen.push_back(gruppe(150, 151, erkennung::ART_DOPPELT, 2));
+    a.muster = {{1, 4, 99, 5.0, 20, 30.0}, {2, 150, 199, 25.0, 3, 24.0}};
+    const std::vector<std::string> hinweise = ergebnis(messung(200), a)->stand()->hinweise();
+    ASSERT_EQ(hinweise.size(), 2u);
+    EXPECT_EQ(hinweise[0], "Regelmäßiges Muster 00:00:00:04–00:00:03:24: alle ~5 Frames ein "
+                           "fehlender Frame (20 Stellen). Typisch für eine Bildratenwandlung "
+                           "durch Weglassen von Bildern (ca. 30 → 25 fps).");
+    EXPECT_TRUE(hinweise[1].find("alle ~25 Frames ein Freeze Frame") != std::string::npos)
+        << hinweise[1];
+    EXPECT_TRUE(muster_aus_spruengen(a, a.muster[0]));
+    EXPECT_FALSE(muster_aus_spruengen(a, a.muster[1]));
+}
+
 TEST(Analyse, NeuAuswertenErsetztDieAuswertungUndBehaeltDieVorschau) {
     DateiErgebnis ohne("o.mp4");
     ohne.neu_auswerten({});

@@ -53,19 +53,38 @@ TEST_F(AnzeigeSprache, ZusammenfassungZaehltNurFreezeStellen) {
     a.gruppen = {spot(10)};
     EXPECT_EQ(zusammenfassung(a), "1 spot, 1 repeated frame");
     EXPECT_EQ(zusammenfassung(Auswertung{}), "No freeze frames");
+
+    // Jumps count their missing frames; a flash frame, like a jump, repeats nothing, so a file
+    // of those alone names no repeated frames.
+    a.gruppen = {spot(10), testhilfe::sprung(40, 2), testhilfe::blitz(60, 61),
+                 testhilfe::sprung(80, 1)};
+    EXPECT_EQ(zusammenfassung(a), "4 spots, 1 repeated frame, 3 dropped frames");
+    sprache::setze("de");
+    EXPECT_EQ(zusammenfassung(a), "4 Stellen, 1 wiederholter Frame, 3 fehlende Frames");
+    a.gruppen = {testhilfe::sprung(40, 1)};
+    EXPECT_EQ(zusammenfassung(a), "1 Stelle, 1 fehlender Frame");
+    a.gruppen = {testhilfe::blitz(60, 60)};
+    EXPECT_EQ(zusammenfassung(a), "1 Stelle");
 }
 
 TEST_F(AnzeigeSprache, ArtenWerdenUebersetzt) {
-    sprache::setze("de");
-    EXPECT_EQ(art_name(ART_DOPPELT), "Doppelter Frame");
-    EXPECT_EQ(art_name(ART_SCHWARZ), "Schwarzbild");
-    EXPECT_EQ(art_name(ART_TEILWEISE), "Teilweiser Freeze");
-    sprache::setze("en");
-    EXPECT_EQ(art_name(ART_DOPPELT), "Duplicate frame");
-    EXPECT_EQ(art_name(ART_FREEZE), "Freeze");
-    EXPECT_EQ(art_name(ART_STANDBILD), "Still");
-    EXPECT_EQ(art_name(ART_SCHWARZ), "Black");
-    EXPECT_EQ(art_name(ART_TEILWEISE), "Partial freeze");
+    // The English names are also the kind keys of English CSV and JSON reports.
+    struct Fall {
+        erkennung::Art art;
+        const char *deutsch, *englisch;
+    };
+    for (const Fall& f :
+         {Fall{ART_DOPPELT, "Doppelter Frame", "Duplicate frame"},
+          Fall{ART_FREEZE, "Freeze", "Freeze"}, Fall{ART_STANDBILD, "Standbild", "Still"},
+          Fall{ART_SCHWARZ, "Schwarzbild", "Black"},
+          Fall{ART_TEILWEISE, "Teilweiser Freeze", "Partial freeze"},
+          Fall{erkennung::ART_SPRUNG, "Fehlender Frame", "Dropped frame"},
+          Fall{erkennung::ART_BLITZ, "Flash-Frame", "Flash frame"}}) {
+        sprache::setze("de");
+        EXPECT_EQ(art_name(f.art), f.deutsch);
+        sprache::setze("en");
+        EXPECT_EQ(art_name(f.art), f.englisch);
+    }
 }
 
 TEST_F(AnzeigeSprache, ZahlMitHoechstensZweiDezimalen) {
@@ -159,12 +178,13 @@ TEST_F(AnzeigeSprache, AnzeigestellenInListenfolge) {
     auto datei = testhilfe::umgebaut(
         testhilfe::gemessen("/a.mov", 100,
                             {testhilfe::stelle(20, 21, ART_DOPPELT, 0.5),
-                             testhilfe::stelle(50, 52, ART_FREEZE, 0.0, true, 2)},
+                             testhilfe::stelle(50, 52, ART_FREEZE, 0.0, true, 2),
+                             testhilfe::sprung(92, 2), testhilfe::blitz(95, 96)},
                             {testhilfe::stelle(70, 89, ART_STANDBILD, INF)}),
         [](video::Messung& m) { m.info.start_tc = "01:00:00:00"; });
     const StandPtr e = datei->stand();
     const std::vector<Anzeigestelle> stellen = anzeigestellen(*e, e->stellen(true));
-    ASSERT_EQ(stellen.size(), 3u);
+    ASSERT_EQ(stellen.size(), 5u);
     struct Erwartet {
         std::int64_t nummer, start;
         const char *art, *start_tc, *ende_tc;
@@ -175,6 +195,9 @@ TEST_F(AnzeigeSprache, AnzeigestellenInListenfolge) {
         {1, 20, "Doppelter Frame", "01:00:00:20", "01:00:00:21", 2, "0,08 s", "0,5"},
         {2, 50, "Freeze · Muster 2", "01:00:02:00", "01:00:02:02", 3, "0,12 s", "0"},
         {3, 70, "Standbild", "01:00:02:20", "01:00:03:14", 20, "0,80 s", "inf"},
+        // A jump lies on one frame and stands for the frames missing before it.
+        {4, 92, "Fehlender Frame", "01:00:03:17", "01:00:03:17", 2, "0,08 s", "40"},
+        {5, 95, "Flash-Frame", "01:00:03:20", "01:00:03:21", 2, "0,08 s", "60"},
     };
     for (std::size_t i = 0; i < stellen.size(); ++i) {
         const Anzeigestelle& s = stellen[i];
@@ -191,9 +214,9 @@ TEST_F(AnzeigeSprache, AnzeigestellenInListenfolge) {
         EXPECT_EQ(s.ursache, "");
         EXPECT_EQ(s.behebung, std::nullopt);
     }
-    // The list given decides: without the still the record of the freeze spot is the last.
+    // The list given decides: without the still the record of the freeze spot comes second.
     const std::vector<Anzeigestelle> ohne_still = anzeigestellen(*e, e->stellen(false));
-    ASSERT_EQ(ohne_still.size(), 2u);
-    EXPECT_EQ(ohne_still.back(), stellen[1]);
+    ASSERT_EQ(ohne_still.size(), 4u);
+    EXPECT_EQ(ohne_still[1], stellen[1]);
     EXPECT_TRUE(anzeigestellen(*testhilfe::unlesbar("/c.mov", "x")->stand(), {}).empty());
 }

@@ -133,6 +133,17 @@ bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt) {
     return static_cast<double>(mu.bis - mu.von + 1) >= 0.8 * static_cast<double>(gesamt);
 }
 
+bool muster_aus_spruengen(const erkennung::Auswertung& a, const erkennung::Muster& mu) {
+    return std::any_of(a.gruppen.begin(), a.gruppen.end(), [&mu](const FreezeGruppe& g) {
+        return g.muster == mu.nummer && g.art == erkennung::Art::sprung;
+    });
+}
+
+std::int64_t frames_der_stelle(const FreezeGruppe& gruppe) {
+    // A jump lies on one frame, but what it means to the viewer is how much is gone.
+    return gruppe.art == erkennung::Art::sprung ? gruppe.fehlend : gruppe.frames();
+}
+
 // ---- Stand ----
 
 Stand::Stand(std::string datei_pfad, std::string datei_fehler,
@@ -178,7 +189,7 @@ double Stand::sekunden(std::int64_t position) const {
 }
 
 double Stand::dauer_gruppe(const FreezeGruppe& gruppe) const {
-    return static_cast<double>(gruppe.frames()) / messung_->info.fps.als_double();
+    return static_cast<double>(frames_der_stelle(gruppe)) / messung_->info.fps.als_double();
 }
 
 std::vector<FreezeGruppe> Stand::stellen(bool standbilder) const {
@@ -215,16 +226,23 @@ std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
         bool eines_ueberall = false;
         for (const erkennung::Muster& mu : a->muster) {
             eines_ueberall = eines_ueberall || muster_ueberall(mu, gesamt);
-            liste.push_back(t(
-                "Regelmäßiges Muster {von}–{bis}: alle ~{abstand} Frames ein Freeze Frame "
-                "({anzahl} Stellen). Typisch für eine Bildraten- oder Tempowandlung (ca. {quelle} "
-                "→ {ziel} fps).",
-                {{"von", tc(mu.von)},
-                 {"bis", tc(mu.bis)},
-                 {"abstand", zahl(gerundet(mu.abstand, 1))},
-                 {"anzahl", mu.anzahl},
-                 {"quelle", zahl(gerundet(mu.quell_fps, 2))},
-                 {"ziel", zahl(rate)}}));
+            const std::vector<std::pair<std::string_view, sprache::Wert>> werte{
+                {"von", tc(mu.von)},
+                {"bis", tc(mu.bis)},
+                {"abstand", zahl(gerundet(mu.abstand, 1))},
+                {"anzahl", mu.anzahl},
+                {"quelle", zahl(gerundet(mu.quell_fps, 2))},
+                {"ziel", zahl(rate)}};
+            liste.push_back(
+                muster_aus_spruengen(*a, mu)
+                    ? t("Regelmäßiges Muster {von}–{bis}: alle ~{abstand} Frames ein fehlender "
+                        "Frame ({anzahl} Stellen). Typisch für eine Bildratenwandlung durch "
+                        "Weglassen von Bildern (ca. {quelle} → {ziel} fps).",
+                        werte)
+                    : t("Regelmäßiges Muster {von}–{bis}: alle ~{abstand} Frames ein Freeze "
+                        "Frame ({anzahl} Stellen). Typisch für eine Bildraten- oder Tempowandlung "
+                        "(ca. {quelle} → {ziel} fps).",
+                        werte));
         }
         if (a->effektive_fps && (a->muster.empty() || eines_ueberall))
             liste.push_back(t("Nur ca. {effektiv} verschiedene Bilder pro Sekunde bei {fps} fps – "

@@ -36,6 +36,11 @@ std::string_view schluessel(Status status);
 
 // Whether a pattern spans at least 80 % of a file of `gesamt` frames.
 bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt);
+// Whether a pattern is one of jumps (a rate lowered by dropping frames) rather than of repeats.
+bool muster_aus_spruengen(const erkennung::Auswertung& a, const erkennung::Muster& mu);
+
+// The frames a spot stands for in every listing: the frames missing before a jump, else its own.
+std::int64_t frames_der_stelle(const erkennung::FreezeGruppe& gruppe);
 
 // The most preview pictures one call of lade_vorschau requests.
 inline constexpr std::size_t VORSCHAU_HOECHSTENS = 300;
@@ -66,6 +71,7 @@ public:
     std::int64_t frame_nr(std::int64_t position) const;
     std::string tc(std::int64_t position) const;
     double sekunden(std::int64_t position) const;
+    // The time of frames_der_stelle: for a jump the time that is missing.
     double dauer_gruppe(const erkennung::FreezeGruppe& gruppe) const;
     std::vector<erkennung::FreezeGruppe> stellen(bool standbilder = false) const;
     std::string ergebnistext() const;

@@ -4,6 +4,7 @@
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,22 @@ std::string zahl(double wert) {
 
 std::string zusammenfassung(const erkennung::Auswertung& a) {
     if (a.gruppen.empty()) return t("Keine Freeze Frames");
-    return sprache::tn(static_cast<std::int64_t>(a.gruppen.size()), "{n} Stelle", "{n} Stellen") +
-           ", " +
-           sprache::tn(a.wiederholte_frames(), "{n} wiederholter Frame", "{n} wiederholte Frames");
+    std::string text =
+        sprache::tn(static_cast<std::int64_t>(a.gruppen.size()), "{n} Stelle", "{n} Stellen");
+    std::int64_t fehlend = 0;
+    bool ohne_wiederholung = false; // a jump or a flash frame, which repeat nothing
+    for (const erkennung::FreezeGruppe& g : a.gruppen) {
+        if (g.art == erkennung::Art::sprung) fehlend += g.fehlend;
+        ohne_wiederholung =
+            ohne_wiederholung || g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+    }
+    // "0 repeated frames" would only confuse beside spots that are no repeats.
+    if (const std::int64_t wiederholt = a.wiederholte_frames();
+        wiederholt > 0 || !ohne_wiederholung)
+        text += ", " + sprache::tn(wiederholt, "{n} wiederholter Frame", "{n} wiederholte Frames");
+    if (fehlend > 0)
+        text += ", " + sprache::tn(fehlend, "{n} fehlender Frame", "{n} fehlende Frames");
+    return text;
 }
 
 std::string lauf_zusammenfassung(std::span<const StandPtr> staende) {
@@ -75,6 +89,10 @@ std::string_view art_deutsch(erkennung::Art art) {
         return n_("Standbild");
     case erkennung::Art::teilweise:
         return n_("Teilweiser Freeze");
+    case erkennung::Art::sprung:
+        return n_("Fehlender Frame");
+    case erkennung::Art::blitz:
+        return n_("Flash-Frame");
     case erkennung::Art::schwarz:
         break;
     }
@@ -104,7 +122,7 @@ std::vector<Anzeigestelle> anzeigestellen(const Stand& e,
         s.art = art_text(g);
         s.start_tc = e.tc(g.start);
         s.ende_tc = e.tc(g.ende);
-        s.frames = g.frames();
+        s.frames = frames_der_stelle(g);
         s.dauer = dauer_text(e, g);
         s.abweichung = zahl(g.abweichung);
         liste.push_back(std::move(s));
