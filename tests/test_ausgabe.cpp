@@ -196,6 +196,20 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     EXPECT_NE(text.find("Wiederholung am Anfang einer Einstellung"), std::string::npos);
     EXPECT_EQ(text.find(kopf), std::string::npos);
     EXPECT_EQ(text.find("Die Timecodes beziehen sich"), std::string::npos);
+    // Only a jump and a flash frame: causes of their own, the frames they stand for (one in
+    // the singular, the column as wide), no expression.
+    erkennung::FreezeGruppe sprung = spot(15, 15, erkennung::ART_SPRUNG);
+    sprung.fehlend = 2;
+    auto ohne_wiederholung = ergebnis({sprung, spot(20, 20, erkennung::ART_BLITZ)});
+    const std::vector<std::string> z = zeilen(listing(*ohne_wiederholung, false, false));
+    ASSERT_EQ(z.size(), 5u);
+    EXPECT_TRUE(z[0].ends_with("a.mov  –  2 Stellen, 2 fehlende Frames")) << z[0];
+    EXPECT_TRUE(z[1].ends_with(" 00:00:00:15 – 00:00:00:15     2 Frames  Abweichung 0,5")) << z[1];
+    EXPECT_TRUE(z[2].ends_with(" 00:00:00:20 – 00:00:00:20     1 Frame   Abweichung 0,5")) << z[2];
+    EXPECT_EQ(z[3], "        Ursache (vermutlich): Bilder verloren oder weggetrimmt – Stelle 1");
+    EXPECT_EQ(z[4],
+              "        Ursache (vermutlich): Fremdes Bild zwischen zwei Einstellungen – Stelle 2");
+    EXPECT_EQ(listing(*ohne_wiederholung, false, true).find(kopf), std::string::npos);
 }
 
 TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {

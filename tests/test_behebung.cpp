@@ -42,6 +42,16 @@ FreezeGruppe freeze(std::int64_t start, std::int64_t ende, std::int64_t nr_muste
     return {start, ende, 0.5, false, false, erkennung::ART_DOPPELT, nr_muster};
 }
 
+FreezeGruppe sprung(std::int64_t position, std::int64_t fehlend, std::int64_t nr_muster = 0) {
+    FreezeGruppe g{position, position, 40.0, false, false, erkennung::ART_SPRUNG, nr_muster};
+    g.fehlend = fehlend;
+    return g;
+}
+
+FreezeGruppe blitz(std::int64_t start, std::int64_t ende) {
+    return {start, ende, 60.0, false, false, erkennung::ART_BLITZ, 0};
+}
+
 FreezeGruppe still(std::int64_t start, std::int64_t ende, erkennung::Art art) {
     return {start, ende, 0.0, true, art == erkennung::ART_SCHWARZ, art, 0};
 }
@@ -420,7 +430,11 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
              {{}, Seite::ende, "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
              {{}, Seite::keine, "einzeln", "Einzelne Wiederholung", 4, 5},
              {erkennung::ART_TEILWEISE, Seite::anfang, "teilweise",
-              "Teilweiser Freeze: Das Material unter den Grafiken wiederholt sich", 4, 2}}) {
+              "Teilweiser Freeze: Das Material unter den Grafiken wiederholt sich", 4, 2},
+             {erkennung::ART_SPRUNG, Seite::anfang, "sprung", "Bilder verloren oder weggetrimmt", 5,
+              2},
+             {erkennung::ART_BLITZ, Seite::ende, "blitz",
+              "Fremdes Bild zwischen zwei Einstellungen", 3, 2}}) {
         Behebung b = _fuer_stelle(f.art, f.seite, tcs);
         EXPECT_EQ(b.art, f.ursache);
         EXPECT_EQ(b.titel, f.titel);
@@ -467,16 +481,20 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
 // Every German text of every cause, joined parts included, comes out in English.
 TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
     auto alle_ursachen = [] {
-        std::vector<Behebung> liste{_fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000),
-                                    _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
-                                    _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
-                                    _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
-                                    _fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"x"}),
-                                    _fuer_stelle(erkennung::ART_STANDBILD, Seite::keine, {"x"}),
-                                    _fuer_stelle(std::nullopt, Seite::anfang, {"x"}),
-                                    _fuer_stelle(std::nullopt, Seite::ende, {"x"}),
-                                    _fuer_stelle(std::nullopt, Seite::keine, {"x"}),
-                                    _fuer_stelle(erkennung::ART_TEILWEISE, Seite::keine, {"x"})};
+        std::vector<Behebung> liste{
+            _fuer_muster(muster(25.0, 25.0), 25.0, tc25, 1000),
+            _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
+            _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
+            _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
+            _fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::ART_STANDBILD, Seite::keine, {"x"}),
+            _fuer_stelle(std::nullopt, Seite::anfang, {"x"}),
+            _fuer_stelle(std::nullopt, Seite::ende, {"x"}),
+            _fuer_stelle(std::nullopt, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::ART_TEILWEISE, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::ART_SPRUNG, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::ART_BLITZ, Seite::keine, {"x"}),
+            _fuer_sprungmuster(Muster{1, 4, 99, 5.0, 20, 30.0}, 25.0, tc25)};
         std::string text;
         for (const Behebung& b : liste)
             text += alle_texte(b);
@@ -601,29 +619,6 @@ TEST_F(BehebungSprache, StellenanzeigeKenntJedeUrsacheAusEinemPlan) {
     }
 }
 
-TEST_F(BehebungSprache, TeilweiseFreezesOhneAusdruck) {
-    // Partial freezes share one cause; the time-remap expression leaves them alone, since it
-    // would remap the graphics over the footage too, and says so.
-    sprache::setze("de");
-    FreezeGruppe teil1 = freeze(100, 101), teil2 = freeze(300, 302);
-    teil1.art = teil2.art = erkennung::ART_TEILWEISE;
-    const Auswertung a = auswertung(1000, {teil1, freeze(200, 201), teil2});
-    const std::vector<Behebung> p = plan(a, a.gruppen, 25.0, tc25);
-    ASSERT_EQ(p.size(), 2u);
-    EXPECT_EQ(p[0].art, "teilweise");
-    EXPECT_EQ(p[0].stellen, (std::vector<std::int64_t>{1, 3}));
-    EXPECT_EQ(p[1].art, "einzeln");
-    EXPECT_TRUE(beginnt_mit(p[0].after_effects[1], "Der Ausdruck für die Zeitverzerrung hilft "
-                                                   "hier nicht"));
-    EXPECT_NE(p[0].after_effects[0].find("Gewollt: Ebene → Frame-Überblendung"), std::string::npos)
-        << p[0].after_effects[0];
-
-    const Zwischenbilder z = zwischenbilder(a);
-    EXPECT_EQ(z.ziele, (std::map<std::int64_t, double>{{201, 201.5}}));
-    EXPECT_EQ(z.offen, (std::vector<FreezeGruppe>{teil1, teil2}));
-    EXPECT_TRUE(zwischenbilder(auswertung(1000, {teil1})).ziele.empty());
-}
-
 TEST(Behebung, FuerDateiBrauchtMessungUndAuswertung) {
     const analyse::Stand ohne("/x/a.mp4", "", nullptr);
     EXPECT_TRUE(fuer_datei(ohne, {freeze(10, 11)}).empty());
@@ -709,6 +704,87 @@ std::string kopf(std::string_view name) {
 
 } // namespace
 
+TEST_F(BehebungSprache, ArtenOhneAusdruck) {
+    // Partial freezes, jumps and flash frames each share a cause of their own; the time-remap
+    // expression leaves them out, since remapping the finished file cannot fix them, and the
+    // After Effects steps say so. The expression itself names jumps and flash frames.
+    struct Fall {
+        erkennung::Art art;
+        std::string ursache;
+        bool im_ausdruck_genannt;
+    };
+    for (const Fall& f :
+         {Fall{erkennung::ART_TEILWEISE, "teilweise", false},
+          Fall{erkennung::ART_SPRUNG, "sprung", true}, Fall{erkennung::ART_BLITZ, "blitz", true}}) {
+        SCOPED_TRACE(f.ursache);
+        sprache::setze("de");
+        FreezeGruppe art1 = freeze(100, 101), art2 = freeze(300, 302);
+        art1.art = art2.art = f.art;
+        const Auswertung a = auswertung(1000, {art1, freeze(200, 201), art2});
+        const std::vector<Behebung> p = plan(a, a.gruppen, 25.0, tc25);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_EQ(p[0].art, f.ursache);
+        EXPECT_EQ(p[0].stellen, (std::vector<std::int64_t>{1, 3}));
+        EXPECT_EQ(p[1].art, "einzeln");
+        ASSERT_EQ(p[0].after_effects.size(), 2u);
+        EXPECT_TRUE(beginnt_mit(p[0].after_effects[1], "Der Ausdruck für die Zeitverzerrung hilft "
+                                                       "hier nicht"))
+            << p[0].after_effects[1];
+
+        const Zwischenbilder z = zwischenbilder(a);
+        EXPECT_EQ(z.ziele, (std::map<std::int64_t, double>{{201, 201.5}}));
+        EXPECT_EQ(z.offen, (std::vector<FreezeGruppe>{art1, art2}));
+        EXPECT_TRUE(zwischenbilder(auswertung(1000, {art1})).ziele.empty());
+
+        const analyse::Stand e = mit_messung("/filme/a.mov", 1000, a);
+        const std::string zeile = "\n// Fehlende Frames und Flash-Frames bleiben, wie sie sind: "
+                                  "Zeitverzerrung behebt sie nicht.\nvar ziel = {201: 201.5};";
+        EXPECT_EQ(ae_ausdruck(e).value().find(zeile) != std::string::npos, f.im_ausdruck_genannt)
+            << *ae_ausdruck(e);
+        sprache::setze("en");
+        EXPECT_EQ(ae_ausdruck(e).value().find("\n// Dropped frames and flash frames stay as they "
+                                              "are: time remapping cannot fix them.\n") !=
+                      std::string::npos,
+                  f.im_ausdruck_genannt);
+    }
+    // Only such spots: nothing to replace, no expression.
+    EXPECT_FALSE(ae_ausdruck(mit_messung("/filme/b.mov", 1000, auswertung(1000, {sprung(100, 1)})))
+                     .has_value());
+}
+
+TEST_F(BehebungSprache, SpruengeImMusterSindEineWandlungDurchWeglassen) {
+    // 30 fps made 25 by dropping a frame every 5: the pattern's cause names the source rate and
+    // keeps every frame by delivering at it; single jumps beside it have their own cause.
+    sprache::setze("de");
+    Auswertung a = auswertung(1000, {}, {0});
+    for (std::int64_t p = 4; p < 100; p += 5)
+        a.gruppen.push_back(sprung(p, 1, 1));
+    a.gruppen.push_back(sprung(500, 2));
+    a.muster = {Muster{1, 4, 99, 5.0, 20, 30.0}};
+    const std::vector<Behebung> p = plan(a, a.gruppen, 25.0, tc25);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].art, "sprungmuster");
+    EXPECT_EQ(p[0].titel, "Bildratenwandlung durch Weglassen (30 → 25 fps)");
+    EXPECT_EQ(p[0].stellen.size(), 20u);
+    EXPECT_NE(p[0].ursache.find("etwa alle 5 Frames ein Bild, im Bereich 00:00:00:04–00:00:03:24"),
+              std::string::npos)
+        << p[0].ursache;
+    EXPECT_NE(p[0].premiere[2].find("Zeitbasis (Timebase) auf 30 stellen"), std::string::npos)
+        << p[0].premiere[2];
+    EXPECT_NE(p[0].premiere[4].find("ca. 83,3 % Geschwindigkeit"), std::string::npos)
+        << p[0].premiere[4];
+    EXPECT_EQ(p[0].after_effects.back(),
+              _fuer_stelle(erkennung::ART_SPRUNG, Seite::keine, {"x"}).after_effects.back());
+    EXPECT_EQ(p[1].art, "sprung");
+    EXPECT_EQ(p[1].stellen, (std::vector<std::int64_t>{21}));
+
+    // The NTSC rates keep their editors' names.
+    sprache::setze("en");
+    const Behebung ntsc =
+        _fuer_sprungmuster(Muster{1, 0, 99, 5.0, 20, 30000.0 / 1001}, 24000.0 / 1001, tc25);
+    EXPECT_EQ(ntsc.titel, "Frame rate conversion by dropping frames (29.97 → 23.976 fps)");
+}
+
 TEST_F(BehebungSprache, AusdruckDerDatei) {
     sprache::setze("de");
     const analyse::Stand e = mit_messung(
@@ -788,20 +864,33 @@ console.log(aus.join(" "));
 TEST(Ausdruck, LaeuftAlsJavaScript) {
     if (!std::filesystem::exists(NODE)) GTEST_SKIP() << "node is not installed";
 
-    // JavaScript also ends a comment line at U+2028; the name must not leak into the code.
-    Auswertung a = auswertung(40, {freeze(10, 11), freeze(14, 16), freeze(20, 21)}, {0, 22});
+    // JavaScript also ends a comment line at U+2028; the name must not leak into the code. A
+    // jump and a flash frame add a comment line and keep their own times; the spot right after
+    // the flash frame has no picture of its own to come from.
+    Auswertung a = auswertung(40,
+                              {freeze(10, 11), freeze(14, 16), freeze(20, 21), sprung(24, 1),
+                               blitz(27, 27), freeze(28, 29)},
+                              {0, 22, 30});
     const analyse::Stand e = mit_messung("/filme/x\u2028throw new Error('leaked');\u2029y.mov", 40,
                                          std::move(a), [](std::vector<std::int64_t>& nr) {
                                              for (std::size_t i = 12; i < nr.size(); ++i)
                                                  nr[i] += 2; // two frames missing after 11
                                          });
-    auto [status, ausgabe] = in_node(*ae_ausdruck(e), 9, 25);
+    const std::string ausdruck = *ae_ausdruck(e);
+    std::size_t kommentare = 0;
+    std::istringstream zeilen(ausdruck);
+    for (std::string zeile; std::getline(zeilen, zeile);)
+        kommentare += zeile.starts_with("//");
+    EXPECT_EQ(kommentare, 3u) << ausdruck;
+    auto [status, ausgabe] = in_node(ausdruck, 9, 33);
     EXPECT_EQ(status, 0) << ausgabe;
     // Frame numbers: positions 0–11 are 0–11, then 14 onwards. Spot 10–11 steps towards
     // frame 14 (11 → 12.5); spot 14–16 (frames 16–18) towards frame 19; spot 20–21
-    // (frames 22–23) comes before the cut and approaches frame 22 from frame 21.
+    // (frames 22–23) comes before the cut and approaches frame 22 from frame 21. The jump
+    // (frame 26), the flash frame (29) and the spot after it (30–31, before a cut) stay.
     EXPECT_EQ(ausgabe, "9=9 10=10 11=12.5 12=12 13=13 14=14 15=15 16=16 17=18.3333 18=18.6667 "
-                       "19=19 20=20 21=21 22=21.5 23=22 24=24 25=25\n");
+                       "19=19 20=20 21=21 22=21.5 23=22 24=24 25=25 26=26 27=27 28=28 29=29 "
+                       "30=30 31=31 32=32 33=33\n");
 }
 
 namespace {
@@ -898,6 +987,19 @@ TEST(Zwischenbilder, RueckwaertsNurVonEinemEigenenBild) {
               {0},
               {{116, 116.5}, {118, 117.5}, {119, 118.0}},
               {}},
+             // A flash frame belongs to neither shot: no spot blends towards or from it.
+             {"a flash frame after",
+              {freeze(116, 117), blitz(118, 118)},
+              200,
+              {0},
+              {{116, 115.5}, {117, 116.0}},
+              {blitz(118, 118)}},
+             {"a flash frame before, a cut after",
+              {blitz(114, 115), freeze(116, 117)},
+              200,
+              {0, 118},
+              {},
+              {blitz(114, 115), freeze(116, 117)}},
          }) {
         Zwischenbilder z = zwischenbilder(auswertung(f.n, f.gruppen, f.schnitte));
         EXPECT_EQ(z.ziele, f.ziele) << f.name;

@@ -87,8 +87,11 @@ void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool stand
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
     for (const analyse::Anzeigestelle& s : anzeige.stellen) {
         aus << "        " << rechts(std::to_string(s.nummer), 3) << "  " << links(s.art, 26) << ' '
-            << s.start_tc << " – " << s.ende_tc << "  " << rechts(std::to_string(s.frames), 4)
-            << " Frames  " << t("Abweichung {wert}", {{"wert", s.abweichung}});
+            << s.start_tc << " – " << s.ende_tc << "  "
+            << rechts(std::to_string(s.frames), 4)
+            // A jump or a flash frame may stand for one frame; the column keeps its width.
+            << (s.frames == 1 ? " Frame   " : " Frames  ")
+            << t("Abweichung {wert}", {{"wert", s.abweichung}});
         if (s.gruppe.bit_identisch) aus << " (" << t("bit-identisch") << ')';
         aus << '\n';
     }

@@ -21,6 +21,17 @@ namespace {
 constexpr std::string_view AUSDRUCK_KOMMENTAR =
     n_("// Zeitverzerrung + Frame-Ueberblendung \"Pixel-Bewegung\": doppelte Frames werden zu "
        "Zwischenbildern.");
+// ASCII like the line above.
+constexpr std::string_view AUSDRUCK_AUSGELASSEN = n_(
+    "// Fehlende Frames und Flash-Frames bleiben, wie sie sind: Zeitverzerrung behebt sie nicht.");
+
+// Spots the expression leaves to the editor: remapping the finished file cannot fix them. Under
+// graphics that keep moving it would make the graphics stutter; a jump has nothing to remap
+// towards without changing the length, and a flash frame is a picture of its own.
+bool auszulassen(const FreezeGruppe& g) {
+    return g.art == erkennung::Art::teilweise || g.art == erkennung::Art::sprung ||
+           g.art == erkennung::Art::blitz;
+}
 
 // The display name on one comment line. Besides line feed and carriage return, JavaScript also
 // ends a line at U+2028 and U+2029; left in, the rest of the name would become code.
@@ -43,12 +54,24 @@ std::string kommentar_name(std::string_view name) {
 }
 
 // Every position whose frame repeats its predecessor: as the detection marked it, or as a
-// repeated frame of a freeze spot or a still.
+// repeated frame of a freeze spot or a still (the second frame of a flash is none).
 std::vector<bool> wiederholungen(const Auswertung& auswertung) {
     std::vector<bool> maske = auswertung.wiederholt;
     for (const auto* liste : {&auswertung.gruppen, &auswertung.standbilder})
         for (const FreezeGruppe& g : *liste)
             for (std::int64_t p = std::max<std::int64_t>(g.start + 1, 0);
+                 p <= g.start + g.wiederholungen() && static_cast<std::size_t>(p) < maske.size();
+                 ++p)
+                maske[static_cast<std::size_t>(p)] = true;
+    return maske;
+}
+
+// Every position of a flash frame: a picture of neither shot, never one to blend towards.
+std::vector<bool> blitze(const Auswertung& auswertung) {
+    std::vector<bool> maske(auswertung.wiederholt.size(), false);
+    for (const FreezeGruppe& g : auswertung.gruppen)
+        if (g.art == erkennung::Art::blitz)
+            for (std::int64_t p = std::max<std::int64_t>(g.start, 0);
                  p <= g.ende && static_cast<std::size_t>(p) < maske.size(); ++p)
                 maske[static_cast<std::size_t>(p)] = true;
     return maske;
@@ -68,20 +91,22 @@ Zwischenbilder zwischenbilder(const Auswertung& auswertung,
     };
 
     const std::vector<bool> kopie = wiederholungen(auswertung);
+    const std::vector<bool> blitz = blitze(auswertung);
     Zwischenbilder ergebnis;
     for (const FreezeGruppe& g : auswertung.gruppen) {
-        // Under graphics that keep moving, remapping the file would make the graphics stutter.
-        if (g.art == erkennung::Art::teilweise) {
+        if (auszulassen(g)) {
             ergebnis.offen.push_back(g);
             continue;
         }
         const std::int64_t k = g.ende - g.start;
         const auto teile = static_cast<double>(k + 1);
-        bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1);
+        bool vorwaerts = g.ende + 1 < n && !ist_schnitt(auswertung, g.ende + 1) &&
+                         !blitz[static_cast<std::size_t>(g.ende + 1)];
         // Approaching from a frame that itself repeats would give the repaired file a new
         // duplicate or make it run backwards: the previous picture must be one of its own.
         bool rueckwaerts = g.start >= 1 && g.start < n && !ist_schnitt(auswertung, g.start) &&
-                           !kopie[static_cast<std::size_t>(g.start - 1)];
+                           !kopie[static_cast<std::size_t>(g.start - 1)] &&
+                           !blitz[static_cast<std::size_t>(g.start - 1)];
         if (vorwaerts) {
             // The held frame stays; its copies step towards the next picture.
             for (std::int64_t i = 1; i <= k; ++i)
@@ -125,6 +150,10 @@ std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis) {
     text += VERSION;
     text += " - " + kommentar_name(ergebnis.name()) + "\n";
     text += t(AUSDRUCK_KOMMENTAR) + "\n";
+    if (std::any_of(z.offen.begin(), z.offen.end(), [](const FreezeGruppe& g) {
+            return g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+        }))
+        text += t(AUSDRUCK_AUSGELASSEN) + "\n";
     text += "var ziel = {";
     bool erstes = true;
     for (const auto& [ziel, quelle] : z.ziele) {

@@ -22,8 +22,9 @@ namespace rwt::behebung {
 
 // Remedy guidance for one probable cause.
 struct Behebung {
-    std::string art; // machine key: "verdopplung", "bildrate", "tempo", "schwarz", "standbild",
-                     // "teilweise", "schnitt" or "einzeln"
+    std::string art; // machine key: "verdopplung", "bildrate", "tempo", "sprungmuster",
+                     // "schwarz", "standbild", "teilweise", "sprung", "blitz", "schnitt" or
+                     // "einzeln"
     std::string titel;
     std::string ursache;
     std::vector<std::string> premiere;
@@ -146,8 +147,10 @@ Stellenanzeige stellenanzeige(const analyse::Stand& ergebnis, bool standbilder);
 // The record of a regular pattern (`gesamt` 0: file length unknown).
 Behebung _fuer_muster(const erkennung::Muster& mu, double fps, const TcFunktion& tc,
                       std::int64_t gesamt = 0);
-// The record of spots without pattern: the kind of a still or of a partial freeze, or none for
-// single repeats, which the side of the cut tells apart.
+// The record of a regular pattern of jumps: a rate lowered by dropping frames.
+Behebung _fuer_sprungmuster(const erkennung::Muster& mu, double fps, const TcFunktion& tc);
+// The record of spots without pattern: the kind of a still, a partial freeze, a jump or a flash
+// frame, or none for single repeats, which the side of the cut tells apart.
 Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs);
 

@@ -30,13 +30,13 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (const Muster& mu : auswertung.muster)
         muster_nach_nummer.emplace(mu.nummer, &mu);
 
-    // Grouping key: a pattern, a kind of still or of partial freeze, or the cut side of a
-    // single repeat.
+    // Grouping key: a pattern, a kind that has a cause of its own (stills, partial freezes,
+    // jumps, flash frames), or the cut side of a single repeat.
     enum class Gruppierung { muster, art, einzeln };
     struct Schluessel {
         Gruppierung gruppierung;
         std::int64_t muster = 0;
-        erkennung::Art art = erkennung::Art::freeze; // the kind of a still or partial freeze
+        erkennung::Art art = erkennung::Art::freeze; // the kind, where it decides the cause
         Seite seite = Seite::keine;                  // the cut side of a single repeat
         auto operator<=>(const Schluessel&) const = default;
     };
@@ -53,7 +53,8 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
         Schluessel schluessel;
         if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
-        else if (g.standbild() || g.art == erkennung::Art::teilweise)
+        else if (g.standbild() || g.art == erkennung::Art::teilweise ||
+                 g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz)
             schluessel = {Gruppierung::art, 0, g.art};
         else
             schluessel = {Gruppierung::einzeln, 0, erkennung::Art::freeze,
@@ -74,11 +75,16 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
         for (const FreezeGruppe* g : ursache.gruppen)
             tcs.push_back(tc(g->start));
         const Schluessel& s = ursache.schluessel;
-        Behebung b = s.gruppierung == Gruppierung::muster
-                         ? _fuer_muster(*muster_nach_nummer.at(s.muster), fps, tc, gesamt)
-                     : s.gruppierung == Gruppierung::einzeln
-                         ? _fuer_stelle(std::nullopt, s.seite, tcs)
-                         : _fuer_stelle(s.art, Seite::keine, tcs);
+        Behebung b;
+        if (s.gruppierung == Gruppierung::muster) {
+            // Jumps at an even spacing are a rate lowered by dropping, not one raised by repeats.
+            const Muster& mu = *muster_nach_nummer.at(s.muster);
+            b = analyse::muster_aus_spruengen(auswertung, mu) ? _fuer_sprungmuster(mu, fps, tc)
+                                                              : _fuer_muster(mu, fps, tc, gesamt);
+        } else {
+            b = s.gruppierung == Gruppierung::einzeln ? _fuer_stelle(std::nullopt, s.seite, tcs)
+                                                      : _fuer_stelle(s.art, Seite::keine, tcs);
+        }
         b.stellen = std::move(ursache.nummern);
         b.start_tc = std::move(tcs);
         ergebnis.push_back(std::move(b));

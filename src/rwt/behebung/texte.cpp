@@ -207,6 +207,84 @@ constexpr std::string_view TEILWEISE_AE2 =
        "würde er auch die Grafiken darüber neu berechnen und an dieser Stelle ruckeln lassen. Die "
        "Wiederholung im Projekt beheben und neu ausgeben.");
 
+constexpr std::string_view FEHLEND_TITEL = n_("Bilder verloren oder weggetrimmt");
+constexpr std::string_view FEHLEND_URSACHE =
+    n_("Im laufenden Bild fehlen ein oder zwei Frames, das Bild springt. Häufige Ursachen: bei der "
+       "Aufnahme verlorene Bilder (das Aufnahmegerät kam nicht mit: Bildschirmaufnahmen, "
+       "Smartphones, langsame Speicherkarten) oder ein Frame, der beim Schnitt aus einer "
+       "durchgehenden Einstellung herausgetrimmt wurde.");
+constexpr std::string_view FEHLEND_PR1 =
+    n_("In der Sequenz zu {ort} springen und die Stelle Frame für Frame ansehen (Pfeiltasten): "
+       "Liegt dort ein Schnitt mitten in einer durchgehenden Einstellung?");
+constexpr std::string_view FEHLEND_PR2 =
+    n_("Ist es ein Schnitt, wurde dort zu viel weggetrimmt: das Trimmen rückgängig machen bzw. "
+       "den Clip am Schnitt mit dem Trimmwerkzeug wieder um die fehlenden Frames verlängern.");
+constexpr std::string_view FEHLEND_PR3 =
+    n_("Fehlt der Frame schon im Material: die Lücke mit errechneten Bildern füllen. Die etwa fünf "
+       "Frames vor der Stelle mit der Rasierklinge (C) abtrennen und über Geschwindigkeit/Dauer "
+       "(Speed/Duration) mit „Ripple Edit, Shifting Trailing Clips“ so verlangsamen, dass sie die "
+       "fehlenden Frames mit abdecken (z. B. 5 Frames auf 83,33 % für einen fehlenden Frame), dann "
+       "für dieses Stück: ");
+constexpr std::string_view FEHLEND_PR4 =
+    n_("Hat die Quelle die Bilder noch (verloren erst bei einer Ausgabe oder Umwandlung): aus dem "
+       "Original in seiner echten Bildrate neu ausgeben bzw. neu umwandeln und den Clip "
+       "ersetzen.");
+constexpr std::string_view FEHLEND_AE1 = n_(
+    "Im After-Effects-Projekt: Zeitverzerrung der Ebene aktivieren und um die Stelle Keyframes so "
+    "setzen, dass die Frames davor etwas langsamer laufen und die fehlende Zeit überbrücken; "
+    "dann ");
+constexpr std::string_view FEHLEND_AE2 =
+    n_("Der Ausdruck für die Zeitverzerrung hilft hier nicht: Er ersetzt nur doppelte Frames "
+       "und lässt diese Stelle aus, denn einen Frame einzufügen würde die Länge ändern.");
+
+constexpr std::string_view SPRUNGMUSTER_TITEL =
+    n_("Bildratenwandlung durch Weglassen ({quelle} → {ziel} fps)");
+constexpr std::string_view SPRUNGMUSTER_URSACHE = n_(
+    "Die Bildrate wurde verringert, indem regelmäßig Bilder weggelassen wurden (z. B. 30 → 25 oder "
+    "60 → 50 fps): Material mit {quelle} fps in einer Sequenz bzw. Ausgabe mit {ziel} fps. Hier "
+    "fehlt etwa alle {abstand} Frames ein Bild, im Bereich {bereich} – die Bewegung ruckelt "
+    "gleichmäßig.");
+constexpr std::string_view SPRUNGMUSTER_PR3 =
+    n_("Darf in {quelle} fps geliefert werden: Sequenz → Sequenzeinstellungen → Zeitbasis "
+       "(Timebase) auf {quelle} stellen und so ausgeben – dann erscheint jedes Bild.");
+constexpr std::string_view SPRUNGMUSTER_PR4 =
+    n_("Müssen es {ziel} fps sein: Clip in der Sequenz auswählen → Clip → Videooptionen → "
+       "Zeitinterpolation (Clip → Video Options → Time Interpolation) → „Optischer Fluss“ (Optical "
+       "Flow) oder „Frame-Überblendung“ (Frame Blending). Premiere errechnet dann die Bilder der "
+       "Sequenz aus ihren Nachbarn, statt Bilder wegzulassen.");
+constexpr std::string_view SPRUNGMUSTER_PR5 = n_(
+    "Ohne Ton oder wenn Zeitlupe passt: Rechtsklick auf den Clip im Projektfenster → Ändern → "
+    "Filmmaterial interpretieren (Modify → Interpret Footage) → „Diese Framerate annehmen“ "
+    "(Assume this frame rate): {ziel}. Jedes Bild erscheint dann genau einmal, der Clip läuft mit "
+    "ca. {prozent} % Geschwindigkeit und wird länger.");
+constexpr std::string_view SPRUNGMUSTER_AE1 = n_(
+    "Liegt der Clip in einem After-Effects-Projekt: Footage im Projektfenster auswählen → Datei → "
+    "Footage interpretieren → Hauptfootage (File → Interpret Footage → Main) → „Angleichen an "
+    "Framerate“ (Conform to frame rate) prüfen: Dort gehört die echte Rate des Materials hin "
+    "({quelle}). Damit jedes Bild erscheint, die Komposition auf {quelle} fps stellen "
+    "(Komposition → Kompositionseinstellungen).");
+constexpr std::string_view SPRUNGMUSTER_AE2 = n_("Bleibt die Komposition bei {ziel} fps: ");
+
+constexpr std::string_view BLITZ_TITEL = n_("Fremdes Bild zwischen zwei Einstellungen");
+constexpr std::string_view BLITZ_URSACHE =
+    n_("Ein oder zwei Frames gehören zu keiner der beiden Einstellungen: ein Rest eines "
+       "getrimmten Clips in der Zeitleiste oder ein schwarzes bzw. weißes Bild zwischen den "
+       "Einstellungen.");
+constexpr std::string_view BLITZ_PR1 =
+    n_("In der Sequenz zu {ort} springen und weit einzoomen: Zwischen den beiden Einstellungen "
+       "liegt ein Clip von ein bis zwei Frames, oft auch auf einer höheren Spur.");
+constexpr std::string_view BLITZ_PR2 =
+    n_("Diesen Clip auswählen und mit Bearbeiten → Löschen und Lücke schließen (Ripple Delete) "
+       "entfernen – oder, wenn die Länge bleiben muss, löschen und die Nachbareinstellung mit dem "
+       "Trimmwerkzeug über die Lücke verlängern.");
+constexpr std::string_view BLITZ_AE1 =
+    n_("Im After-Effects-Projekt: In der Komposition zu {ort} gehen und die Ebene von ein bis zwei "
+       "Frames zwischen den beiden Einstellungen suchen (oder eine Ebene, deren In- oder Out-Punkt "
+       "ein bis zwei Frames zu weit reicht); löschen bzw. kürzen und die Nachbarebene verlängern.");
+constexpr std::string_view BLITZ_AE2 =
+    n_("Der Ausdruck für die Zeitverzerrung hilft hier nicht: Er ersetzt nur doppelte Frames "
+       "und lässt diese Stelle aus.");
+
 // A step joined to the end of another that continues its sentence ("… correct it, or select
 // …"). English starts it in lower case; German keeps the capital, because the shared steps
 // begin with a noun ("Clip", "Ebene"), which German always capitalises.
@@ -302,6 +380,27 @@ Behebung tempo(const Muster& mu, double fps, const std::string& ziel, const std:
             {}};
 }
 } // namespace
+
+Behebung _fuer_sprungmuster(const Muster& mu, double fps, const TcFunktion& tc) {
+    const std::string von = tc(mu.von);
+    const std::string bereich = von + "–" + tc(mu.bis);
+    const Platzhalter werte{{"quelle", _fps_text(gerundet(mu.quell_fps, 3))},
+                            {"ziel", _fps_text(gerundet(fps, 3))},
+                            {"bereich", bereich},
+                            {"abstand", zahl(gerundet(mu.abstand, 1))},
+                            {"prozent", zahl(gerundet(fps / mu.quell_fps * 100.0, 1))}};
+    // No repair steps for the finished file: the expression cannot bring dropped frames back.
+    return {"sprungmuster",
+            t(SPRUNGMUSTER_TITEL, werte),
+            t(SPRUNGMUSTER_URSACHE, werte),
+            {t(SPRUNG, {{"tc", von}, {"bereich", bereich}}), t(BILDRATE_PR2, werte),
+             t(SPRUNGMUSTER_PR3, werte), t(SPRUNGMUSTER_PR4, werte), t(SPRUNGMUSTER_PR5, werte),
+             t(_NEU_AUSGEBEN)},
+            {t(SPRUNGMUSTER_AE1, werte), t(SPRUNGMUSTER_AE2, werte) + t(_PIXEL_BEWEGUNG),
+             t(FEHLEND_AE2)},
+            {},
+            {}};
+}
 
 std::string hinweis_timecode() {
     return t(HINWEIS_TIMECODE);
@@ -425,6 +524,24 @@ Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                 {t(TEILWEISE_PR1, ort), fortgesetzt(t(EINZELN_PR2), t(_OPTISCHER_FLUSS)),
                  t(TEILWEISE_PR3), t(_NEU_AUSGEBEN)},
                 {fortgesetzt(t(TEILWEISE_AE1), t(_PIXEL_BEWEGUNG)), t(TEILWEISE_AE2)},
+                {},
+                {}};
+    if (art == erkennung::Art::sprung)
+        return {"sprung",
+                t(FEHLEND_TITEL),
+                t(FEHLEND_URSACHE),
+                {t(FEHLEND_PR1, ort), t(FEHLEND_PR2),
+                 fortgesetzt(t(FEHLEND_PR3), t(_OPTISCHER_FLUSS)), t(FEHLEND_PR4),
+                 t(_NEU_AUSGEBEN)},
+                {fortgesetzt(t(FEHLEND_AE1), t(_PIXEL_BEWEGUNG)), t(FEHLEND_AE2)},
+                {},
+                {}};
+    if (art == erkennung::Art::blitz)
+        return {"blitz",
+                t(BLITZ_TITEL),
+                t(BLITZ_URSACHE),
+                {t(BLITZ_PR1, ort), t(BLITZ_PR2), t(_NEU_AUSGEBEN)},
+                {t(BLITZ_AE1, ort), t(BLITZ_AE2)},
                 {},
                 {}};
     if (seite != Seite::keine) {
