@@ -668,6 +668,59 @@ TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
     EXPECT_NE(hell.at("--leise"), dunkel.at("--leise"));
 }
 
+// Jumps and flash frames: their kind in its own colour in table, chart and legend, readable
+// in both colour schemes; their size is the frames missing; CSV and JSON name them by kind.
+TEST_F(BerichtSprache, SpruengeUndFlashFramesInIhrerFarbe) {
+    const auto hell = eigenschaften(_CSS);
+    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    for (const auto* farben : {&hell, &dunkel})
+        for (const char* art : {"--sprung", "--blitz"}) {
+            ASSERT_TRUE(farben->count(art)) << art;
+            EXPECT_GE(kontrast(farben->at(art), farben->at("--karte")), 4.5) << art;
+            for (const char* andere : {"--freeze", "--leise", "--akzent", "--ok", "--fehler",
+                                       art == std::string("--sprung") ? "--blitz" : "--sprung"})
+                EXPECT_NE(farben->at(art), farben->at(andere)) << art << " " << andere;
+        }
+
+    sprache::setze("de");
+    auto e = gemessen("/filme/a.mov", 100,
+                      {stelle(20, 21), testhilfe::sprung(50, 2), testhilfe::blitz(70, 70)});
+    const std::string html = als_html({e}, {"normal", false});
+    for (const char* klasse : {"freeze", "sprung", "blitz"})
+        EXPECT_EQ(zaehle(html, std::string("class=\"") + klasse + "\"/>"), 1u) << klasse;
+    EXPECT_NE(html.find("</td><td>Freeze</td>"), std::string::npos);
+    EXPECT_NE(html.find("</td><td class=\"sprung\">Fehlender Frame</td><td "
+                        "class=\"tc\">00:00:02:00</td><td class=\"tc\">00:00:02:00</td><td "
+                        "class=\"zahl\">2</td><td class=\"zahl\">0,08 s</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("</td><td class=\"blitz\">Flash-Frame</td>"), std::string::npos);
+    EXPECT_NE(html.find("Rot: Freeze Frames. Lila: fehlende Frames. Türkis: Flash-Frames.</div>"),
+              std::string::npos);
+    EXPECT_NE(html.find("Abweichung: 0 = identisch. Fehlender Frame = das Bild springt"),
+              std::string::npos);
+    EXPECT_NE(html.find("<span class=\"marke freeze\">3 Stellen, 1 wiederholter Frame, 2 "
+                        "fehlende Frames</span>"),
+              std::string::npos);
+    // A run without them keeps its legend and its explanations short.
+    const std::string ohne = als_html({gemessen("/filme/b.mov", 100, {stelle(20, 21)})}, {});
+    EXPECT_EQ(ohne.find("Lila:"), std::string::npos);
+    EXPECT_EQ(ohne.find("Fehlender Frame ="), std::string::npos);
+
+    sprache::setze("en");
+    const std::string csv = als_csv({e}, {});
+    EXPECT_NE(csv.find(",2,Dropped frame,,00:00:02:00,00:00:02:00,50,50,2,0.080,"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",Flash frame,"), std::string::npos);
+    const Json freezes = Json::parse(als_json({e}, {}))["dateien"][0]["freezes"];
+    EXPECT_EQ(freezes[1]["art"], "Dropped frame");
+    EXPECT_EQ(freezes[1]["frames"], 2);
+    EXPECT_EQ(freezes[1]["dauer_s"], 0.08);
+    EXPECT_EQ(freezes[1]["ursache"], "Frames lost or trimmed out");
+    EXPECT_EQ(freezes[2]["art"], "Flash frame");
+    EXPECT_EQ(freezes[2]["frames"], 1);
+}
+
 TEST(Diagramm, YLogAbbildung) {
     for (auto [wert, erwartet] : std::vector<std::pair<double, double>>{{0.1, 136.3},
                                                                         {1, 97.4},

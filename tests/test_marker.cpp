@@ -43,7 +43,7 @@ struct Gelesen {
     std::int64_t frame = -1; // frames from the clip's first frame (-1: the format does not say)
     std::int64_t frames = 0;
     std::string name;
-    std::string farbe; // "rot", "gelb", "blau"
+    std::string farbe; // "rot", "gelb", "blau", "lila", "tuerkis"
     std::string kommentar;
 };
 
@@ -61,6 +61,8 @@ std::string farbname(std::string_view wort) {
     if (wort == "ResolveColorRed" || wort == "red") return "rot";
     if (wort == "ResolveColorYellow" || wort == "yellow") return "gelb";
     if (wort == "ResolveColorBlue" || wort == "blue") return "blau";
+    if (wort == "ResolveColorPurple" || wort == "magenta") return "lila";
+    if (wort == "ResolveColorCyan" || wort == "cyan") return "tuerkis";
     return "?" + std::string(wort);
 }
 
@@ -191,6 +193,8 @@ std::vector<Gelesen> lies_xmeml(const std::string& text) {
             g.farbe = rgb == "255,0,0"     ? "rot"
                       : rgb == "255,255,0" ? "gelb"
                       : rgb == "0,128,255" ? "blau"
+                      : rgb == "128,0,255" ? "lila"
+                      : rgb == "0,255,255" ? "tuerkis"
                                            : "?" + rgb;
             liste.push_back(g);
         }
@@ -248,7 +252,19 @@ std::vector<Gelesen> lies_fcpxml(const std::string& text) {
 }
 
 std::string farbe(MarkerFarbe f) {
-    return f == MarkerFarbe::rot ? "rot" : f == MarkerFarbe::gelb ? "gelb" : "blau";
+    switch (f) {
+    case MarkerFarbe::gelb:
+        return "gelb";
+    case MarkerFarbe::blau:
+        return "blau";
+    case MarkerFarbe::lila:
+        return "lila";
+    case MarkerFarbe::tuerkis:
+        return "tuerkis";
+    case MarkerFarbe::rot:
+        break;
+    }
+    return "rot";
 }
 
 bool xmllint_da() {
@@ -375,11 +391,12 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     auto e = gemessen(
         "/filme/clip.mov", 400,
         {stelle(10, 11, erkennung::ART_DOPPELT, 0.25, true, 1),
-         stelle(50, 52, erkennung::ART_FREEZE, 1.5)},
+         stelle(50, 52, erkennung::ART_FREEZE, 1.5), testhilfe::sprung(300, 2, 1),
+         testhilfe::blitz(350, 351)},
         {stelle(100, 160, erkennung::ART_STANDBILD), stelle(200, 230, erkennung::ART_SCHWARZ)});
     const analyse::StandPtr s = e->stand();
     std::vector<bericht::Marker> m = bericht::marker_der_datei(*s, true);
-    ASSERT_EQ(m.size(), 4u);
+    ASSERT_EQ(m.size(), 6u);
     EXPECT_EQ(m[0].name, "Doppelter Frame 1");
     EXPECT_EQ(farbe(m[0].farbe), "gelb");
     EXPECT_TRUE(m[0].kommentar.ends_with(" · Abweichung 0,25 · bit-identisch")) << m[0].kommentar;
@@ -394,10 +411,21 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     EXPECT_EQ(farbe(m[3].farbe), "blau");
     // The comment begins with the probable cause, as the listing names it.
     EXPECT_FALSE(m[2].kommentar.starts_with("Abweichung")) << m[2].kommentar;
+    // A jump keeps its colour in a pattern, lies on its one frame and says how much is gone; a
+    // flash frame names its cause alone.
+    EXPECT_EQ(m[4].name, "Fehlender Frame 5");
+    EXPECT_EQ(farbe(m[4].farbe), "lila");
+    EXPECT_EQ(m[4].frames, 1);
+    EXPECT_EQ(m[4].tc_ende, "00:00:12:01");
+    EXPECT_EQ(m[4].kommentar, "Bilder verloren oder weggetrimmt · 2 Frames fehlen");
+    EXPECT_EQ(m[5].name, "Flash-Frame 6");
+    EXPECT_EQ(farbe(m[5].farbe), "tuerkis");
+    EXPECT_EQ(m[5].frames, 2);
+    EXPECT_EQ(m[5].kommentar, "Fremdes Bild zwischen zwei Einstellungen");
 
     // Without stills listed, the stills are no markers and the spots keep their numbers.
     m = bericht::marker_der_datei(*s, false);
-    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(m[1].name, "Freeze 2");
 
     sprache::setze("en");
@@ -423,6 +451,44 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
             EXPECT_EQ(lesung[i].kommentar, ascii ? m[i].kommentar_ascii : m[i].kommentar);
         }
     }
+}
+
+// Each kind keeps a colour of its own in every format that has colours, as its editing program
+// names them; FCPXML knows only to-do markers (red) and plain ones (blue).
+TEST_F(MarkerSprache, JedeArtHatIhreFarbeInJedemFormat) {
+    sprache::setze("en");
+    auto e = gemessen("/filme/clip.mov", 400,
+                      {stelle(10, 11), stelle(50, 51, erkennung::ART_DOPPELT, 0.4, false, 1),
+                       testhilfe::sprung(300, 1), testhilfe::blitz(350, 350)},
+                      {stelle(100, 160, erkennung::ART_STANDBILD)});
+    const std::vector<std::string> erwartet{"rot", "gelb", "blau", "lila", "tuerkis"};
+    std::vector<std::string> farben;
+    for (const bericht::Marker& m : bericht::marker_der_datei(*e->stand(), true))
+        farben.push_back(farbe(m.farbe));
+    EXPECT_EQ(farben, erwartet);
+
+    const bericht::Ergebnisse ergebnisse{e};
+    const erkennung::Einstellungen mit{"normal", true};
+    const std::string xml = bericht::als_xmeml(ergebnisse, mit);
+    for (const auto& [format, lesung] :
+         {std::pair{"edl", lies_edl(bericht::als_edl(*e->stand(), true))},
+          std::pair{"xml", lies_xmeml(xml)},
+          std::pair{"txt", lies_locator(bericht::als_locatorliste(ergebnisse, mit))}}) {
+        std::vector<std::string> gelesen;
+        for (const Gelesen& g : lesung)
+            gelesen.push_back(g.farbe);
+        EXPECT_EQ(gelesen, erwartet) << format;
+    }
+    // Premiere takes its own swatches: red, yellow, blue, purple and cyan.
+    std::vector<std::string> swatches;
+    for (const std::string& m : bloecke(xml, "<marker>", "</marker>"))
+        swatches.push_back(element(m, "pproColor"));
+    EXPECT_EQ(swatches, (std::vector<std::string>{"4281740498", "4281049552", "4294741314",
+                                                  "4289825711", "4292277273"}));
+    std::vector<std::string> fcp;
+    for (const Gelesen& g : lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit)))
+        fcp.push_back(g.farbe);
+    EXPECT_EQ(fcp, (std::vector<std::string>{"rot", "rot", "blau", "rot", "rot"}));
 }
 
 // File names may hold anything: the XML stays well-formed and the EDL keeps one event per spot.

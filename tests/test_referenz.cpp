@@ -80,7 +80,8 @@ struct Referenz : testhilfe::SpracheZurueck {
         tzset();
         zeit = std::chrono::system_clock::from_time_t(1'797'336'000); // 15.12.2026 12:00 UTC
         // A file with repeats, a freeze, a bit-identical repeat, a pattern and a still; one that
-        // counts in drop frame from an hour with a freeze; one without a spot; one unreadable.
+        // counts in drop frame from an hour with a freeze, a jump and a flash frame; one without
+        // a spot; one unreadable.
         ergebnisse.push_back(gemessen("/schnitt/karte1/A001.mp4", 250,
                                       {stelle(20, 21, erkennung::ART_DOPPELT, 0.25, true),
                                        stelle(60, 62, erkennung::ART_FREEZE, 1.5),
@@ -88,7 +89,9 @@ struct Referenz : testhilfe::SpracheZurueck {
                                        stelle(125, 126, erkennung::ART_DOPPELT, 0.4, false, 1)},
                                       {stelle(180, 200, erkennung::ART_STANDBILD, 0.1)}));
         ergebnisse.push_back(testhilfe::umgebaut(
-            gemessen("/schnitt/karte2/A001.mp4", 120, {stelle(40, 42)}, {}, Bruch(30000, 1001)),
+            gemessen("/schnitt/karte2/A001.mp4", 120,
+                     {stelle(40, 42), testhilfe::sprung(70, 2), testhilfe::blitz(100, 100)}, {},
+                     Bruch(30000, 1001)),
             [](video::Messung& m) { m.info.start_tc = "01:00:00;00"; }));
         ergebnisse.push_back(gemessen("/schnitt/ruhig.mov", 50, {}));
         ergebnisse.push_back(testhilfe::unlesbar("/schnitt/kaputt.mp4", "Keine Videospur"));

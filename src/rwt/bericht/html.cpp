@@ -22,8 +22,8 @@ using sprache::t;
 using sprache::tn;
 
 const std::string_view _CSS = R"(
-:root { --grund:#f6f7f9; --karte:white; --text:#1d2330; --leise:#5f6b7a; --linie:#dde2e8; --ok:#1f8a4c; --freeze:#d93b30; --fehler:#8a5a00; --akzent:#2463b6; }
-@media (prefers-color-scheme: dark) { :root { --grund:#15181d; --karte:#1f242b; --text:#e6e9ee; --leise:#9aa5b3; --linie:#333b45; --ok:#4cc27a; --freeze:#ff6b5f; --fehler:#e0a93a; --akzent:#6aa6ff; } }
+:root { --grund:#f6f7f9; --karte:white; --text:#1d2330; --leise:#5f6b7a; --linie:#dde2e8; --ok:#1f8a4c; --freeze:#d93b30; --sprung:#7b4bd0; --blitz:#0a7a8a; --fehler:#8a5a00; --akzent:#2463b6; }
+@media (prefers-color-scheme: dark) { :root { --grund:#15181d; --karte:#1f242b; --text:#e6e9ee; --leise:#9aa5b3; --linie:#333b45; --ok:#4cc27a; --freeze:#ff6b5f; --sprung:#b794ff; --blitz:#3fd3e3; --fehler:#e0a93a; --akzent:#6aa6ff; } }
 * { box-sizing:border-box; }
 body { margin:0; background:var(--grund); color:var(--text); font:15px/1.45 -apple-system, "Segoe UI", system-ui, sans-serif; }
 main { max-width:1100px; margin:0 auto; padding:24px 16px 48px; }
@@ -47,7 +47,11 @@ svg .linie { fill:none; stroke:var(--akzent); stroke-width:1; }
 svg .schwelle { fill:none; stroke:var(--leise); stroke-width:1; stroke-dasharray:4 3; }
 svg .freeze { fill:var(--freeze); opacity:.28; }
 svg .standbild { fill:var(--leise); opacity:.18; }
+svg .sprung { fill:var(--sprung); opacity:.4; }
+svg .blitz { fill:var(--blitz); opacity:.4; }
 tr.standbild td { color:var(--leise); }
+td.sprung { color:var(--sprung); font-weight:600; }
+td.blitz { color:var(--blitz); font-weight:600; }
 svg .gitter { stroke:var(--linie); stroke-width:1; }
 svg .achse { fill:var(--leise); font-size:11px; }
 img.vorschau { max-width:192px; max-height:108px; width:auto; height:auto; border-radius:4px; display:block; background:#000; }
@@ -142,8 +146,12 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
         } else {
             ++ohne_bild;
         }
+        // Jumps and flash frames name their kind in its colour, as the chart draws them.
+        const std::string art_klasse = intern::art_klasse(g);
+        const bool farbig = art_klasse == "sprung" || art_klasse == "blitz";
         // The deviation column keeps two decimals, so that its numbers line up.
-        html += "</td><td>" + _maskiere(s.art) + "</td><td class=\"tc\">" + _maskiere(s.start_tc) +
+        html += "</td><td" + (farbig ? " class=\"" + art_klasse + "\"" : std::string()) + ">" +
+                _maskiere(s.art) + "</td><td class=\"tc\">" + _maskiere(s.start_tc) +
                 "</td><td class=\"tc\">" + _maskiere(s.ende_tc) + "</td><td class=\"zahl\">" +
                 std::to_string(s.frames) + "</td><td class=\"zahl\">" + _maskiere(s.dauer) +
                 "</td><td class=\"zahl\">" + _maskiere(_zahl(g.abweichung, 2));
@@ -221,8 +229,16 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
             (standbilder ? t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
                              "Meldegrenze. Rot: Freeze Frames, grau: Standbilder.")
                          : t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
-                             "Meldegrenze. Rot: Freeze Frames.")) +
-            "</div>";
+                             "Meldegrenze. Rot: Freeze Frames."));
+    // The colours of the kinds a file has, so that the legend of every other file stays short.
+    const std::vector<FreezeGruppe> gezeigt = e.stellen(standbilder);
+    const auto hat = [&gezeigt](erkennung::Art art) {
+        return std::any_of(gezeigt.begin(), gezeigt.end(),
+                           [art](const FreezeGruppe& g) { return g.art == art; });
+    };
+    if (hat(erkennung::Art::sprung)) html += " " + t("Lila: fehlende Frames.");
+    if (hat(erkennung::Art::blitz)) html += " " + t("Türkis: Flash-Frames.");
+    html += "</div>";
     // One plan serves the table's cause column and the remedy block.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
     if (!anzeige.stellen.empty()) {
@@ -285,8 +301,21 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     html += "<p class=\"leise klein\">" +
             t("Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
               "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als "
-              "Standbild und zählen nicht. Abweichung: 0 = identisch.") +
-            "</p><p class=\"leise klein\">" +
+              "Standbild und zählen nicht. Abweichung: 0 = identisch.");
+    // The two kinds that are no repeats are explained only where a run has them.
+    const bool andere_arten =
+        std::any_of(staende.begin(), staende.end(), [](const analyse::StandPtr& e) {
+            const auto& a = e->auswertung();
+            return a &&
+                   std::any_of(a->gruppen.begin(), a->gruppen.end(), [](const FreezeGruppe& g) {
+                       return g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+                   });
+        });
+    if (andere_arten)
+        html += " " + t("Fehlender Frame = das Bild springt: ein oder zwei Frames fehlen in "
+                        "bewegtem Bild. Flash-Frame = ein oder zwei Frames zwischen zwei "
+                        "Einstellungen, die zu keiner von beiden gehören.");
+    html += "</p><p class=\"leise klein\">" +
             _maskiere(produkt + " · " + std::string(COPYRIGHT) + " · ") + "<a href=\"" +
             _maskiere(seite) + "\">" +
             _maskiere(schema == std::string::npos ? seite : seite.substr(schema + 2)) +

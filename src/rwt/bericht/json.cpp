@@ -65,7 +65,7 @@ Json stellen_objekte(const analyse::Stand& e, const std::vector<FreezeGruppe>& g
         stelle["ende_tc"] = e.tc(g.ende);
         stelle["start_frame"] = e.frame_nr(g.start);
         stelle["ende_frame"] = e.frame_nr(g.ende);
-        stelle["frames"] = g.frames();
+        stelle["frames"] = analyse::frames_der_stelle(g);
         stelle["dauer_s"] = intern::gerundet(e.dauer_gruppe(g), 4);
         stelle["abweichung"] = zahl_oder_null(intern::gerundet(g.abweichung, 3));
         stelle["bit_identisch"] = g.bit_identisch;

@@ -24,6 +24,9 @@ namespace {
 
 MarkerFarbe farbe(const FreezeGruppe& g) {
     if (g.standbild()) return MarkerFarbe::blau;
+    // A jump is the opposite of a repeat, even in a pattern: it keeps its own colour.
+    if (g.art == erkennung::Art::sprung) return MarkerFarbe::lila;
+    if (g.art == erkennung::Art::blitz) return MarkerFarbe::tuerkis;
     return g.muster != 0 ? MarkerFarbe::gelb : MarkerFarbe::rot;
 }
 
@@ -76,6 +79,10 @@ const char* locator_farbe(MarkerFarbe f) {
         return "yellow";
     case MarkerFarbe::blau:
         return "blue";
+    case MarkerFarbe::lila: // the locator colours have no purple
+        return "magenta";
+    case MarkerFarbe::tuerkis:
+        return "cyan";
     case MarkerFarbe::rot:
         break;
     }
@@ -112,13 +119,18 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
         Marker m;
         m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);
-        m.frames = s.frames;
+        // The marker covers the frames on the timeline; a jump's one frame is where it is seen.
+        m.frames = g.frames();
         m.tc = zeitleisten_start ? tc_nach(e, anfang, g.start, 0) : s.start_tc;
         m.tc_ende = tc_nach(e, anfang, g.start, g.frames());
         m.name = analyse::art_name(g.art) + " " + std::to_string(s.nummer);
         std::vector<std::string> teile;
         if (!s.ursache.empty()) teile.push_back(s.ursache);
-        teile.push_back(t("Abweichung {wert}", {{"wert", s.abweichung}}));
+        // A deviation measures a repeat; a jump says how much is gone, a flash frame nothing more.
+        if (g.art == erkennung::Art::sprung)
+            teile.push_back(sprache::tn(g.fehlend, "{n} Frame fehlt", "{n} Frames fehlen"));
+        else if (g.art != erkennung::Art::blitz)
+            teile.push_back(t("Abweichung {wert}", {{"wert", s.abweichung}}));
         if (g.bit_identisch) teile.push_back(t("bit-identisch"));
         // The plain-text formats are read in a system code page as often as in UTF-8, so their
         // separator is ASCII; the names stay as they are.

@@ -16,8 +16,9 @@
 
 namespace rwt::bericht {
 
-// Red for a freeze spot, yellow for a spot of a regular pattern, blue for a still.
-enum class MarkerFarbe { rot, gelb, blau };
+// Red for a freeze spot, yellow for a repeat of a regular pattern, blue for a still, purple for a
+// dropped frame, cyan for a flash frame.
+enum class MarkerFarbe { rot, gelb, blau, lila, tuerkis };
 
 // One listed spot as a marker.
 struct Marker {
@@ -27,7 +28,8 @@ struct Marker {
     std::string tc;              // the listing's timecode of its first frame
     std::string tc_ende;         // the timecode just after its last frame (exclusive end)
     std::string name;            // kind and number: "Freeze 3"
-    std::string kommentar;       // cause, deviation and, where it applies, "bit-identisch"
+    std::string kommentar;       // cause, deviation and, where it applies, "bit-identisch";
+                                 // for a jump the missing frames instead of the deviation"
     std::string kommentar_ascii; // the same parts joined by an ASCII separator
     MarkerFarbe farbe = MarkerFarbe::rot;
 };

@@ -16,6 +16,10 @@ const char* edl_farbe(MarkerFarbe f) {
         return "ResolveColorYellow";
     case MarkerFarbe::blau:
         return "ResolveColorBlue";
+    case MarkerFarbe::lila:
+        return "ResolveColorPurple";
+    case MarkerFarbe::tuerkis:
+        return "ResolveColorCyan";
     case MarkerFarbe::rot:
         break;
     }

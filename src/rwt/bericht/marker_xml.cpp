@@ -71,6 +71,10 @@ Rgb rgb(MarkerFarbe f) {
         return {255, 255, 0};
     case MarkerFarbe::blau:
         return {0, 128, 255};
+    case MarkerFarbe::lila:
+        return {128, 0, 255};
+    case MarkerFarbe::tuerkis:
+        return {0, 255, 255};
     case MarkerFarbe::rot:
         break;
     }
@@ -84,6 +88,10 @@ std::uint32_t swatch(MarkerFarbe f) {
         return 0xFF2BA1D0;
     case MarkerFarbe::blau:
         return 0xFFFC8D42;
+    case MarkerFarbe::lila:
+        return 0xFFB18BAF;
+    case MarkerFarbe::tuerkis:
+        return 0xFFD6F419;
     case MarkerFarbe::rot:
         break;
     }
@@ -192,7 +200,8 @@ FcpxmlDatei fcpxml_datei(const analyse::Stand& e, std::size_t nummer, bool stand
                  "\" tcFormat=\"" + tc_format + "\">\n";
     for (const Marker& m : marker_der_datei(e, standbilder)) {
         // Markers on a clip count in the clip's own time, which begins at its start timecode.
-        // A to-do marker shows red; a plain one blue, the colour of the stills.
+        // A to-do marker shows red; a plain one blue, the colour of the stills. The format has
+        // no other marker colours, so jumps and flash frames are to-dos like every fault.
         d.projekt += "              <marker start=\"" + zeit(e, b.start + m.frame) +
                      "\" duration=\"" + zeit(e, m.frames) + "\" value=\"" + _xml_text(m.name) +
                      "\" note=\"" + _xml_text(m.kommentar) + "\"" +
