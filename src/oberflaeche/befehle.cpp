@@ -259,8 +259,12 @@ void Fenster::behebung_zeigen() {
     const std::int64_t nr = stelle->nummer;
     const erkennung::FreezeGruppe g = stelle->gruppe;
     const analyse::StandPtr e = ergebnis->stand();
+    // The expression repairs repeats; beside a still, a jump or a flash frame it would only
+    // suggest a repair it cannot make (their steps say so).
+    const bool ohne_ausdruck =
+        g.standbild() || g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
     const std::optional<std::string> ausdruck =
-        g.standbild() ? std::nullopt : behebung::ae_ausdruck(*e);
+        ohne_ausdruck ? std::nullopt : behebung::ae_ausdruck(*e);
 
     std::optional<QRect> lage;
     if (_behebungsfenster) {
@@ -284,8 +288,11 @@ void Fenster::behebung_zeigen() {
     rahmen->setSpacing(0);
     aussen->addLayout(rahmen, 1);
 
-    auto* kopf = new QLabel(q(t("Stelle {nr}", {{"nr", nr}}) + " \u00b7 " + e->tc(g.start) +
-                              " \u2013 " + e->tc(g.ende) + " \u00b7 " + analyse::art_text(g)),
+    // A spot of one frame (a jump, a single flash frame) names its one timecode.
+    const std::string bereich =
+        g.start == g.ende ? e->tc(g.start) : e->tc(g.start) + " \u2013 " + e->tc(g.ende);
+    auto* kopf = new QLabel(q(t("Stelle {nr}", {{"nr", nr}}) + " \u00b7 " + bereich + " \u00b7 " +
+                              analyse::art_text(g)),
                             fenster);
     kopf->setFont(schrift_titel);
     kopf->setWordWrap(true); // a long spot kind still fits the narrowest window

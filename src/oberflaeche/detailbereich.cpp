@@ -231,18 +231,28 @@ void Detailbereich::vorschau_auffrischen() {
     } else {
         vorschau_->setText(q(t("Vorschau wird geladen …")));
     }
+    // A deviation measures a repeat; the two kinds that repeat nothing say what they are.
     std::string zweite;
     if (g.standbild())
         zweite = t("Standbild – meist gewollt (Foto, Grafik)");
+    else if (g.art == erkennung::Art::sprung)
+        zweite = sprache::tn(g.fehlend, "{n} Frame fehlt davor – das Bild springt",
+                             "{n} Frames fehlen davor – das Bild springt");
+    else if (g.art == erkennung::Art::blitz)
+        zweite = t("gehört zu keiner der beiden Einstellungen");
     else if (g.bit_identisch)
         zweite = t("bit-identisch");
     else
         zweite = t("größte Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
     const analyse::Stand& stand = *e;
-    vorschau_text_->setText(q(
-        t("Stelle {nr}: Frame {von} bis {bis}",
-          {{"nr", s->nummer}, {"von", stand.frame_nr(g.start)}, {"bis", stand.frame_nr(g.ende)}}) +
-        "\n" + zweite));
+    const std::string erste =
+        g.art == erkennung::Art::sprung
+            ? t("Stelle {nr}: Frame {frame}",
+                {{"nr", s->nummer}, {"frame", stand.frame_nr(g.start)}})
+            : t("Stelle {nr}: Frame {von} bis {bis}", {{"nr", s->nummer},
+                                                       {"von", stand.frame_nr(g.start)},
+                                                       {"bis", stand.frame_nr(g.ende)}});
+    vorschau_text_->setText(q(erste + "\n" + zweite));
     elidiert(ursache_, s->ursache.empty()
                            ? QString()
                            : q(t("Ursache (vermutlich): {titel}", {{"titel", s->ursache}})));

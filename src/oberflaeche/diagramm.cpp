@@ -36,6 +36,8 @@ std::map<std::string, QColor> diagrammfarben(bool dunkel) {
         {"linie", "#2463b6", "#6aa6ff"},     {"schwelle", "#8a94a3", "#8791a0"},
         {"freeze", "#f5cdc9", "#5b2622"},    {"freeze_rand", "#d93b30", "#ff6b5f"},
         {"standbild", "#e3e7ec", "#353c45"}, {"standbild_rand", "#6a7586", "#9aa4b2"},
+        {"sprung", "#e2d6f6", "#3d2a63"},    {"sprung_rand", "#7b4bd0", "#b794ff"},
+        {"blitz", "#cdecf0", "#17464d"},     {"blitz_rand", "#0a7a8a", "#3fd3e3"},
         {"auswahl", "#d93b30", "#ff6b5f"},   {"gitter", "#d9dee5", "#3a414b"},
         {"text", "#5f6b7a", "#aab4c0"},      {"zeiger", "#5f6b7a", "#aab4c0"},
     };
@@ -43,6 +45,13 @@ std::map<std::string, QColor> diagrammfarben(bool dunkel) {
     for (const Farbe& f : FARBEN)
         farben[f.schluessel] = QColor(dunkel ? f.dunkel : f.hell);
     return farben;
+}
+
+std::string diagrammart(const erkennung::FreezeGruppe& g) {
+    if (g.standbild()) return "standbild";
+    if (g.art == erkennung::Art::sprung) return "sprung";
+    if (g.art == erkennung::Art::blitz) return "blitz";
+    return "freeze";
 }
 
 DiagrammMasse _diagramm_masse(QSize leinwand) {
@@ -85,9 +94,9 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
     // Bands, each with an edge of its kind's colour.
     for (const erkennung::FreezeGruppe& g : d.stellen) {
         const auto [x0, x1] = band(g);
-        const bool still = g.standbild();
-        maler.setPen(QPen(farbe(still ? "standbild_rand" : "freeze_rand"), 1));
-        maler.setBrush(farbe(still ? "standbild" : "freeze"));
+        const std::string art = diagrammart(g);
+        maler.setPen(QPen(farbe((art + "_rand").c_str()), 1));
+        maler.setBrush(farbe(art.c_str()));
         maler.drawRect(
             QRectF(QPointF(x0, m.oben), QPointF(x1, m.unten)).adjusted(0.5, 0.5, -0.5, 0));
     }

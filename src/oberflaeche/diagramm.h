@@ -47,8 +47,11 @@ double diagramm_x(const DiagrammMasse& m, double position, std::int64_t n);
 // Draws the chart over a cleared canvas of `groesse`; one pass over the series.
 void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d);
 
-// Colours of the chart, light or dark.
+// Colours of the chart, light or dark. A spot's band is filled with the colour of its kind's key
+// (diagrammart) and edged with that of the key followed by "_rand".
 std::map<std::string, QColor> diagrammfarben(bool dunkel);
+// The key of a spot's kind in the chart's colours: "standbild", "sprung", "blitz" or "freeze".
+std::string diagrammart(const erkennung::FreezeGruppe& g);
 
 // The chart as a widget: it draws what it was given, follows the pointer with a thin line and
 // says which frame is under it, and reports a click as a position of the series.

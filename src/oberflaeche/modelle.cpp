@@ -24,6 +24,17 @@ constexpr std::string_view FUNDTITEL[] = {"Nr",     "Art",   "Start-TC",  "Ende-
                                           "Frames", "Dauer", "Abweichung"};
 // Still rows: the hue of the quiet text, dark enough for 4.5 : 1 on the list's background.
 constexpr std::string_view FARBE_STANDBILD = "#626c7c";
+// Jumps and flash frames in the hues of their chart bands, as dark as the stills' grey.
+constexpr std::string_view FARBE_SPRUNG = "#7b4bd0";
+constexpr std::string_view FARBE_BLITZ = "#0a7a8a";
+
+// The text colour of a spot's row; none for the repeats, which keep the list's own.
+QVariant zeilenfarbe(const erkennung::FreezeGruppe& g) {
+    if (g.standbild()) return QBrush(QColor(q(FARBE_STANDBILD)));
+    if (g.art == erkennung::Art::sprung) return QBrush(QColor(q(FARBE_SPRUNG)));
+    if (g.art == erkennung::Art::blitz) return QBrush(QColor(q(FARBE_BLITZ)));
+    return {};
+}
 
 // Numbers stand right, texts left, in the cells and their headings alike.
 int ausrichtung(int spalte) {
@@ -206,7 +217,7 @@ QVariant Fundmodell::data(const QModelIndex& index, int rolle) const {
     case Qt::TextAlignmentRole:
         return ausrichtung(index.column());
     case Qt::ForegroundRole:
-        return s.gruppe.standbild() ? QVariant(QBrush(QColor(q(FARBE_STANDBILD)))) : QVariant();
+        return zeilenfarbe(s.gruppe);
     case ROLLE_NR:
         return static_cast<qlonglong>(s.nummer);
     case ROLLE_ART:

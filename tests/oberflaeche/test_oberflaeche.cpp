@@ -3,8 +3,10 @@
 // menus and key bindings, the settings file, dropping files, the error log with its dialog, and
 // the analysis of generated clips with its details and change chart.
 #include "hilfen/clip.h"
+#include "hilfen/ergebnisse.h"
 #include "hilfen/szenen.h"
 #include "oberflaeche/anwendung.h"
+#include "oberflaeche/detailbereich.h"
 #include "oberflaeche/diagramm.h"
 #include "oberflaeche/einstellungen.h"
 #include "oberflaeche/fenster.h"
@@ -1533,6 +1535,64 @@ private slots:
         QCOMPARE(hat("freeze"), band);
         QCOMPARE(hat("gitter"), frames > 0);
         QVERIFY(hat("text"));
+    }
+
+    // Jumps and flash frames in the list, the detail text and the chart: each kind in a colour
+    // of its own, a jump by the frames it lacks.
+    void spruenge_und_flash_frames_in_eigener_farbe() {
+        rwt::sprache::setze("de");
+        const rwt::analyse::ErgebnisPtr e = testhilfe::gemessen(
+            "/filme/x.mov", 200,
+            {testhilfe::stelle(20, 21), testhilfe::sprung(80, 2), testhilfe::blitz(120, 121)});
+        Detailbereich details(nullptr, QFont());
+        details.zeige("x.mov", e, false);
+        auto* liste = details.findChild<QTreeView*>();
+        const QAbstractItemModel* funde = liste->model();
+        QCOMPARE(spalte(funde, Fundmodell::ART),
+                 (QStringList{"Freeze", "Fehlender Frame", "Flash-Frame"}));
+        QCOMPARE(spalte(funde, Fundmodell::FRAMES), (QStringList{"2", "2", "2"}));
+        QVERIFY(!funde->data(funde->index(0, 1), Qt::ForegroundRole).isValid());
+        const QColor sprung = farbe(funde, 1, 1), blitz = farbe(funde, 2, 1);
+        QVERIFY(sprung.isValid() && blitz.isValid() && sprung != blitz);
+        for (const QColor& f : {sprung, blitz})
+            QVERIFY(f != QColor("#626c7c"));
+
+        auto* vorschau_text = details.findChild<QLabel*>("vorschau_text");
+        liste->setCurrentIndex(funde->index(1, 0));
+        QCOMPARE(vorschau_text->text(),
+                 QString("Stelle 2: Frame 80\n2 Frames fehlen davor – das Bild springt"));
+        liste->setCurrentIndex(funde->index(2, 0));
+        QCOMPARE(vorschau_text->text(), QString("Stelle 3: Frame 120 bis 121\ngehört zu keiner "
+                                                "der beiden Einstellungen"));
+
+        Diagramm d;
+        d.farben = diagrammfarben(false);
+        d.klein = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+        d.stand = e->stand();
+        d.stellen = d.stand->stellen();
+        QImage bild(400, 150, QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        QPainter maler(&bild);
+        male_diagramm(maler, bild.size(), d);
+        maler.end();
+        std::set<QRgb> farben;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                farben.insert(bild.pixel(x, y));
+        for (const char* name :
+             {"freeze", "freeze_rand", "sprung", "sprung_rand", "blitz", "blitz_rand"})
+            QVERIFY2(farben.count(d.farben.at(name).rgb()), name);
+        // Fills and edges tell the four kinds apart, in both modes.
+        for (bool dunkel : {false, true}) {
+            const std::map<std::string, QColor> f = diagrammfarben(dunkel);
+            std::set<QRgb> fuellung, rand;
+            for (const std::string art : {"freeze", "standbild", "sprung", "blitz"}) {
+                fuellung.insert(f.at(art).rgb());
+                rand.insert(f.at(art + "_rand").rgb());
+            }
+            QCOMPARE(fuellung.size(), 4u);
+            QCOMPARE(rand.size(), 4u);
+        }
     }
 
     void diagrammfarben_folgen_dem_dunklen_modus() {
