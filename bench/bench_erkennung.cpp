@@ -24,6 +24,7 @@ double prozessorzeit() {
 
 struct Reihe {
     std::vector<double> s, mittel, grossteil;
+    std::vector<double> x, y, guete; // the translation per frame and how sure it is
     std::vector<bool> identisch, schwarz, keyframe;
     rwt::Bruch fps;
 };
@@ -42,11 +43,16 @@ Reihe footage(std::size_t n, std::int64_t fps) {
     r.identisch.assign(n, false);
     r.schwarz.assign(n, false);
     r.keyframe.assign(n, false);
+    r.x.resize(n);
+    r.y.resize(n);
+    r.guete.resize(n);
     const auto rate = static_cast<double>(fps);
     std::size_t k = 0;
     while (k < n) {
         const auto laenge = static_cast<std::size_t>(zufall(2, 8) * rate);
         const double bewegung = zufall(10, 30);
+        // The camera pans steadily in one direction per shot; now and then a frame is missing.
+        const double vx = zufall(-8, 8), vy = zufall(-3, 3);
         const bool ruhig = zufall(0, 1) < 0.15;
         const auto ruhe_von =
             static_cast<std::size_t>(zufall(0.2, 0.5) * static_cast<double>(laenge));
@@ -66,6 +72,10 @@ Reihe footage(std::size_t n, std::int64_t fps) {
                           : wiederholung ? zufall(0.0, 0.2)
                                          : s * zufall(0.2, 0.3);
             r.keyframe[k] = k % static_cast<std::size_t>(fps) == 0;
+            const double sprung = zufall(0, 1) < 0.001 ? 2.0 : 1.0;
+            r.x[k] = wiederholung ? zufall(-0.01, 0.01) : sprung * vx * zufall(0.9, 1.1);
+            r.y[k] = wiederholung ? zufall(-0.01, 0.01) : sprung * vy * zufall(0.9, 1.1);
+            r.guete[k] = i == 0 ? zufall(0.0, 0.1) : zufall(0.6, 1.0);
             // Most of the picture changes less than its largest block; now and then a lower
             // third moves over footage that repeats.
             r.grossteil[k] = wiederholung ? zufall(0.0, 0.3) : s * zufall(0.4, 0.7);
@@ -81,19 +91,22 @@ Reihe footage(std::size_t n, std::int64_t fps) {
 }
 
 // The third argument: 1 evaluates the change of most of the picture as well (partial freezes),
-// as every measured file does; 0 the largest block change alone.
+// as every measured file does; 0 the largest block change alone. The fourth: 1 gives the
+// translation per frame as well (jumps), as every measured file does.
 void BM_werte_aus(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Reihe r = footage(n, state.range(1));
     std::optional<std::span<const double>> grossteil;
     if (state.range(2)) grossteil = r.grossteil;
+    std::optional<rwt::erkennung::Bewegungsreihen> bewegung;
+    if (state.range(3)) bewegung = rwt::erkennung::Bewegungsreihen{r.x, r.y, r.guete};
     std::size_t stellen = 0;
     const double start = prozessorzeit();
     const auto wand_start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto a = rwt::erkennung::werte_aus(r.s, r.identisch, r.schwarz, r.keyframe, r.fps,
                                            Einstellungen{}, std::span<const double>(r.mittel),
-                                           grossteil);
+                                           grossteil, std::nullopt, bewegung);
         stellen = a.gruppen.size();
         benchmark::DoNotOptimize(a);
     }
@@ -113,11 +126,13 @@ void BM_werte_aus(benchmark::State& state) {
     state.counters["wand_anteil_am_ziel"] = wand_je_auswertung / ziel;
 }
 BENCHMARK(BM_werte_aus)
-    ->Args({216000, 60, 0}) // one hour at 60 fps
-    ->Args({216000, 60, 1})
-    ->Args({360000, 50, 0}) // two hours at 50 fps
-    ->Args({360000, 50, 1})
-    ->Args({2160000, 60, 1}) // ten hours at 60 fps
+    ->Args({216000, 60, 0, 0}) // one hour at 60 fps
+    ->Args({216000, 60, 1, 0})
+    ->Args({216000, 60, 1, 1})
+    ->Args({360000, 50, 0, 0}) // two hours at 50 fps
+    ->Args({360000, 50, 1, 0})
+    ->Args({360000, 50, 1, 1})
+    ->Args({2160000, 60, 1, 1}) // ten hours at 60 fps
     ->Unit(benchmark::kMillisecond);
 
 // The motion level alone, against the plain per-position window sort it must agree with.

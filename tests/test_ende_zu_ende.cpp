@@ -6,12 +6,14 @@
 #include "hilfen/szenen.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@ extern "C" {
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -722,5 +725,183 @@ TEST(EndeZuEnde, KeinTeilweiserFreezeWoNurEinKleinerTeilSichBewegt) {
             Lauf lauf = rwt_starten({"-e", stufe, pfad});
             EXPECT_EQ(lauf.aus.find("Teilweiser Freeze"), std::string::npos) << stufe << lauf.aus;
         }
+    }
+}
+
+namespace {
+
+using Motiv = testhilfe::Handaufnahme::Motiv;
+
+// A camera path of `bilder` source frames, `tempo(t)` pixels a frame along (dx, dy).
+testhilfe::Handaufnahme fahrt(Motiv motiv, unsigned saat, int bilder,
+                              const std::function<double(int)>& tempo, double dx = 1,
+                              double dy = 0) {
+    std::vector<double> x{0.0}, y{0.0};
+    for (int t = 1; t < bilder; ++t) {
+        x.push_back(x.back() + tempo(t) * dx / std::hypot(dx, dy));
+        y.push_back(y.back() + tempo(t) * dy / std::hypot(dx, dy));
+    }
+    return testhilfe::Handaufnahme(motiv, saat, std::move(x), std::move(y));
+}
+
+// H.264 at the quality of a delivery (CRF 23, B-frames, two-second groups), 320×240.
+void schreibe_h264(const std::string& pfad, int frames, AVRational fps,
+                   const std::function<void(int, AVFrame*)>& male) {
+    testhilfe::ClipOptionen o;
+    o.encoder = "libx264";
+    o.breite = testhilfe::Handaufnahme::BREITE;
+    o.hoehe = testhilfe::Handaufnahme::HOEHE;
+    o.fps = fps;
+    o.gop = 2 * fps.num / fps.den;
+    o.b_frames = 2;
+    o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "23"}};
+    testhilfe::schreibe_clip(pfad, o, frames, male);
+}
+
+// Kind, first and last frame and frames of each spot of the JSON report, and its patterns'
+// source rates.
+struct Befund {
+    std::vector<std::tuple<std::string, int, int, int>> stellen;
+    std::vector<double> quellraten;
+    int code = 0;
+};
+Befund befund(const std::string& pfad) {
+    const std::string json = pfad + ".json";
+    Lauf lauf = rwt_starten({"-q", "--json", json, pfad}, "en");
+    Befund b;
+    b.code = lauf.code;
+    const auto d = nlohmann::json::parse(testhilfe::lies_datei(json))["dateien"][0];
+    for (const auto& s : d["freezes"])
+        b.stellen.emplace_back(s["art"].get<std::string>(), s["start_frame"].get<int>(),
+                               s["ende_frame"].get<int>(), s["frames"].get<int>());
+    for (const auto& m : d["muster"])
+        b.quellraten.push_back(m["quell_fps"].get<double>());
+    return b;
+}
+
+std::string sprung_ordner() {
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string ordner = testhilfe::testordner() + "/spruenge";
+    fs::create_directories(ordner);
+    return ordner;
+}
+
+} // namespace
+
+TEST(EndeZuEnde, FehlendeFramesUndFlashFramesAnIhrerStelle) {
+    const std::string ordner = sprung_ordner();
+    using Stelle4 = std::tuple<std::string, int, int, int>;
+    // A pan that lost one frame after source picture 40 and two after 90: the picture jumps at
+    // the first frame after each gap, which is where the spot is, with the frames missing.
+    {
+        const auto pan = fahrt(
+            Motiv::fein, 11, 160, [](int) { return 6.0; }, 5, 2);
+        std::vector<int> folge;
+        for (int q = 0; folge.size() < 150; ++q) {
+            folge.push_back(q);
+            q += q == 40 ? 1 : q == 90 ? 2 : 0;
+        }
+        const std::string pfad = ordner + "/sprung.mp4";
+        schreibe_h264(pfad, 150, {25, 1},
+                      [&](int i, AVFrame* b) { pan.male(folge[static_cast<std::size_t>(i)], b); });
+        const Befund b = befund(pfad);
+        EXPECT_EQ(b.code, 1); // a jump is no OK
+        EXPECT_EQ(b.stellen, (std::vector<Stelle4>{{"Dropped frame", 41, 41, 1},
+                                                   {"Dropped frame", 90, 90, 2}}));
+    }
+    // 30 fps turned into 25 by dropping every sixth frame: one pattern from a source of 30.
+    {
+        const auto pan = fahrt(Motiv::mittel, 14, 200, [](int) { return 5.0; });
+        std::vector<int> folge;
+        for (int q = 0; folge.size() < 150; ++q)
+            if (q % 6 != 5) folge.push_back(q);
+        const std::string pfad = ordner + "/30-25.mp4";
+        schreibe_h264(pfad, 150, {25, 1},
+                      [&](int i, AVFrame* b) { pan.male(folge[static_cast<std::size_t>(i)], b); });
+        const Befund b = befund(pfad);
+        ASSERT_EQ(b.quellraten.size(), 1u);
+        EXPECT_NEAR(b.quellraten[0], 30.0, 0.1);
+        EXPECT_GE(b.stellen.size(), 25u);
+        for (const auto& [art, von, bis, frames] : b.stellen) {
+            EXPECT_EQ(art, "Dropped frame");
+            EXPECT_EQ(von % 5, 0) << von; // the frame after every fifth
+        }
+    }
+    // Shots of 30 frames with one stray frame of another shot, two of them, and a black frame
+    // between them.
+    {
+        const auto a = fahrt(Motiv::fein, 21, 200, [](int) { return 4.0; });
+        const auto b = fahrt(
+            Motiv::mittel, 22, 200, [](int) { return 3.0; }, 0, 1);
+        const auto c = fahrt(
+            Motiv::himmel, 23, 200, [](int) { return 2.0; }, 1, 1);
+        const std::string pfad = ordner + "/blitze.mp4";
+        schreibe_h264(pfad, 124, {25, 1}, [&](int i, AVFrame* f) {
+            if (i < 30) return a.male(i, f);
+            if (i == 30) return c.male(i, f);
+            if (i < 61) return b.male(i, f);
+            if (i < 63) return c.male(i, f);
+            if (i < 93) return a.male(i, f);
+            if (i == 93) return testhilfe::male_flaeche(f, 16);
+            b.male(i, f);
+        });
+        const Befund r = befund(pfad);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.stellen, (std::vector<Stelle4>{{"Flash frame", 30, 30, 1},
+                                                   {"Flash frame", 61, 62, 2},
+                                                   {"Flash frame", 93, 93, 1}}));
+    }
+}
+
+TEST(EndeZuEnde, KeineFehlendenFramesOderFlashFramesInGewollterBewegung) {
+    // A pan that speeds up and one that slows down, whip pans, fast editing with shots of three
+    // frames, a strobe over a pan and a fade: each is clean at "normal".
+    const std::string ordner = sprung_ordner();
+    const auto schneller = fahrt(Motiv::fein, 16, 150, [](int t) { return 0.5 + t * 0.08; });
+    const auto langsamer = fahrt(
+        Motiv::fein, 17, 150, [](int t) { return 12.5 - t * 0.08; }, 1, 1);
+    const auto reissen = fahrt(Motiv::mittel, 18, 150, [](int t) {
+        const int p = t % 60;
+        return p < 12 ? 3.0 + 70.0 * std::sin(p * M_PI / 12) : 3.0;
+    });
+    const auto a = fahrt(Motiv::fein, 21, 150, [](int) { return 4.0; });
+    const auto b = fahrt(
+        Motiv::mittel, 22, 150, [](int) { return 3.0; }, 0, 1);
+    const auto c = fahrt(
+        Motiv::fein, 24, 150, [](int) { return 2.0; }, 1, 1);
+    auto aufhellen = [](AVFrame* f, const std::function<int(int)>& wert) {
+        for (int y = 0; y < f->height; ++y)
+            for (int x = 0; x < f->width; ++x) {
+                std::uint8_t& v = f->data[0][y * f->linesize[0] + x];
+                v = static_cast<std::uint8_t>(std::clamp(wert(v), 0, 255));
+            }
+    };
+    const std::vector<std::pair<std::string, std::function<void(int, AVFrame*)>>> faelle{
+        {"schneller", [&](int i, AVFrame* f) { schneller.male(i, f); }},
+        {"langsamer", [&](int i, AVFrame* f) { langsamer.male(i, f); }},
+        {"reissschwenk", [&](int i, AVFrame* f) { reissen.male(i, f); }},
+        {"schnitte-3",
+         [&](int i, AVFrame* f) {
+             (i / 3 % 3 == 0 ? a : i / 3 % 3 == 1 ? b : c).male(i, f);
+         }},
+        {"stroboskop",
+         [&](int i, AVFrame* f) {
+             a.male(i, f);
+             if (i % 9 == 4 || i == 100) aufhellen(f, [](int v) { return 60 + v * 3 / 2; });
+         }},
+        {"blende",
+         [&](int i, AVFrame* f) {
+             b.male(i, f);
+             const double h = std::clamp(std::abs(i - 70) / 20.0, 0.0, 1.0);
+             aufhellen(f, [h](int v) { return static_cast<int>(std::lround(16 + (v - 16) * h)); });
+         }},
+    };
+    for (const auto& [name, male] : faelle) {
+        const std::string pfad = ordner + "/" + name + ".mp4";
+        schreibe_h264(pfad, 140, {25, 1}, male);
+        const Befund r = befund(pfad);
+        EXPECT_EQ(r.code, 0) << name;
+        EXPECT_TRUE(r.stellen.empty()) << name << ": " << std::get<0>(r.stellen.front()) << " at "
+                                       << std::get<1>(r.stellen.front());
     }
 }

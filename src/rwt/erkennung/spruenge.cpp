@@ -29,7 +29,7 @@ struct Sprungregel {
 constexpr std::array<Sprungregel, 3> SPRUNGREGELN{{
     {"gering", 3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8},
     {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.4, 1.7},
-    {"hoch", 1.5, 0.45, 0.25, 0.4, 1.5, 0.35, 1.6},
+    {"hoch", 1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6},
 }};
 // The whole-picture change of a jump grows more slowly than the distance: two missing frames
 // raise it by about 2.6 to 2.9 times, one by about 2.
@@ -46,6 +46,9 @@ const Sprungregel& sprungregel(std::string_view stufe) {
 
 // Frames on each side whose steps must agree.
 constexpr std::int64_t UMFELD = 3;
+// What every rule implies for a jump against each frame beside it: at least 1.6 times the
+// steady step or change, which the neighbours exceed by at most 40 %.
+constexpr double VORAUS = 1.1;
 
 double median_von(std::array<double, 2 * UMFELD> w) {
     std::sort(w.begin(), w.end());
@@ -73,7 +76,18 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
         const auto i = z(k);
         return std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && b.guete[i] >= r.guete_min;
     };
+    // Lengths squared and by square root: std::hypot guards against overflow that pixel counts
+    // never reach, at many times the cost.
+    auto laenge = [](double x, double y) { return std::sqrt(x * x + y * y); };
+    auto betrag_an = [&](std::int64_t k) { return laenge(b.x[z(k)], b.y[z(k)]); };
     for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
+        // A jump rises well above both frames beside it, in the translation or in the change
+        // of the whole picture; most frames end here.
+        const double v = betrag_an(k);
+        const bool ragt =
+            v >= VORAUS * std::fmax(betrag_an(k - 1), betrag_an(k + 1)) ||
+            (mit_mittel && mittel[z(k)] >= VORAUS * std::fmax(mittel[z(k - 1)], mittel[z(k + 1)]));
+        if (!ragt) continue;
         bool ruhig = frei(k);
         for (std::int64_t j = k - UMFELD; j <= k + UMFELD && ruhig; ++j)
             ruhig = frei(j);
@@ -86,7 +100,7 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
                 alle_sicher = alle_sicher && sicher(j);
                 wx[i] = b.x[z(j)];
                 wy[i] = b.y[z(j)];
-                betrag[i] = b.guete[z(j)] >= GUETE_SICHER ? std::hypot(wx[i], wy[i]) : NaN;
+                betrag[i] = b.guete[z(j)] >= GUETE_SICHER ? laenge(wx[i], wy[i]) : NaN;
                 wm[i++] = mit_mittel ? mittel[z(j)] : NaN;
             }
         const double vx = b.x[z(k)], vy = b.y[z(k)];
@@ -95,10 +109,10 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
         // neighbour lies within its share of it; handheld footage and a camera that speeds up
         // or slows down fail here. The jump lies along it, about twice or three times as far.
         const double mx = median_von(wx), my = median_von(wy);
-        const double tempo = std::hypot(mx, my);
+        const double tempo = laenge(mx, my);
         bool stetig = alle_sicher && tempo >= r.tempo_min;
         for (std::size_t j = 0; j < wx.size() && stetig; ++j)
-            stetig = std::hypot(wx[j] - mx, wy[j] - my) <= r.streuung * tempo;
+            stetig = laenge(wx[j] - mx, wy[j] - my) <= r.streuung * tempo;
         if (stetig) {
             const double faktor = (vx * mx + vy * my) / (tempo * tempo);
             const double quer = std::abs(vx * my - vy * mx) / tempo;
@@ -124,7 +138,6 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
                 betrag.begin(), betrag.end(), [](double x) { return !std::isnan(x); }));
             bool weiter = b.guete[z(k)] >= GUETE_SICHER && gezaehlt >= UMFELD;
             if (weiter) {
-                const double v = std::hypot(vx, vy);
                 const double ueblich = betrag[gezaehlt / 2];
                 weiter = ueblich >= 0.5 ? v >= r.mittel_faktor * ueblich : v < 1.0;
             }
@@ -195,7 +208,9 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
                 return false;
         return true;
     };
-    for (std::int64_t k = 1; k + 1 < n; ++k)
+    for (std::int64_t k = 1; k + 1 < n; ++k) {
+        // The shot before stays below half of the cut into the flash.
+        if (!(wert(k) > 2.0 * wert(k - 1))) continue;
         for (std::int64_t m = 1; m <= 2; ++m) {
             const std::int64_t bis = k + m; // first frame of the next shot
             if (bis >= n) break;
@@ -221,6 +236,7 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
             k = bis; // on after the flash
             break;
         }
+    }
     return blitze;
 }
 
