@@ -411,12 +411,12 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     EXPECT_EQ(farbe(m[3].farbe), "blau");
     // The comment begins with the probable cause, as the listing names it.
     EXPECT_FALSE(m[2].kommentar.starts_with("Abweichung")) << m[2].kommentar;
-    // A jump keeps its colour in a pattern, lies on its one frame and says how much is gone; a
-    // flash frame names its cause alone.
+    // A jump keeps its colour in a pattern, is as long as the report's spot (the frames missing
+    // there, from its frame on) and says how much is gone; a flash frame names its cause alone.
     EXPECT_EQ(m[4].name, "Fehlender Frame 5");
     EXPECT_EQ(farbe(m[4].farbe), "lila");
-    EXPECT_EQ(m[4].frames, 1);
-    EXPECT_EQ(m[4].tc_ende, "00:00:12:01");
+    EXPECT_EQ(m[4].frames, 2);
+    EXPECT_EQ(m[4].tc_ende, "00:00:12:02");
     EXPECT_EQ(m[4].kommentar, "Bilder verloren oder weggetrimmt · 2 Frames fehlen");
     EXPECT_EQ(m[5].name, "Flash-Frame 6");
     EXPECT_EQ(farbe(m[5].farbe), "tuerkis");

@@ -119,10 +119,11 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
         Marker m;
         m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);
-        // The marker covers the frames on the timeline; a jump's one frame is where it is seen.
-        m.frames = g.frames();
+        // The marker is as long as the spot in the listing and the reports: a jump from its
+        // frame on, as many frames as are missing there.
+        m.frames = analyse::frames_der_stelle(g);
         m.tc = zeitleisten_start ? tc_nach(e, anfang, g.start, 0) : s.start_tc;
-        m.tc_ende = tc_nach(e, anfang, g.start, g.frames());
+        m.tc_ende = tc_nach(e, anfang, g.start, m.frames);
         m.name = analyse::art_name(g.art) + " " + std::to_string(s.nummer);
         std::vector<std::string> teile;
         if (!s.ursache.empty()) teile.push_back(s.ursache);
