@@ -246,7 +246,7 @@ void Detailbereich::vorschau_auffrischen() {
         zweite = t("größte Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
     const analyse::Stand& stand = *e;
     const std::string erste =
-        g.art == erkennung::Art::sprung
+        g.start == g.ende // a jump, a one-frame flash
             ? t("Stelle {nr}: Frame {frame}",
                 {{"nr", s->nummer}, {"frame", stand.frame_nr(g.start)}})
             : t("Stelle {nr}: Frame {von} bis {bis}", {{"nr", s->nummer},
