@@ -126,8 +126,8 @@ struct Versatz {
 // the previous frame's spectrum. No allocation per frame.
 class Bewegungsmesser {
 public:
-    static constexpr int BREITE = 256;
-    static constexpr int HOEHE = 128;
+    static constexpr int BREITE = 128;
+    static constexpr int HOEHE = 64;
     Bewegungsmesser();
     ~Bewegungsmesser();
     Bewegungsmesser(const Bewegungsmesser&) = delete;
