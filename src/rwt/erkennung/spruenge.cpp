@@ -46,9 +46,11 @@ const Sprungregel& sprungregel(std::string_view stufe) {
 
 // Frames on each side whose steps must agree.
 constexpr std::int64_t UMFELD = 3;
-// What every rule implies for a jump against each frame beside it: at least 1.6 times the
-// steady step or change, which the neighbours exceed by at most 40 %.
-constexpr double VORAUS = 1.1;
+// What a rule implies for a jump against each frame beside it, which lies within the spread of
+// the steady step (or change) that the jump exceeds by its factor; a little less, for rounding.
+double voraus(double faktor, double streuung) {
+    return 0.99 * faktor / (1 + streuung);
+}
 
 double median_von(std::array<double, 2 * UMFELD> w) {
     std::sort(w.begin(), w.end());
@@ -80,13 +82,15 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
     // never reach, at many times the cost.
     auto laenge = [](double x, double y) { return std::sqrt(x * x + y * y); };
     auto betrag_an = [&](std::int64_t k) { return laenge(b.x[z(k)], b.y[z(k)]); };
+    const double voraus_v = voraus(2 - r.faktor_toleranz, r.streuung);
+    const double voraus_m = voraus(r.mittel_faktor, r.mittel_streuung);
     for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
         // A jump rises well above both frames beside it, in the translation or in the change
         // of the whole picture; most frames end here.
         const double v = betrag_an(k);
-        const bool ragt =
-            v >= VORAUS * std::fmax(betrag_an(k - 1), betrag_an(k + 1)) ||
-            (mit_mittel && mittel[z(k)] >= VORAUS * std::fmax(mittel[z(k - 1)], mittel[z(k + 1)]));
+        const bool ragt = v >= voraus_v * std::fmax(betrag_an(k - 1), betrag_an(k + 1)) ||
+                          (mit_mittel && mittel[z(k)] >= voraus_m * std::fmax(mittel[z(k - 1)],
+                                                                              mittel[z(k + 1)]));
         if (!ragt) continue;
         bool ruhig = frei(k);
         for (std::int64_t j = k - UMFELD; j <= k + UMFELD && ruhig; ++j)
