@@ -28,7 +28,7 @@ struct Sprungregel {
 };
 constexpr std::array<Sprungregel, 3> SPRUNGREGELN{{
     {"gering", 3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8},
-    {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.4, 1.7},
+    {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7},
     {"hoch", 1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6},
 }};
 // The whole-picture change of a jump grows more slowly than the distance: two missing frames
@@ -37,6 +37,8 @@ constexpr double MITTEL_ZWEI = 2.4;
 constexpr double MITTEL_HOECHSTENS = 3.4;
 // The estimate of the jump frame itself must be this sure to say how far it moved.
 constexpr double GUETE_SICHER = 0.5;
+// How much farther than each frame right beside it a jump judged by its change must have moved.
+constexpr double NAEHER = 1.2;
 
 const Sprungregel& sprungregel(std::string_view stufe) {
     for (const Sprungregel& r : SPRUNGREGELN)
@@ -144,6 +146,12 @@ std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const do
             if (weiter) {
                 const double ueblich = betrag[gezaehlt / 2];
                 weiter = ueblich >= 0.5 ? v >= r.mittel_faktor * ueblich : v < 1.0;
+                // Farther than each frame right beside it too: where the motion of a subject
+                // changes (it starts or stops), the median mixes the two and means nothing.
+                if (ueblich >= 0.5)
+                    for (const std::int64_t j : {k - 1, k + 1})
+                        if (b.guete[z(j)] >= GUETE_SICHER)
+                            weiter = weiter && v >= NAEHER * betrag_an(j);
             }
             if (gleichmaessig && weiter && q >= r.mittel_faktor && q <= MITTEL_HOECHSTENS)
                 fehlend = q < MITTEL_ZWEI ? 1 : 2;
