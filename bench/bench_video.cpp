@@ -137,31 +137,33 @@ void BM_ArbeitJeBild(benchmark::State& state) {
 BENCHMARK(BM_ArbeitJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 
 // The displacement estimate alone, its share of the work above.
-void BM_VerschiebungJeBild(benchmark::State& state) {
-    const auto a = bild(0, static_cast<int>(state.range(0)));
-    const auto b = bild(1, static_cast<int>(state.range(0)));
-    const int schritt = _raster_schritt(a->height);
+// The grids of two different frames of the benchmark picture at a height.
+struct ZweiRaster {
+    rwt::ff::FramePtr a, b;
     LumaPuffer puffer[2];
-    const Raster ra = _luma(a.get(), schritt, puffer[0]);
-    const Raster rb = _luma(b.get(), schritt, puffer[1]);
+    Raster ra, rb;
+    explicit ZweiRaster(int hoehe) : a(bild(0, hoehe)), b(bild(1, hoehe)) {
+        const int schritt = _raster_schritt(hoehe);
+        ra = _luma(a.get(), schritt, puffer[0]);
+        rb = _luma(b.get(), schritt, puffer[1]);
+    }
+};
+
+void BM_VerschiebungJeBild(benchmark::State& state) {
+    const ZweiRaster r(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(_verschiebung(rb, ra));
+        benchmark::DoNotOptimize(_verschiebung(r.rb, r.ra));
 }
 BENCHMARK(BM_VerschiebungJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 
 // The translation by phase correlation alone (reduction, two 2-D transforms), its share of the
 // work above; frames alternate so that every call compares two different pictures.
 void BM_VersatzJeBild(benchmark::State& state) {
-    const auto a = bild(0, static_cast<int>(state.range(0)));
-    const auto b = bild(1, static_cast<int>(state.range(0)));
-    const int schritt = _raster_schritt(a->height);
-    LumaPuffer puffer[2];
-    const Raster ra = _luma(a.get(), schritt, puffer[0]);
-    const Raster rb = _luma(b.get(), schritt, puffer[1]);
+    const ZweiRaster r(static_cast<int>(state.range(0)));
     Bewegungsmesser messer;
     bool welches = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(messer.miss(welches ? ra : rb));
+        benchmark::DoNotOptimize(messer.miss(welches ? r.ra : r.rb));
         welches = !welches;
     }
 }

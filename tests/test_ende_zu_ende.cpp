@@ -732,18 +732,6 @@ namespace {
 
 using Motiv = testhilfe::Handaufnahme::Motiv;
 
-// A camera path of `bilder` source frames, `tempo(t)` pixels a frame along (dx, dy).
-testhilfe::Handaufnahme fahrt(Motiv motiv, unsigned saat, int bilder,
-                              const std::function<double(int)>& tempo, double dx = 1,
-                              double dy = 0) {
-    std::vector<double> x{0.0}, y{0.0};
-    for (int t = 1; t < bilder; ++t) {
-        x.push_back(x.back() + tempo(t) * dx / std::hypot(dx, dy));
-        y.push_back(y.back() + tempo(t) * dy / std::hypot(dx, dy));
-    }
-    return testhilfe::Handaufnahme(motiv, saat, std::move(x), std::move(y));
-}
-
 // H.264 at the quality of a delivery (CRF 23, B-frames, two-second groups), 320×240.
 void schreibe_h264(const std::string& pfad, int frames, AVRational fps,
                    const std::function<void(int, AVFrame*)>& male) {
@@ -794,7 +782,7 @@ TEST(EndeZuEnde, FehlendeFramesUndFlashFramesAnIhrerStelle) {
     // A pan that lost one frame after source picture 40 and two after 90: the picture jumps at
     // the first frame after each gap, which is where the spot is, with the frames missing.
     {
-        const auto pan = fahrt(
+        const auto pan = testhilfe::Handaufnahme::fahrt(
             Motiv::fein, 11, 160, [](int) { return 6.0; }, 5, 2);
         std::vector<int> folge;
         for (int q = 0; folge.size() < 150; ++q) {
@@ -811,7 +799,8 @@ TEST(EndeZuEnde, FehlendeFramesUndFlashFramesAnIhrerStelle) {
     }
     // 30 fps turned into 25 by dropping every sixth frame: one pattern from a source of 30.
     {
-        const auto pan = fahrt(Motiv::mittel, 14, 200, [](int) { return 5.0; });
+        const auto pan =
+            testhilfe::Handaufnahme::fahrt(Motiv::mittel, 14, 200, [](int) { return 5.0; });
         std::vector<int> folge;
         for (int q = 0; folge.size() < 150; ++q)
             if (q % 6 != 5) folge.push_back(q);
@@ -830,10 +819,11 @@ TEST(EndeZuEnde, FehlendeFramesUndFlashFramesAnIhrerStelle) {
     // Shots of 30 frames with one stray frame of another shot, two of them, and a black frame
     // between them.
     {
-        const auto a = fahrt(Motiv::fein, 21, 200, [](int) { return 4.0; });
-        const auto b = fahrt(
+        const auto a =
+            testhilfe::Handaufnahme::fahrt(Motiv::fein, 21, 200, [](int) { return 4.0; });
+        const auto b = testhilfe::Handaufnahme::fahrt(
             Motiv::mittel, 22, 200, [](int) { return 3.0; }, 0, 1);
-        const auto c = fahrt(
+        const auto c = testhilfe::Handaufnahme::fahrt(
             Motiv::himmel, 23, 200, [](int) { return 2.0; }, 1, 1);
         const std::string pfad = ordner + "/blitze.mp4";
         schreibe_h264(pfad, 124, {25, 1}, [&](int i, AVFrame* f) {
@@ -857,17 +847,18 @@ TEST(EndeZuEnde, KeineFehlendenFramesOderFlashFramesInGewollterBewegung) {
     // A pan that speeds up and one that slows down, whip pans, fast editing with shots of three
     // frames, a strobe over a pan and a fade: each is clean at "normal".
     const std::string ordner = sprung_ordner();
-    const auto schneller = fahrt(Motiv::fein, 16, 150, [](int t) { return 0.5 + t * 0.08; });
-    const auto langsamer = fahrt(
+    const auto schneller =
+        testhilfe::Handaufnahme::fahrt(Motiv::fein, 16, 150, [](int t) { return 0.5 + t * 0.08; });
+    const auto langsamer = testhilfe::Handaufnahme::fahrt(
         Motiv::fein, 17, 150, [](int t) { return 12.5 - t * 0.08; }, 1, 1);
-    const auto reissen = fahrt(Motiv::mittel, 18, 150, [](int t) {
+    const auto reissen = testhilfe::Handaufnahme::fahrt(Motiv::mittel, 18, 150, [](int t) {
         const int p = t % 60;
         return p < 12 ? 3.0 + 70.0 * std::sin(p * M_PI / 12) : 3.0;
     });
-    const auto a = fahrt(Motiv::fein, 21, 150, [](int) { return 4.0; });
-    const auto b = fahrt(
+    const auto a = testhilfe::Handaufnahme::fahrt(Motiv::fein, 21, 150, [](int) { return 4.0; });
+    const auto b = testhilfe::Handaufnahme::fahrt(
         Motiv::mittel, 22, 150, [](int) { return 3.0; }, 0, 1);
-    const auto c = fahrt(
+    const auto c = testhilfe::Handaufnahme::fahrt(
         Motiv::fein, 24, 150, [](int) { return 2.0; }, 1, 1);
     auto aufhellen = [](AVFrame* f, const std::function<int(int)>& wert) {
         for (int y = 0; y < f->height; ++y)

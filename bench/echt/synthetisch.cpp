@@ -93,20 +93,6 @@ std::vector<int> spruenge(const Folge& f) {
     return w;
 }
 
-// A camera path: `tempo(t)` pixels a source frame along the direction (dx, dy), from source
-// frame 0 to `bilder` - 1.
-Handaufnahme fahrt(Handaufnahme::Motiv motiv, unsigned saat, int bilder,
-                   const std::function<double(int)>& tempo, double dx = 1.0, double dy = 0.0,
-                   std::vector<double> zoom = {}) {
-    std::vector<double> x{0.0}, y{0.0};
-    const double laenge = std::hypot(dx, dy);
-    for (int t = 1; t < bilder; ++t) {
-        x.push_back(x.back() + tempo(t) * dx / laenge);
-        y.push_back(y.back() + tempo(t) * dy / laenge);
-    }
-    return Handaufnahme(motiv, saat, std::move(x), std::move(y), std::move(zoom));
-}
-
 struct Klipp {
     std::string name;
     std::string art; // "kontrolle", "eingesetzt", "teilweise", "muster:RATE", "sprung", "blitz"
@@ -215,32 +201,33 @@ int main(int argc, char** argv) {
     // Frames missing from steady motion, conversions by dropping, flash frames and what must not
     // look like them.
     using M = Handaufnahme::Motiv;
-    const Handaufnahme pan6 = fahrt(
+    const Handaufnahme pan6 = Handaufnahme::fahrt(
         M::fein, 11, 340, [](int) { return 6.0; }, 5, 2);
-    const Handaufnahme pan3 = fahrt(
+    const Handaufnahme pan3 = Handaufnahme::fahrt(
         M::mittel, 12, 340, [](int) { return 3.0; }, 1, 0);
     std::vector<double> zoom{1.0};
     for (int t = 1; t < 340; ++t)
         zoom.push_back(zoom.back() * 1.006);
-    const Handaufnahme zoomfahrt = fahrt(
+    const Handaufnahme zoomfahrt = Handaufnahme::fahrt(
         M::mittel, 13, 340, [](int) { return 1.0; }, 0, 1, zoom);
-    const Handaufnahme pan30 = fahrt(
+    const Handaufnahme pan30 = Handaufnahme::fahrt(
         M::fein, 14, 400, [](int) { return 5.0; }, 1, 0);
-    const Handaufnahme pan60 = fahrt(
+    const Handaufnahme pan60 = Handaufnahme::fahrt(
         M::mittel, 15, 400, [](int) { return 2.5; }, 1, 0);
-    const Handaufnahme schneller = fahrt(M::fein, 16, 300, [](int t) { return 0.5 + t * 0.04; });
-    const Handaufnahme langsamer = fahrt(
+    const Handaufnahme schneller =
+        Handaufnahme::fahrt(M::fein, 16, 300, [](int t) { return 0.5 + t * 0.04; });
+    const Handaufnahme langsamer = Handaufnahme::fahrt(
         M::fein, 17, 300, [](int t) { return 12.5 - t * 0.04; }, 1, 1);
     // Whip pans: every 60 frames the camera swings away and back within a dozen frames.
-    const Handaufnahme reissen = fahrt(M::mittel, 18, 300, [](int t) {
+    const Handaufnahme reissen = Handaufnahme::fahrt(M::mittel, 18, 300, [](int t) {
         const int p = t % 60;
         return p < 12 ? 3.0 + 70.0 * std::sin(p * M_PI / 12) : 3.0;
     });
-    const Handaufnahme schuss_a = fahrt(
+    const Handaufnahme schuss_a = Handaufnahme::fahrt(
         M::fein, 21, 300, [](int) { return 4.0; }, 1, 0);
-    const Handaufnahme schuss_b = fahrt(
+    const Handaufnahme schuss_b = Handaufnahme::fahrt(
         M::mittel, 22, 300, [](int) { return 3.0; }, 0, 1);
-    const Handaufnahme schuss_c = fahrt(
+    const Handaufnahme schuss_c = Handaufnahme::fahrt(
         M::himmel, 23, 300, [](int) { return 2.0; }, 1, 1);
     const std::vector<Klipp> neue{
         {"fahrt_sprung_25",

@@ -259,6 +259,18 @@ Handaufnahme::Handaufnahme(Motiv motiv, unsigned saat, std::vector<double> x, st
     entwickle(motiv, saat, spanne);
 }
 
+Handaufnahme Handaufnahme::fahrt(Motiv motiv, unsigned saat, int bilder,
+                                 const std::function<double(int)>& tempo, double dx, double dy,
+                                 std::vector<double> zoom) {
+    std::vector<double> x{0.0}, y{0.0};
+    const double laenge = std::hypot(dx, dy);
+    for (int t = 1; t < bilder; ++t) {
+        x.push_back(x.back() + tempo(t) * dx / laenge);
+        y.push_back(y.back() + tempo(t) * dy / laenge);
+    }
+    return Handaufnahme(motiv, saat, std::move(x), std::move(y), std::move(zoom));
+}
+
 // Paints the photo over everything the path reaches.
 void Handaufnahme::entwickle(Motiv motiv, unsigned saat, double spanne_x) {
     const auto [ymin, ymax] = std::minmax_element(y_.begin(), y_.end());

@@ -37,6 +37,7 @@ void male_bildschirm(int index, AVFrame* bild);
 
 } // namespace testhilfe
 
+#include <functional>
 #include <vector>
 
 namespace testhilfe {
@@ -61,6 +62,12 @@ public:
     void male(int bild_nr, AVFrame* bild) const;
     // How far the camera moved from source frame `bild_nr` - 1 to `bild_nr`, in pixels.
     double schritt(int bild_nr) const;
+
+    // A steady camera path: `tempo(t)` pixels from source frame t - 1 to t along (dx, dy), for
+    // source frames 0 to `bilder` - 1, with the zoom per source frame when given.
+    static Handaufnahme fahrt(Motiv motiv, unsigned saat, int bilder,
+                              const std::function<double(int)>& tempo, double dx = 1.0,
+                              double dy = 0.0, std::vector<double> zoom = {});
 
 private:
     void entwickle(Motiv motiv, unsigned saat, double spanne_x);
