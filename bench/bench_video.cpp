@@ -169,6 +169,31 @@ void BM_VersatzJeBild(benchmark::State& state) {
 }
 BENCHMARK(BM_VersatzJeBild)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 
+// The local motion of the tiles and the look back at the three frames before, on the reduced
+// pictures the translation makes; frames alternate, and the search is centred on the translation
+// as the measurement does.
+void BM_KachelnJeBild(benchmark::State& state) {
+    const ZweiRaster r(static_cast<int>(state.range(0)));
+    Bewegungsmesser messer;
+    Kachelmesser kacheln;
+    Rueckschau rueck;
+    bool welches = false;
+    // The reduced pictures of both frames, in turn.
+    std::vector<float> klein[2];
+    for (int i = 0; i < 2; ++i) {
+        messer.miss(i ? r.ra : r.rb);
+        klein[i].assign(messer.klein(),
+                        messer.klein() + Kachelmesser::BREITE * Kachelmesser::HOEHE);
+    }
+    for (auto _ : state) {
+        const float* jetzt = klein[welches].data();
+        benchmark::DoNotOptimize(kacheln.miss(jetzt, klein[!welches].data(), 1.0, 0.5));
+        benchmark::DoNotOptimize(rueck.miss(jetzt, true));
+        welches = !welches;
+    }
+}
+BENCHMARK(BM_KachelnJeBild)->Arg(1080)->Unit(benchmark::kMicrosecond);
+
 #ifdef __linux__
 std::int64_t status_kib(const char* feld) {
     std::ifstream status("/proc/self/status");

@@ -575,6 +575,151 @@ TEST(Raster, BewegungsmesserFindetDenVersatz) {
     EXPECT_EQ(schwarz.guete, 0.0);
 }
 
+namespace {
+
+// A reduced picture (Kachelmesser's size) of smooth random structure, its content shifted by
+// (dx, dy) samples; inside the box [x0, x1) × [y0, y1), where given, a subject of its own
+// structure shifted by (sx, sy) instead.
+struct KleinesBild {
+    double dx = 0, dy = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    double sx = 0, sy = 0;
+    std::vector<float> male() const {
+        // Value noise at two scales: broadband like a photo, nothing that repeats.
+        auto gitter = [](double gx, double gy, unsigned saat) {
+            std::uint32_t h =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(gx)) * 374761393u +
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(gy)) * 668265263u +
+                saat * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+        };
+        auto rauschen = [&](double x, double y, double skala, unsigned saat) {
+            const double gx = std::floor(x / skala), gy = std::floor(y / skala);
+            const double fx = x / skala - gx, fy = y / skala - gy;
+            const double oben =
+                gitter(gx, gy, saat) + (gitter(gx + 1, gy, saat) - gitter(gx, gy, saat)) * fx;
+            const double unten = gitter(gx, gy + 1, saat) +
+                                 (gitter(gx + 1, gy + 1, saat) - gitter(gx, gy + 1, saat)) * fx;
+            return oben + (unten - oben) * fy;
+        };
+        auto feld = [&](double x, double y, unsigned saat) {
+            return 40 + 120 * rauschen(x + 300, y + 300, 7, saat) +
+                   60 * rauschen(x + 300, y + 300, 2.5, saat + 1);
+        };
+        std::vector<float> b(static_cast<std::size_t>(Kachelmesser::BREITE * Kachelmesser::HOEHE));
+        for (int y = 0; y < Kachelmesser::HOEHE; ++y)
+            for (int x = 0; x < Kachelmesser::BREITE; ++x) {
+                const bool subjekt = x >= x0 && x < x1 && y >= y0 && y < y1;
+                b[static_cast<std::size_t>(y * Kachelmesser::BREITE + x)] =
+                    static_cast<float>(subjekt ? feld(x - sx, y - sy, 9) : feld(x - dx, y - dy, 1));
+            }
+        return b;
+    }
+};
+
+// The comparisons of a sequence of pictures, one per frame (the first two and the last have
+// none: a frame is compared once its successor has come).
+std::vector<std::optional<Kachelmesser::Vergleich>>
+vergleiche_folge(const std::vector<KleinesBild>& folge, bool global_bekannt) {
+    Kachelmesser k;
+    std::vector<std::optional<Kachelmesser::Vergleich>> aus(folge.size());
+    std::vector<float> vorher;
+    for (std::size_t i = 0; i < folge.size(); ++i) {
+        const std::vector<float> jetzt = folge[i].male();
+        const double gx = i == 0 ? NAN : folge[i].dx - folge[i - 1].dx;
+        const double gy = i == 0 ? NAN : folge[i].dy - folge[i - 1].dy;
+        const auto v = k.miss(jetzt.data(), i == 0 ? nullptr : vorher.data(),
+                              global_bekannt ? gx : NAN, global_bekannt ? gy : NAN);
+        if (v) aus[i - 1] = v;
+        vorher = jetzt;
+    }
+    return aus;
+}
+
+} // namespace
+
+// The tiles: a pan whose step doubles where a frame is missing, and a subject that jumps before
+// a still background where the whole picture hardly moves; a repeat stands still; a flat picture
+// has nothing that moves; each comparison belongs to the frame whose successor made it possible.
+TEST(Raster, KachelnSehenDenSprungJederBewegung) {
+    {
+        // A pan of 1.5 samples a frame, searched around the global translation (9 samples a
+        // frame is beyond the search around standing still) and without it.
+        for (const double schritt : {1.5, 9.0}) {
+            std::vector<KleinesBild> folge;
+            double x = 0;
+            for (int i = 0; i < 10; ++i) {
+                x += i == 5 ? 2 * schritt : i == 7 ? 0 : schritt; // 5 jumps, 7 repeats
+                folge.push_back({x, 0.3 * i});
+            }
+            const auto v = vergleiche_folge(folge, true);
+            EXPECT_FALSE(v[0] || v[1] || v[9]);
+            ASSERT_TRUE(v[3] && v[5] && v[7]);
+            EXPECT_NEAR(v[3]->faktor, 1.0, 0.1) << schritt;
+            EXPECT_NEAR(v[5]->faktor, 2.0, 0.15) << schritt;
+            EXPECT_GT(v[5]->einig, 0.8);
+            EXPECT_LT(v[5]->quer, 0.15);
+            EXPECT_GE(v[5]->kacheln, 24);
+            EXPECT_NEAR(v[7]->faktor, 0.0, 0.1) << schritt;
+        }
+    }
+    {
+        // A subject of two tiles moves 2 samples a frame, 4 at frame 4, before a still
+        // background: the tiles that move say 2, the others do not count.
+        std::vector<KleinesBild> folge;
+        double s = 0;
+        for (int i = 0; i < 8; ++i) {
+            s += i == 4 ? 4 : 2;
+            folge.push_back({0, 0, 48, 80, 16, 32, s, 0});
+        }
+        const auto v = vergleiche_folge(folge, false);
+        ASSERT_TRUE(v[4] && v[3]);
+        EXPECT_NEAR(v[4]->faktor, 2.0, 0.35); // the still edge around it pulls the match
+        EXPECT_GE(v[4]->kacheln, 1);
+        EXPECT_LE(v[4]->kacheln, 6);
+        EXPECT_NEAR(v[3]->faktor, 2.0 / 3.0, 0.15);
+    }
+    {
+        // A flat picture: nothing to follow.
+        Kachelmesser k;
+        const std::vector<float> flach(Kachelmesser::BREITE * Kachelmesser::HOEHE, 100.0f);
+        k.miss(flach.data(), nullptr, NAN, NAN);
+        k.miss(flach.data(), flach.data(), NAN, NAN);
+        k.miss(flach.data(), flach.data(), NAN, NAN);
+        const auto v = k.miss(flach.data(), flach.data(), NAN, NAN);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->kacheln, 0);
+        EXPECT_TRUE(std::isnan(v->faktor));
+    }
+}
+
+// The differences to the frames before: a flash of light differs from both neighbours while they
+// match; a change of the whole picture's brightness alone is no difference.
+TEST(Raster, RueckschauAufDieDreiBilderDavor) {
+    Rueckschau r;
+    auto bild = [](double dx, float heller) {
+        std::vector<float> b = KleinesBild{dx}.male();
+        for (float& w : b)
+            w += heller;
+        return b;
+    };
+    const auto a = r.miss(bild(0, 0).data(), false);
+    EXPECT_NEAR(a.helligkeit, 128, 5);
+    EXPECT_TRUE(std::isnan(a.abstand[0]));
+    r.miss(bild(1, 0).data(), true);
+    const auto hell = r.miss(bild(2, 60).data(), true); // lit
+    const auto zurueck = r.miss(bild(3, 0).data(), true);
+    EXPECT_NEAR(hell.helligkeit - zurueck.helligkeit, 60, 1);
+    // Brightness alone is removed: the lit frame differs from its neighbours by its motion.
+    EXPECT_NEAR(hell.abstand[0], zurueck.abstand[0], 0.2 * zurueck.abstand[0]);
+    EXPECT_GT(zurueck.abstand[1], zurueck.abstand[0]); // two steps of motion
+    EXPECT_GT(zurueck.abstand[2], zurueck.abstand[1]);
+    // A change of form forgets the pictures before.
+    const auto neu = r.miss(bild(4, 0).data(), false);
+    EXPECT_TRUE(std::isnan(neu.abstand[0]) && std::isnan(neu.abstand[2]));
+}
+
 TEST(Raster, LumaDirektOderUeberGraustufen) {
     const std::pair<const char*, bool> namen[] = {
         {"yuv420p", true},     {"yuvj422p", true},    {"yuv422p10le", true}, {"yuva444p12le", true},

@@ -27,11 +27,15 @@ int main(int argc, char** argv) {
         for (auto k = g.start; k <= g.ende; ++k)
             art[static_cast<std::size_t>(k)] = 'S';
     std::printf("k\taend\tmittel\tgross\tversch\tvx\tvy\tguete\tkey\tintra\tident\twdh\tschnitt\t"
-                "schwelle\tart\n");
+                "schwelle\tkf\tkq\tke\tkn\thell\ta1\ta2\ta3\tnr\tart\n");
     for (std::size_t k = 0; k < m.anzahl(); ++k)
-        std::printf("%zu\t%.2f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.3f\t%d\t%d\t%d\t%d\t%d\t%.2f\t%c\n",
+        std::printf("%zu\t%.2f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.3f\t%d\t%d\t%d\t%d\t%d\t%.2f\t"
+                    "%.3f\t%.3f\t%.2f\t%.0f\t%.2f\t%.3f\t%.3f\t%.3f\t%lld\t%c\n",
                     k, m.aenderung[k], m.mittel[k], m.grossteil[k], m.verschiebung[k],
                     m.versatz_x[k], m.versatz_y[k], m.versatz_guete[k], int(m.keyframe[k]),
                     int(m.intra[k]), int(m.identisch[k]), int(a.wiederholt[k]),
-                    int(a.schnitte && (*a.schnitte)[k]), a.schwelle[k], art[k]);
+                    int(a.schnitte && (*a.schnitte)[k]), a.schwelle[k], m.kachel_faktor[k],
+                    m.kachel_quer[k], m.kachel_einig[k], m.kachel_zahl[k], m.helligkeit[k],
+                    m.abstand_1[k], m.abstand_2[k], m.abstand_3[k],
+                    static_cast<long long>(m.frame_nr[k]), art[k]);
 }

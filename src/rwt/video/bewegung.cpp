@@ -119,7 +119,8 @@ Bewegungsmesser::Bewegungsmesser()
       spalten_her_(transformation(AV_TX_FLOAT_FFT, NY, true, spalten_her_fn_)),
       bild_(feld<float>(NX * NY)), zeilen_(feld<AVComplexFloat>(NHZ * NY)),
       spalten_(feld<AVComplexFloat>(NHZ * NY)), jetzt_(feld<AVComplexFloat>(NH * NY)),
-      vorher_(feld<AVComplexFloat>(NH * NY)), gewicht_(feld<float>(NH * NY)) {
+      vorher_(feld<AVComplexFloat>(NH * NY)), gewicht_(feld<float>(NH * NY)),
+      klein_(feld<float>(NX * NY)), klein_vorher_(feld<float>(NX * NY)) {
     // The low-pass weight column by column; the sum counts the columns that stand for their
     // mirror images twice.
     double summe = 0;
@@ -155,6 +156,7 @@ void Bewegungsmesser::spektrum(const Raster& r) {
                                        (0.5 - 0.5 * std::cos(2 * M_PI * (y + 0.5) / ny)));
         std::fill_n(bild_.get(), NX * NY, 0.0f);
         hat_vorher_ = false;
+        hat_klein_vorher_ = false;
     }
     if (r.bytes == 1)
         verkleinere<std::uint8_t>(r, bx, by, nx, ny, x0, y0, bild_.get());
@@ -177,6 +179,7 @@ void Bewegungsmesser::spektrum(const Raster& r) {
     const double je_bin =
         static_cast<double>(bx) * (by >= 2 ? 2 : 1) * std::ldexp(1.0, r.tiefe - 8);
     flach_ = !(std::sqrt(std::max(0.0, streuung)) >= 0.5 * je_bin);
+    behalte_klein(nx, ny, static_cast<float>(1.0 / je_bin));
     // Outside the covered part the picture stays 0 from the change of form on.
     for (int y = 0; y < ny; ++y) {
         float* zeile = &bild_[static_cast<std::size_t>(y * NX)];
@@ -191,6 +194,22 @@ void Bewegungsmesser::spektrum(const Raster& r) {
     for (int x = 0; x < NH; ++x)
         spalten_hin_fn_(spalten_hin_.get(), &jetzt_[static_cast<std::size_t>(x * NY)],
                         &spalten_[static_cast<std::size_t>(x * NY)], sizeof(AVComplexFloat));
+}
+
+void Bewegungsmesser::behalte_klein(int nx, int ny, float skala) {
+    std::swap(klein_, klein_vorher_);
+    hat_klein_vorher_ = hat_vorher_;
+    float* k = klein_.get();
+    for (int y = 0; y < ny; ++y) {
+        const float* von = &bild_[static_cast<std::size_t>(y * NX)];
+        float* nach = k + static_cast<std::ptrdiff_t>(y) * NX;
+        for (int x = 0; x < nx; ++x)
+            nach[x] = von[x] * skala;
+        std::fill(nach + nx, nach + NX, nx > 0 ? nach[nx - 1] : 0.0f);
+    }
+    for (int y = std::max(ny, 1); y < NY; ++y)
+        std::copy_n(k + static_cast<std::ptrdiff_t>(std::max(ny, 1) - 1) * NX, NX,
+                    k + static_cast<std::ptrdiff_t>(y) * NX);
 }
 
 Versatz Bewegungsmesser::miss(const Raster& r) {

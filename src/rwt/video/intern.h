@@ -3,6 +3,7 @@
 #include "rwt/video/ffmpeg_raii.h"
 #include "rwt/video/video.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -137,6 +138,18 @@ public:
     // after a change of form.
     Versatz miss(const Raster& r);
 
+    // The reduced picture of the last grid given, BREITE × HOEHE in 8-bit levels (what the bins
+    // do not cover repeats the nearest covered bin), and that of the grid before it where the
+    // two have one form (else nullptr).
+    const float* klein() const { return klein_.get(); }
+    const float* klein_vorher() const { return hat_klein_vorher_ ? klein_vorher_.get() : nullptr; }
+    // Whether the last grid filled the reduced picture: a grid smaller than it in either
+    // direction leaves bins to repeat their neighbours.
+    bool gefuellt() const { return form_.nx == BREITE && form_.ny == HOEHE; }
+    // Grid samples a bin spans across and down.
+    int bin_breite() const { return form_.bx; }
+    int bin_hoehe() const { return form_.by; }
+
 private:
     struct Form {
         int nx = 0, ny = 0, bx = 1, by = 1;
@@ -149,6 +162,7 @@ private:
     template <typename T> static Feld<T> feld(std::size_t n);
 
     void spektrum(const Raster& r);
+    void behalte_klein(int nx, int ny, float skala);
     Versatz vergleiche();
 
     av_tx_fn zeilen_hin_fn_ = nullptr, zeilen_her_fn_ = nullptr;
@@ -162,9 +176,82 @@ private:
     Feld<float> gewicht_;                 // low-pass weight in that layout
     double gewicht_summe_ = 0.0;          // over the whole (two-sided) spectrum
     std::vector<float> fenster_;
+    Feld<float> klein_, klein_vorher_; // the reduced pictures, unwindowed, in 8-bit levels
     Form form_;
     bool hat_vorher_ = false;
+    bool hat_klein_vorher_ = false;
     bool flach_ = false, vorher_flach_ = false;
+};
+
+// Local motion between consecutive reduced pictures (Bewegungsmesser::klein): each tile of
+// KACHEL × KACHEL samples is matched against the picture before, around the global translation,
+// on a coarse level and then to a fraction of a sample. A frame's steps are compared with those of
+// the frames beside it once its successor has come, so each result belongs to the frame before.
+class Kachelmesser {
+public:
+    static constexpr int BREITE = Bewegungsmesser::BREITE;
+    static constexpr int HOEHE = Bewegungsmesser::HOEHE;
+    static constexpr int KACHEL = 16;
+    static constexpr std::size_t ANZAHL =
+        static_cast<std::size_t>(BREITE / KACHEL) * static_cast<std::size_t>(HOEHE / KACHEL);
+
+    // How far the frame before the last one moved against the mean step of the frames beside
+    // it, over the tiles that move in those frames and are structured enough to follow: the
+    // median factor along that step (about 1 for steady motion, 2 or 3 where frames are missing,
+    // 0 for a repeat), the median distance across it in the same measure, the share of tiles
+    // within 30 % of the factor, and how many tiles moved. NaN where none moved.
+    struct Vergleich {
+        double faktor = std::numeric_limits<double>::quiet_NaN();
+        double quer = std::numeric_limits<double>::quiet_NaN();
+        double einig = std::numeric_limits<double>::quiet_NaN();
+        int kacheln = 0;
+    };
+
+    Kachelmesser();
+
+    // Measures the tiles of `jetzt` against `vorher` (nullptr: no picture before of this form),
+    // the search centred on the global translation (gx, gy) in samples of the reduced picture
+    // (NaN: around standing still). Returns the comparison of the frame before this one, where
+    // it and its two neighbours all have steps.
+    std::optional<Vergleich> miss(const float* jetzt, const float* vorher, double gx, double gy);
+
+private:
+    struct Schritt {
+        double x = std::numeric_limits<double>::quiet_NaN();
+        double y = std::numeric_limits<double>::quiet_NaN();
+        double struktur = 0.0; // how clearly the best position stands out
+    };
+    static void vergroebere(const float* fein, float* grob);
+    Schritt kachel(const float* jetzt, const float* vorher, int tx, int ty, int mx, int my) const;
+    static Vergleich vergleiche(const std::array<Schritt, ANZAHL>& davor,
+                                const std::array<Schritt, ANZAHL>& selbst,
+                                const std::array<Schritt, ANZAHL>& danach);
+
+    std::vector<float> grob_, grob_vorher_;
+    std::array<std::array<Schritt, ANZAHL>, 2> verlauf_{}; // the steps of the last two frames
+    int gueltig_ = 0;                                      // how many of them have steps
+};
+
+// How much the reduced picture of a frame differs from those of the one, two and three frames
+// before (mean absolute difference in 8-bit levels, each picture's mean removed), and its mean
+// brightness. A flash of light differs from both its neighbours while they match each other.
+class Rueckschau {
+public:
+    struct Ergebnis {
+        double helligkeit = std::numeric_limits<double>::quiet_NaN();
+        std::array<double, 3> abstand{std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::quiet_NaN()};
+    };
+
+    Rueckschau();
+    // The reduced picture of the next frame (BREITE × HOEHE of Bewegungsmesser); after a change
+    // of form (gleiche_form false) the pictures before it are forgotten.
+    Ergebnis miss(const float* jetzt, bool gleiche_form);
+
+private:
+    std::array<std::vector<float>, 4> bilder_; // this frame's and the three before, newest first
+    int bekannt_ = 0;                          // pictures before this one of the same form
 };
 
 // Level above which a grid sample counts as bright: 10 % of the way from black to white.

@@ -13,10 +13,16 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace rwt::video {
@@ -145,9 +151,9 @@ Bruch zeitbasis(const AVStream* stream) {
 // The measurement of the frames in decoding order: what it keeps from one frame to the next.
 class Messlauf {
 public:
-    Messlauf(Messung& m, const AVStream* stream, const Fortschritt& fortschritt, Bildvorrat* vorrat)
-        : m_(m), fortschritt_(fortschritt), schritt_(_raster_schritt(m.info.hoehe)),
-          vorher_(av_frame_alloc()), nummern_(zeitbasis(stream), m.info.fps), vorrat_(vorrat) {
+    Messlauf(Messung& m, const AVStream* stream, Bildvorrat* vorrat)
+        : m_(m), schritt_(_raster_schritt(m.info.hoehe)), vorher_(av_frame_alloc()),
+          nummern_(zeitbasis(stream), m.info.fps), vorrat_(vorrat) {
         if (!vorher_) throw std::bad_alloc();
         if (vorrat_) {
             try {
@@ -167,6 +173,17 @@ public:
         const Versatz versatz = bewegung_.miss(r);
         if (std::isfinite(v.aenderung))
             v.versatz = {versatz.x * schritt_, versatz.y * schritt_, versatz.guete};
+        const float* klein_vorher = bewegung_.klein_vorher();
+        const Rueckschau::Ergebnis rueck =
+            rueckschau_.miss(bewegung_.klein(), klein_vorher != nullptr);
+        // The tiles search around the global translation where it is sure enough to guide them;
+        // a picture too small to fill the reduced one has no tiles of its own to follow.
+        const bool fuehrt = versatz.guete >= GLOBAL_FUEHRT;
+        std::optional<Kachelmesser::Vergleich> kacheln;
+        if (bewegung_.gefuellt())
+            kacheln = kacheln_.miss(bewegung_.klein(), klein_vorher,
+                                    fuehrt ? versatz.x / bewegung_.bin_breite() : NaN,
+                                    fuehrt ? versatz.y / bewegung_.bin_hoehe() : NaN);
         if (vorrat_ && !m_.aenderung.empty()) biete_vorschau(v);
         const auto [helle, alle] = _hell_gezaehlt(r, schwelle_);
         const bool hat_pts = bild->pts != AV_NOPTS_VALUE;
@@ -180,6 +197,22 @@ public:
         m_.versatz_x.push_back(v.versatz.x);
         m_.versatz_y.push_back(v.versatz.y);
         m_.versatz_guete.push_back(v.versatz.guete);
+        m_.kachel_faktor.push_back(NaN);
+        m_.kachel_quer.push_back(NaN);
+        m_.kachel_einig.push_back(NaN);
+        m_.kachel_zahl.push_back(0.0);
+        if (kacheln) {
+            // The comparison belongs to the frame before this one.
+            const std::size_t k = m_.kachel_faktor.size() - 2;
+            m_.kachel_faktor[k] = kacheln->faktor;
+            m_.kachel_quer[k] = kacheln->quer;
+            m_.kachel_einig[k] = kacheln->einig;
+            m_.kachel_zahl[k] = kacheln->kacheln;
+        }
+        m_.helligkeit.push_back(rueck.helligkeit);
+        m_.abstand_1.push_back(rueck.abstand[0]);
+        m_.abstand_2.push_back(rueck.abstand[1]);
+        m_.abstand_3.push_back(rueck.abstand[2]);
         m_.identisch.push_back(v.identisch);
         m_.schwarz.push_back(static_cast<double>(helle) <= 0.02 * static_cast<double>(alle));
 #ifdef AV_FRAME_FLAG_KEY
@@ -192,7 +225,6 @@ public:
         m_.pts.push_back(hat_pts ? bild->pts : -1);
 
         behalte_als_vorige(bild, r);
-        melde_fortschritt();
     }
 
     std::int64_t luecken() const {
@@ -264,17 +296,7 @@ private:
         aktuell_ ^= 1;
     }
 
-    // The first frame at once, then at most ten times a second.
-    void melde_fortschritt() {
-        if (!fortschritt_) return;
-        const Uhr::time_point jetzt = Uhr::now();
-        if (jetzt < faellig_) return;
-        fortschritt_(static_cast<std::int64_t>(m_.aenderung.size()), m_.info.frames_geschaetzt);
-        faellig_ = jetzt + std::chrono::milliseconds(100);
-    }
-
     Messung& m_;
-    const Fortschritt& fortschritt_;
     const int schritt_;
     LumaPuffer puffer_[2];
     int aktuell_ = 0;
@@ -282,12 +304,136 @@ private:
     ff::FramePtr vorher_;
     double schwelle_ = 0.0;
     Nummerierung nummern_;
-    Uhr::time_point faellig_{};
     Bildvorrat* vorrat_;
     Bewegungsmesser bewegung_;
+    Kachelmesser kacheln_;
+    Rueckschau rueckschau_;
+    // How sure the global translation must be to centre the tiles' search.
+    static constexpr double GLOBAL_FUEHRT = 0.2;
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     bool tief_ = false; // the last frame's change had dropped
     // Change at or below which a frame counts as still at every level.
     static constexpr double STILL = 2.0;
+};
+
+// Measures the frames on a thread of its own while the calling thread decodes the next ones, so
+// that the decoder's threads never wait for the measurement. The frames pass in decoding order
+// through a short queue; the measurement itself stays one sequence. Where no thread can be
+// started, the calling thread measures each frame itself, as before.
+class Messband {
+public:
+    explicit Messband(Messlauf& lauf) : lauf_(lauf) {
+        try {
+            faden_ = std::thread([this] { arbeite(); });
+        } catch (const std::system_error&) {
+            // No thread: measured in line.
+        }
+    }
+    Messband(const Messband&) = delete;
+    Messband& operator=(const Messband&) = delete;
+    ~Messband() {
+        if (!faden_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> g(sperre_);
+            schluss_ = true;
+        }
+        frei_wach_.notify_all();
+        arbeit_wach_.notify_all();
+        faden_.join();
+    }
+
+    // Hands a decoded frame on; its buffers are taken (bild is left empty). Throws what the
+    // measurement of an earlier frame threw.
+    void gib(AVFrame* bild) {
+        if (!faden_.joinable()) return lauf_.miss(bild);
+        std::unique_lock<std::mutex> g(sperre_);
+        frei_wach_.wait(g, [this] { return wartend_.size() < PLATZ || fehler_; });
+        if (fehler_) std::rethrow_exception(fehler_);
+        ff::FramePtr platz;
+        if (!leer_.empty()) {
+            platz = std::move(leer_.back());
+            leer_.pop_back();
+        } else {
+            platz.reset(av_frame_alloc());
+            if (!platz) throw std::bad_alloc();
+        }
+        av_frame_move_ref(platz.get(), bild);
+        wartend_.push_back(std::move(platz));
+        g.unlock();
+        arbeit_wach_.notify_one();
+    }
+
+    // Waits until every frame handed on is measured; throws what the measurement threw.
+    void schliesse() {
+        if (!faden_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> g(sperre_);
+            alle_da_ = true;
+        }
+        arbeit_wach_.notify_all();
+        faden_.join();
+        if (fehler_) std::rethrow_exception(fehler_);
+    }
+
+private:
+    // Two frames wait at most: one measured while the next is decoded, and one in reserve for
+    // the decoder's uneven pace. More would only hold decoded pictures in memory.
+    static constexpr std::size_t PLATZ = 2;
+
+    void arbeite() {
+        for (;;) {
+            ff::FramePtr bild;
+            {
+                std::unique_lock<std::mutex> g(sperre_);
+                arbeit_wach_.wait(g, [this] { return !wartend_.empty() || alle_da_ || schluss_; });
+                if (schluss_ || wartend_.empty()) return;
+                bild = std::move(wartend_.front());
+                wartend_.pop_front();
+            }
+            frei_wach_.notify_one();
+            try {
+                lauf_.miss(bild.get());
+            } catch (...) {
+                std::lock_guard<std::mutex> g(sperre_);
+                fehler_ = std::current_exception();
+                frei_wach_.notify_all();
+                return;
+            }
+            av_frame_unref(bild.get());
+            std::lock_guard<std::mutex> g(sperre_);
+            leer_.push_back(std::move(bild));
+        }
+    }
+
+    Messlauf& lauf_;
+    std::mutex sperre_; // guards everything below but the thread
+    std::condition_variable arbeit_wach_, frei_wach_;
+    std::deque<ff::FramePtr> wartend_;
+    std::vector<ff::FramePtr> leer_; // frames whose buffers were measured, for reuse
+    bool alle_da_ = false, schluss_ = false;
+    std::exception_ptr fehler_;
+    std::thread faden_;
+};
+
+// Progress: the first frame at once, then at most ten times a second.
+class Fortschrittsmelder {
+public:
+    Fortschrittsmelder(const Fortschritt& fortschritt, std::int64_t geschaetzt)
+        : fortschritt_(fortschritt), geschaetzt_(geschaetzt) {}
+    void bild() {
+        ++bilder_;
+        if (!fortschritt_) return;
+        const Uhr::time_point jetzt = Uhr::now();
+        if (jetzt < faellig_) return;
+        fortschritt_(bilder_, geschaetzt_);
+        faellig_ = jetzt + std::chrono::milliseconds(100);
+    }
+
+private:
+    const Fortschritt& fortschritt_;
+    std::int64_t geschaetzt_;
+    std::int64_t bilder_ = 0;
+    Uhr::time_point faellig_{};
 };
 
 // A video needs at least two decodable frames.
@@ -308,9 +454,16 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
     {
         Bildquelle quelle(pfad, abbrechen);
         beschreibe(m, pfad, quelle);
-        Messlauf lauf(m, quelle.stream(), fortschritt, vorrat);
-        while (quelle.naechstes())
-            lauf.miss(quelle.bild());
+        Messlauf lauf(m, quelle.stream(), vorrat);
+        Fortschrittsmelder melder(fortschritt, m.info.frames_geschaetzt);
+        {
+            Messband band(lauf); // ends its thread on every path
+            while (quelle.naechstes()) {
+                band.gib(quelle.bild());
+                melder.bild();
+            }
+            band.schliesse();
+        }
         m.dekodierfehler = quelle.beschaedigte_pakete();
         m.luecken = lauf.luecken();
     } // the container and the decoder's threads end here, on every path

@@ -86,6 +86,23 @@ struct Messung {
     std::vector<double> versatz_x;
     std::vector<double> versatz_y;
     std::vector<double> versatz_guete;
+    // Local motion, tile by tile: how far the frame moved against the mean step of the frames
+    // beside it, as a multiple of that step, over the tiles that move there (median factor: about
+    // 1 for steady motion, 2 or 3 where frames are missing; median distance across that step;
+    // share of tiles that agree with the factor; how many tiles moved). NaN (and 0 tiles) where
+    // nothing moved, for the first and last frame, beside a change of form and for pictures
+    // smaller than the reduced one.
+    std::vector<double> kachel_faktor;
+    std::vector<double> kachel_quer;
+    std::vector<double> kachel_einig;
+    std::vector<double> kachel_zahl;
+    // The mean brightness of the frame (8-bit levels) and how much its reduced picture differs
+    // from those of the one, two and three frames before, each picture's mean removed; NaN where
+    // there is no such frame of the same form.
+    std::vector<double> helligkeit;
+    std::vector<double> abstand_1;
+    std::vector<double> abstand_2;
+    std::vector<double> abstand_3;
     std::vector<bool> identisch;
     std::vector<bool> schwarz;
     std::vector<bool> keyframe;
