@@ -96,17 +96,23 @@ Reihe footage(std::size_t n, std::int64_t fps) {
 void BM_werte_aus(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Reihe r = footage(n, state.range(1));
-    std::optional<std::span<const double>> grossteil;
-    if (state.range(2)) grossteil = r.grossteil;
-    std::optional<rwt::erkennung::Bewegungsreihen> bewegung;
-    if (state.range(3)) bewegung = rwt::erkennung::Bewegungsreihen{r.x, r.y, r.guete};
+    rwt::erkennung::Reihen reihen;
+    reihen.aenderung = r.s;
+    reihen.identisch = &r.identisch;
+    reihen.schwarz = &r.schwarz;
+    reihen.keyframe = &r.keyframe;
+    reihen.mittel = r.mittel;
+    if (state.range(2)) reihen.grossteil = r.grossteil;
+    if (state.range(3)) {
+        reihen.versatz_x = r.x;
+        reihen.versatz_y = r.y;
+        reihen.versatz_guete = r.guete;
+    }
     std::size_t stellen = 0;
     const double start = prozessorzeit();
     const auto wand_start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto a = rwt::erkennung::werte_aus(r.s, r.identisch, r.schwarz, r.keyframe, r.fps,
-                                           Einstellungen{}, std::span<const double>(r.mittel),
-                                           grossteil, std::nullopt, bewegung);
+        auto a = rwt::erkennung::werte_aus(reihen, r.fps, Einstellungen{});
         stellen = a.gruppen.size();
         benchmark::DoNotOptimize(a);
     }

@@ -734,7 +734,8 @@ using Motiv = testhilfe::Handaufnahme::Motiv;
 
 // H.264 at the quality of a delivery (CRF 23, B-frames, two-second groups), 320×240.
 void schreibe_h264(const std::string& pfad, int frames, AVRational fps,
-                   const std::function<void(int, AVFrame*)>& male) {
+                   const std::function<void(int, AVFrame*)>& male,
+                   const testhilfe::Zeitplan& zeit = nullptr) {
     testhilfe::ClipOptionen o;
     o.encoder = "libx264";
     o.breite = testhilfe::Handaufnahme::BREITE;
@@ -743,7 +744,25 @@ void schreibe_h264(const std::string& pfad, int frames, AVRational fps,
     o.gop = 2 * fps.num / fps.den;
     o.b_frames = 2;
     o.encoder_optionen = {{"preset", "veryfast"}, {"crf", "23"}};
-    testhilfe::schreibe_clip(pfad, o, frames, male);
+    testhilfe::schreibe_clip(pfad, o, frames, male, zeit);
+}
+
+// A textured subject of 96 × 64 pixels circles before a still background at 3.2 pixels a source
+// picture, both with smooth structure, drawn between pixels with soft edges as a camera sees it.
+void male_subjekt(int q, AVFrame* b) {
+    testhilfe::male_kamerafahrt(300, b);
+    const double bx = 110 + 80 * std::cos(q * 0.04), by = 90 + 50 * std::sin(q * 0.04);
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) {
+            const double u = x - bx, v = y - by;
+            const double rand = std::min({u, 96 - u, v, 64 - v});
+            if (rand <= 0) continue;
+            const double gewicht = std::min(1.0, rand / 2);
+            const double wert = 128 + 60 * std::sin(u / 6.0) * std::cos(v / 5.0) +
+                                30 * std::sin((u + 2 * v) / 11.0);
+            std::uint8_t& p = b->data[0][y * b->linesize[0] + x];
+            p = static_cast<std::uint8_t>(std::lround((1 - gewicht) * p + gewicht * wert));
+        }
 }
 
 // Kind, first and last frame and frames of each spot of the JSON report, and its patterns'
@@ -843,9 +862,49 @@ TEST(EndeZuEnde, FehlendeFramesUndFlashFramesAnIhrerStelle) {
     }
 }
 
+TEST(EndeZuEnde, FehlendeFramesEinesMotivsUndInDenZeitstempeln) {
+    const std::string ordner = sprung_ordner();
+    using Stelle4 = std::tuple<std::string, int, int, int>;
+    // A subject before a still background lost one picture after source picture 40 and two after
+    // 90: only a tenth of the picture moves, so the global translation says nothing; the
+    // subject's tiles and the change of the whole picture show each jump.
+    {
+        std::vector<int> folge;
+        for (int q = 0; folge.size() < 140; ++q) {
+            folge.push_back(q);
+            q += q == 40 ? 1 : q == 90 ? 2 : 0;
+        }
+        const std::string pfad = ordner + "/motiv.mp4";
+        schreibe_h264(pfad, 140, {25, 1}, [&](int i, AVFrame* b) {
+            male_subjekt(folge[static_cast<std::size_t>(i)], b);
+        });
+        const Befund r = befund(pfad);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.stellen, (std::vector<Stelle4>{{"Dropped frame", 41, 41, 1},
+                                                   {"Dropped frame", 90, 90, 2}}));
+    }
+    // A recorder that skipped a frame of a pan: its timestamps step by two frame durations after
+    // picture 60, where the picture jumps, and again after picture 100, where a frame was only
+    // stamped late and the picture goes on steadily. The first is a dropped frame at its frame
+    // number, the second only the note.
+    {
+        const auto pan = testhilfe::Handaufnahme::fahrt(
+            Motiv::mittel, 31, 160, [](int) { return 4.0; }, 1, 0);
+        const std::string pfad = ordner + "/zeitstempel.mp4";
+        schreibe_h264(
+            pfad, 140, {25, 1}, [&](int i, AVFrame* b) { pan.male(i <= 60 ? i : i + 1, b); },
+            [](int i) { return i <= 60    ? i
+                               : i <= 100 ? i + 1
+                                          : i + 2; });
+        const Befund r = befund(pfad);
+        EXPECT_EQ(r.stellen, (std::vector<Stelle4>{{"Dropped frame", 62, 62, 1}}));
+    }
+}
+
 TEST(EndeZuEnde, KeineFehlendenFramesOderFlashFramesInGewollterBewegung) {
     // A pan that speeds up and one that slows down, whip pans, fast editing with shots of three
-    // frames, a strobe over a pan and a fade: each is clean at "normal".
+    // and four frames, a strobe that lights every fourth frame of a pan and a fade: each is clean
+    // at "normal".
     const std::string ordner = sprung_ordner();
     const auto schneller =
         testhilfe::Handaufnahme::fahrt(Motiv::fein, 16, 150, [](int t) { return 0.5 + t * 0.08; });
@@ -871,14 +930,15 @@ TEST(EndeZuEnde, KeineFehlendenFramesOderFlashFramesInGewollterBewegung) {
         {"schneller", [&](int i, AVFrame* f) { schneller.male(i, f); }},
         {"langsamer", [&](int i, AVFrame* f) { langsamer.male(i, f); }},
         {"reissschwenk", [&](int i, AVFrame* f) { reissen.male(i, f); }},
-        {"schnitte-3",
+        {"schnitte-3-4",
          [&](int i, AVFrame* f) {
-             (i / 3 % 3 == 0 ? a : i / 3 % 3 == 1 ? b : c).male(i, f);
+             const int einstellung = i / 7 * 2 + (i % 7 >= 3); // shots of three and four
+             (einstellung % 3 == 0 ? a : einstellung % 3 == 1 ? b : c).male(i, f);
          }},
         {"stroboskop",
          [&](int i, AVFrame* f) {
              a.male(i, f);
-             if (i % 9 == 4 || i == 100) aufhellen(f, [](int v) { return 60 + v * 3 / 2; });
+             if (i % 4 == 0) aufhellen(f, [](int v) { return 60 + v * 3 / 2; });
          }},
         {"blende",
          [&](int i, AVFrame* f) {

@@ -38,6 +38,19 @@ bool bitgleich(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The evaluation's series from plain ones; the flags must outlive the call.
+Reihen reihen_aus(std::span<const double> s, const std::vector<bool>& identisch,
+                  const std::vector<bool>& schwarz, const std::vector<bool>& keyframe,
+                  std::span<const double> mittel = {}) {
+    Reihen r;
+    r.aenderung = s;
+    r.identisch = &identisch;
+    r.schwarz = &schwarz;
+    r.keyframe = &keyframe;
+    r.mittel = mittel;
+    return r;
+}
+
 // Deterministic values in [a, b], the same on every platform.
 struct Zufall {
     std::mt19937 gen;
@@ -83,9 +96,10 @@ struct Reihe {
         std::optional<std::span<const double>> teil, weg;
         if (!grossteil.empty()) teil = grossteil;
         if (!verschiebung.empty()) weg = verschiebung;
-        return werte_aus(s, identisch, schwarz, keyframe, fps,
-                         Einstellungen{std::string(stufe), false}, std::span<const double>(mittel),
-                         teil, weg);
+        Reihen r = reihen_aus(s, identisch, schwarz, keyframe, mittel);
+        if (teil) r.grossteil = *teil;
+        if (weg) r.verschiebung = *weg;
+        return werte_aus(r, fps, Einstellungen{std::string(stufe), false});
     }
 
     // The global displacement in pixels, where a test gives one: `bewegung` everywhere.
@@ -571,8 +585,8 @@ TEST(Auswertung, NurWoSichDasBildImGanzenKaumAendert) {
     }
     // Without whole-picture changes the largest block alone decides, as before.
     Reihe ohne = Reihe::bewegt(100).setze(50, 3.0);
-    const Auswertung a = werte_aus(ohne.s, ohne.identisch, ohne.schwarz, ohne.keyframe, ohne.fps,
-                                   Einstellungen{"normal", false});
+    const Auswertung a = werte_aus(reihen_aus(ohne.s, ohne.identisch, ohne.schwarz, ohne.keyframe),
+                                   ohne.fps, Einstellungen{"normal", false});
     ASSERT_EQ(a.gruppen.size(), 1u);
     EXPECT_EQ(a.gruppen[0].start, 49);
 }
@@ -814,8 +828,9 @@ TEST(Auswertung, RuhigeStreckeBrauchtEineHalbeSekunde) {
 TEST(Auswertung, KleineUndLeereReihen) {
     for (std::vector<double> s : {std::vector<double>{}, {INF}, {INF, 0.0}, {INF, 20.0}}) {
         const std::vector<bool> flags(s.size(), true);
-        const Auswertung a = werte_aus(s, flags, std::vector<bool>(s.size()), flags, Bruch{25},
-                                       Einstellungen{}, std::span<const double>(s));
+        const std::vector<bool> schwarz(s.size());
+        const Auswertung a =
+            werte_aus(reihen_aus(s, flags, schwarz, flags, s), Bruch{25}, Einstellungen{});
         EXPECT_TRUE(a.gruppen.empty());
         EXPECT_TRUE(a.standbilder.empty());
         EXPECT_FALSE(a.effektive_fps);
@@ -832,8 +847,9 @@ TEST(Auswertung, FehlendeWerteUndKurzeFlagreihen) {
     Reihe r = Reihe::bewegt(120).setze(60, 0.5);
     r.s[30] = NAN_;
     r.mittel[31] = r.mittel[90] = NAN_;
-    const Auswertung a = werte_aus(r.s, {}, {false}, {}, r.fps, Einstellungen{},
-                                   std::span<const double>(r.mittel).first(100));
+    const Auswertung a =
+        werte_aus(reihen_aus(r.s, {}, {false}, {}, std::span<const double>(r.mittel).first(100)),
+                  r.fps, Einstellungen{});
     EXPECT_TRUE((*a.schnitte)[30]);
     EXPECT_FALSE(a.wiederholt[30]);
     ASSERT_EQ(a.gruppen.size(), 1u);
@@ -842,7 +858,7 @@ TEST(Auswertung, FehlendeWerteUndKurzeFlagreihen) {
     // A series that does not start with an infinite change: position 0 holds nothing.
     std::vector<double> s(60, 20.0);
     s[0] = 0.5;
-    const Auswertung b = werte_aus(s, {}, {}, {}, Bruch{25}, Einstellungen{});
+    const Auswertung b = werte_aus(reihen_aus(s, {}, {}, {}), Bruch{25}, Einstellungen{});
     EXPECT_TRUE(b.wiederholt[0]);
     EXPECT_TRUE(b.gruppen.empty());
     EXPECT_TRUE(b.standbilder.empty());
@@ -1252,6 +1268,15 @@ struct Fahrtreihen {
         mittel[0] = s[0] = std::numeric_limits<double>::infinity();
     }
     Bewegungsreihen bewegung() const { return {x, y, guete}; }
+    Reihen reihen() const {
+        Reihen r;
+        r.aenderung = s;
+        r.mittel = mittel;
+        r.versatz_x = x;
+        r.versatz_y = y;
+        r.versatz_guete = guete;
+        return r;
+    }
     static constexpr double NaN_ = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -1259,7 +1284,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> spruenge_in(const Fahrtreihen
                                                                std::string_view stufe = "normal") {
     const std::vector<bool> leer(f.s.size());
     std::vector<std::pair<std::int64_t, std::int64_t>> aus;
-    for (const FreezeGruppe& g : _spruenge(f.bewegung(), f.s, f.mittel, leer, leer, leer, stufe))
+    Reihen r = f.reihen();
+    r.keyframe = &leer;
+    for (const FreezeGruppe& g : _spruenge(r, leer, leer, leer, stufe))
         aus.emplace_back(g.start, g.fehlend);
     return aus;
 }
@@ -1339,8 +1366,9 @@ TEST(Auswertung, SpruengeImTaktSindEinMusterMitDerQuellrate) {
     for (std::size_t k = 4; k < 100; k += 5)
         f.x[k] = 10, f.mittel[k] = 8;
     const std::vector<bool> leer(100);
-    const Auswertung a = werte_aus(f.s, leer, leer, leer, Bruch(25), Einstellungen{}, f.mittel,
-                                   std::nullopt, std::nullopt, f.bewegung());
+    Reihen r = f.reihen();
+    r.identisch = r.schwarz = r.keyframe = &leer;
+    const Auswertung a = werte_aus(r, Bruch(25), Einstellungen{});
     ASSERT_EQ(a.muster.size(), 1u);
     EXPECT_NEAR(a.muster[0].quell_fps, 30.0, 1e-9);
     EXPECT_EQ(a.gruppen.size(), 19u);
@@ -1350,4 +1378,219 @@ TEST(Auswertung, SpruengeImTaktSindEinMusterMitDerQuellrate) {
         EXPECT_EQ(g.muster, 1);
     }
     EXPECT_EQ(a.wiederholte_frames(), 0);
+}
+
+namespace {
+
+// Series of a moving shot with everything the measurement gives: whole-picture change `m` (the
+// largest block three times it), a steady global step, every tile following it, the reduced
+// pictures one, two and three steps apart by 2, 3.5 and 4.5, brightness 100.
+struct Alles {
+    std::vector<double> s, mittel, x, y, guete, faktor, quer, einig, kacheln, hell, a1, a2, a3;
+    std::vector<std::int64_t> nr;
+    std::vector<bool> leer;
+    Alles(std::size_t n, double m)
+        : s(n, 3 * m), mittel(n, m), x(n, 4), y(n, 0), guete(n, 0.9), faktor(n, 1.0), quer(n, 0.05),
+          einig(n, 0.9), kacheln(n, 30), hell(n, 100), a1(n, 2), a2(n, 3.5), a3(n, 4.5), nr(n),
+          leer(n) {
+        s[0] = mittel[0] = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < n; ++k)
+            nr[k] = static_cast<std::int64_t>(k);
+    }
+    Reihen reihen() const {
+        Reihen r;
+        r.aenderung = s;
+        r.identisch = r.schwarz = r.keyframe = &leer;
+        r.mittel = mittel;
+        r.versatz_x = x, r.versatz_y = y, r.versatz_guete = guete;
+        r.kachel_faktor = faktor, r.kachel_quer = quer, r.kachel_einig = einig;
+        r.kachel_zahl = kacheln;
+        r.helligkeit = hell, r.abstand_1 = a1, r.abstand_2 = a2, r.abstand_3 = a3;
+        r.frame_nr = nr;
+        return r;
+    }
+    // A flash of light over frames k … k + laenge − 1, brighter by `um`: the changes into and
+    // out of it are large, while the frames beside it match each other as steps of motion do.
+    void licht(std::size_t k, std::size_t laenge, double um) {
+        for (std::size_t j = k; j < k + laenge; ++j)
+            hell[j] = 100 + um;
+        for (const std::size_t j : {k, k + laenge})
+            a1[j] = 15, s[j] = 150, mittel[j] = 60;
+    }
+    // Where the tiles say how far frame k moved against its neighbours.
+    void kachel(std::size_t k, double f, double zahl = 30, double einig_ = 0.9) {
+        faktor[k] = f, kacheln[k] = zahl, einig[k] = einig_;
+    }
+    // A frame that moved f times as far as the frames beside it, which then moved less than the
+    // mean of it and their other neighbour.
+    void sprung(std::size_t k, double f, double zahl = 30, double einig_ = 0.9) {
+        kachel(k, f, zahl, einig_);
+        kachel(k - 1, 2 / (1 + f), zahl), kachel(k + 1, 2 / (1 + f), zahl);
+    }
+};
+
+std::vector<std::pair<std::int64_t, std::int64_t>> spruenge_von(const Alles& a,
+                                                                std::string_view stufe = "normal") {
+    std::vector<std::pair<std::int64_t, std::int64_t>> aus;
+    for (const FreezeGruppe& g : _spruenge(a.reihen(), a.leer, a.leer, a.leer, stufe))
+        aus.emplace_back(g.start, g.fehlend);
+    return aus;
+}
+
+using Paare = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+} // namespace
+
+// A flash of light lights one or two frames, brighter or darker, and the frames beside it match
+// each other; a frame of another shot keeps no structure, and a light switched on stays.
+TEST(Licht, EinOderZweiBelichteteFrames) {
+    Alles a(130, 5);
+    a.licht(20, 1, 80);
+    a.licht(40, 2, 70);
+    a.licht(100, 1, -50);
+    a.licht(60, 1, 50); // a stray frame of another shot: no correlation
+    a.guete[60] = a.guete[61] = 0.05;
+    for (std::size_t k = 80; k < 130 - 30; ++k) // a light switched on for good
+        a.hell[k] = 160;
+    a.a1[80] = 15;
+    const std::vector<bool> licht = _lichtblitze(a.hell, {a.a1, a.a2, a.a3}, a.guete);
+    EXPECT_EQ(wo(licht), (std::vector<std::int64_t>{20, 21, 40, 41, 42, 100, 101}));
+    // Without the reduced pictures' differences nothing can be told.
+    EXPECT_TRUE(wo(_lichtblitze(a.hell, {a.a1, {}, a.a3}, a.guete)).empty());
+}
+
+// A strobe every fourth frame over moving footage: no cut, no repeat, no spot and no pattern,
+// where the flashes taken for cuts made holds of the frames between them.
+TEST(Licht, StroboskopUeberBewegterAufnahme) {
+    Alles a(200, 5);
+    for (std::size_t k = 8; k + 2 < 200; k += 4)
+        a.licht(k, 1, 90);
+    const Auswertung mit = werte_aus(a.reihen(), Bruch(25), Einstellungen{});
+    EXPECT_TRUE(mit.gruppen.empty());
+    EXPECT_TRUE(mit.muster.empty());
+    EXPECT_EQ(wo(*mit.schnitte), std::vector<std::int64_t>{0});
+    EXPECT_TRUE(wo(mit.wiederholt).empty());
+}
+
+// Fast editing: shots of three and four frames, whose cuts raise each other's side of the usual
+// comparison; a change whose picture correlates is no cut, and two stills joined by a cut stay one
+// still (nothing to compare with).
+TEST(Schnitte, OhneBezugInSchnellemSchnitt) {
+    Alles a(120, 3);
+    std::vector<std::int64_t> erwartet;
+    for (std::size_t k = 10, i = 0; k < 60; k += 3 + i++ % 2) {
+        a.mittel[k] = 60, a.s[k] = 170, a.guete[k] = 0.1;
+        erwartet.push_back(static_cast<std::int64_t>(k));
+    }
+    a.mittel[80] = 30, a.s[80] = 120; // a whip pan frame that still correlates
+    for (std::size_t k = 95; k < 120; ++k)
+        a.s[k] = a.mittel[k] = 0.2;                         // a still …
+    a.s[107] = 90, a.mittel[107] = 40, a.guete[107] = 0.05; // … cut to another still
+    EXPECT_EQ(wo(_schnitte_ohne_bezug(a.s, a.mittel, a.guete)), erwartet);
+    const Auswertung r = werte_aus(a.reihen(), Bruch(25), Einstellungen{});
+    EXPECT_TRUE(r.gruppen.empty());
+    for (const std::int64_t k : erwartet)
+        EXPECT_TRUE((*r.schnitte)[static_cast<std::size_t>(k)]) << k;
+}
+
+// The tiles: where much of the picture moves as one, a frame at which every tile moved two or
+// three times as far is a jump, unless the frames around move unsteadily or too few tiles move.
+TEST(Spruenge, KachelnZweiOderDreiMalSoWeit) {
+    Alles a(120, 4);
+    a.x.assign(120, NAN_); // no global translation: the tiles alone
+    a.sprung(20, 2.02);
+    a.sprung(40, 3.05);
+    a.sprung(60, 2.0), a.kachel(63, 1.6);                         // unsteady around
+    a.sprung(80, 2.0, 5);                                         // five tiles: too few
+    a.sprung(100, 2.0, 30, 0.4);                                  // the tiles disagree
+    a.kachel(109, 0.16), a.kachel(110, 2.0), a.kachel(111, 0.95); // after the camera nearly stopped
+    EXPECT_EQ(spruenge_von(a), (Paare{{20, 1}, {40, 2}}));
+}
+
+// Where the picture visibly jumps (its whole-picture change far above the frames around, only at
+// that frame), a few tiles or the global translation that agree suffice; many tiles that say
+// otherwise, a change that stays or one without any motion to show it do not.
+TEST(Spruenge, SichtbarerSprungMitBewegungDieZustimmt) {
+    Alles a(140, 4);
+    a.x.assign(140, NAN_);
+    a.kacheln.assign(140, 0), a.faktor.assign(140, NAN_);
+    a.mittel[20] = 8, a.kachel(20, 2.1, 3, 0.67); // a subject that jumps
+    a.mittel[40] = 8, a.kachel(40, 1.0, 20);      // the tiles move on steadily
+    for (std::size_t k = 60; k < 70; ++k)         // a change that stays
+        a.mittel[k] = 8, a.kachel(k, 2.1, 3, 0.67);
+    a.mittel[80] = 8;                              // nothing that moved
+    a.mittel[100] = 9, a.kachel(100, 3.2, 2, 1.0); // two frames missing
+    EXPECT_EQ(spruenge_von(a), (Paare{{20, 1}, {100, 2}}));
+    // The global translation agrees where no tile moved.
+    Alles g(60, 4);
+    g.kacheln.assign(60, 0), g.faktor.assign(60, NAN_);
+    g.mittel[30] = 8, g.x[30] = 8.4;
+    EXPECT_EQ(spruenge_von(g), (Paare{{30, 1}}));
+}
+
+// Frames missing in the timestamps of a steady stream are a jump where the picture shows it, as
+// many frames as the timestamps skip; a stream whose timestamps skip all the time keeps its note.
+TEST(Spruenge, LueckenDerZeitstempel) {
+    Alles a(100, 4);
+    a.kacheln.assign(100, 0), a.faktor.assign(100, NAN_); // a still camera: no tile moves
+    for (std::size_t k = 30; k < 100; ++k)
+        a.nr[k] += 2;
+    a.mittel[30] = 5.5; // a little more change: the picture jumps
+    for (std::size_t k = 60; k < 100; ++k)
+        a.nr[k] += 1; // nothing to see
+    EXPECT_EQ(spruenge_von(a), (Paare{{30, 2}}));
+    Alles vfr(100, 4);
+    for (std::size_t k = 1; k < 100; ++k)
+        vfr.nr[k] = vfr.nr[k - 1] + (k % 10 == 0 ? 2 : 1);
+    for (std::size_t k = 10; k < 100; k += 10)
+        vfr.mittel[k] = 5.5;
+    EXPECT_TRUE(spruenge_von(vfr).empty());
+}
+
+// A rate lowered by dropping frames: two frames clearly jump, the others of the beat only a
+// little; all of them join, and a slip of the beat by a frame is followed. Signs of a jump at
+// uneven places form no series.
+TEST(Spruenge, ImTaktDerWandlung) {
+    Alles a(160, 4);
+    a.x.assign(160, NAN_);
+    a.kacheln.assign(160, 0), a.faktor.assign(160, NAN_);
+    std::vector<std::int64_t> takt;
+    for (std::size_t k = 12; k < 150; k += k == 62 ? 6 : 5) {
+        a.mittel[k] = 5.2;
+        takt.push_back(static_cast<std::int64_t>(k));
+    }
+    a.mittel[22] = a.mittel[83] = 8, a.kachel(22, 2.0, 3), a.kachel(83, 2.0, 3);
+    Paare erwartet;
+    for (const std::int64_t k : takt)
+        erwartet.emplace_back(k, 1);
+    EXPECT_EQ(spruenge_von(a), erwartet);
+    Alles b(160, 4);
+    b.x.assign(160, NAN_);
+    b.kacheln.assign(160, 0), b.faktor.assign(160, NAN_);
+    for (const std::size_t k : {12, 19, 23, 31, 38, 44, 53, 57, 66, 71, 79, 88, 93, 101})
+        b.mittel[k] = 5.2;
+    EXPECT_TRUE(spruenge_von(b).empty());
+}
+
+// The jumps of one conversion form one pattern although a beat was missed, each counting the
+// frames most of them miss, with the source rate of that beat.
+TEST(Spruenge, MusterEinerWandlungBleibtEines) {
+    std::vector<FreezeGruppe> spruenge;
+    for (std::int64_t k = 10; k <= 90; k += 5) {
+        if (k == 50) continue;
+        FreezeGruppe g;
+        g.start = g.ende = k;
+        g.art = ART_SPRUNG;
+        g.fehlend = k == 70 ? 2 : 1;
+        spruenge.push_back(g);
+    }
+    const std::vector<Muster> m = _sprungmuster(spruenge, 25.0);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].anzahl, 16);
+    EXPECT_EQ(m[0].abstand, 5.0);
+    EXPECT_NEAR(m[0].quell_fps, 30.0, 1e-9);
+    for (const FreezeGruppe& g : spruenge) {
+        EXPECT_EQ(g.muster, 1);
+        EXPECT_EQ(g.fehlend, 1);
+    }
 }

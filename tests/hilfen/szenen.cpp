@@ -154,8 +154,15 @@ void male_sprecher(int index, AVFrame* bild) {
             const bool im_arm = y > h / 2.0 - 8 + winken && y < h / 2.0 + 4 + winken &&
                                 x > mx + w / 8.0 && x < mx + w / 4.0;
             double wert = bild->data[0][y * bild->linesize[0] + x];
-            if (im_kopf || im_koerper || im_arm)
-                wert = 30 + 120 * rauschen(static_cast<int>(x - schwanken) + 9000, y);
+            if (im_kopf || im_koerper || im_arm) {
+                // The figure's texture moves with it between pixels, as a camera sees a person
+                // sway: whole-pixel steps would be jumps of their own.
+                const double u = x - schwanken + 9000;
+                const double u0 = std::floor(u);
+                const int ganz = static_cast<int>(u0);
+                wert = 30 + 120 * ((1 - (u - u0)) * rauschen(ganz, y) +
+                                   (u - u0) * rauschen(ganz + 1, y));
+            }
             wert += 2 * (2 * koerner(x, y, index + 50'000) - 1); // sensor noise
             setze(bild, x, y, wert);
         }

@@ -117,7 +117,9 @@ std::vector<Lage> _lage(std::span<const double> v) {
         // which stood still too.
         const double neben = groesserer_nachbar(v, k);
         if (!std::isfinite(v[k]) || !std::isfinite(neben)) continue;
-        if (v[k] > BEWEGT_ANTEIL * neben)
+        // A frame that moved by no more than coding noise never moved, however little its
+        // neighbour moved (two repeats in a row at the start of a file have only each other).
+        if (v[k] > BEWEGT_ANTEIL * neben && v[k] > STEHT_ABSOLUT)
             lage[k] = Lage::bewegt;
         else if ((v[k] <= STEHT_ABSOLUT && v[k] <= STEHT_ANTEIL * neben) ||
                  (v[k] <= STEHT_HOECHSTENS && v[k] <= STEHT_ANTEIL_STRENG * neben))
@@ -139,12 +141,20 @@ double nutzbare_rate(Bruch fps) {
     return rate > 0.0 && std::isfinite(rate) ? rate : 25.0;
 }
 
-// Cuts; every missing or infinite change starts a new shot as well.
+// Cuts; every missing or infinite change starts a new shot as well, but for the changes into and
+// out of a flash of light (licht), which belong to no comparison. Where the global translation
+// says whether a picture correlates with the one before, cuts in fast editing are added.
 std::vector<bool> schnitt_reihe(std::span<const double> s,
-                                std::optional<std::span<const double>> mittel) {
+                                std::optional<std::span<const double>> mittel,
+                                const std::vector<bool>& licht, std::span<const double> guete) {
     std::vector<bool> schnitt = schnitte(s, mittel);
+    if (mittel) {
+        const std::vector<bool> dazu = _schnitte_ohne_bezug(s, *mittel, guete);
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (dazu[k]) schnitt[k] = true;
+    }
     for (std::size_t k = 0; k < s.size(); ++k)
-        if (!std::isfinite(s[k])) schnitt[k] = true;
+        if (!std::isfinite(s[k]) && !gesetzt(licht, k)) schnitt[k] = true;
     return schnitt;
 }
 
@@ -661,8 +671,27 @@ struct Ergaenzung {
 // Only what the largest block change leaves unexplained counts: no spot, still or repeat of its
 // own there. A spot is partial only where graphics really move over the repeated footage, so its
 // largest block changes as much as beside it; where that dips too, the whole picture repeated.
+// A repeated picture stands still. A camera that nearly stops while subjects move changes most of
+// the picture as little as repeated footage under graphics, but it still moves: the global
+// translation, where it is sure, moves by more than coding noise, and most tiles that moved beside
+// the frame move on. Either alone can be the graphics (a soft picture under a sliding box), so
+// it takes both where both were measured.
+constexpr double STEHT_GLOBAL = 0.2;  // pixels
+constexpr double STEHT_KACHELN = 0.5; // the tiles' factor
+bool stand_still(const Reihen& r, std::size_t k) {
+    const bool global = k < r.versatz_guete.size() && k < r.versatz_x.size() &&
+                        k < r.versatz_y.size() && r.versatz_guete[k] >= 0.5;
+    const bool kacheln =
+        k < r.kachel_zahl.size() && k < r.kachel_faktor.size() && r.kachel_zahl[k] >= 3;
+    const bool global_bewegt = global && std::hypot(r.versatz_x[k], r.versatz_y[k]) > STEHT_GLOBAL;
+    const bool kacheln_bewegt = kacheln && r.kachel_faktor[k] >= STEHT_KACHELN;
+    if (global && kacheln) return !(global_bewegt && kacheln_bewegt);
+    return !global_bewegt && !kacheln_bewegt;
+}
+
 Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> s,
-                      const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
+                      const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
+                      const Reihen& reihen) {
     std::vector<bool> belegt = ganz.wiederholt;
     for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
         for (const FreezeGruppe& stelle : *liste)
@@ -682,6 +711,10 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
                                     identisch, schwarz));
             continue;
         }
+        bool still = true;
+        for (std::int64_t k = stelle.start + 1; k <= stelle.ende; ++k)
+            still = still && stand_still(reihen, z(k));
+        if (!still) continue;
         stelle.art = ART_TEILWEISE;
         stelle.muster = 0;
         e.teilweise.push_back(stelle);
@@ -701,26 +734,23 @@ void fuege_ein(std::vector<FreezeGruppe>& gruppen, std::vector<FreezeGruppe> neu
 // Jumps and flash frames join the spots where no repeat is reported, with patterns of their
 // own numbered after the others. Repeats inside a flash frame (two equal stray frames) are part
 // of that one hitch.
-void fuege_spruenge_und_blitze_ein(Auswertung& a, std::span<const double> s,
-                                   std::optional<std::span<const double>> mittel,
-                                   const std::vector<bool>& schnitt,
+void fuege_spruenge_und_blitze_ein(Auswertung& a, const Reihen& reihen,
+                                   const std::vector<bool>& schnitt, const std::vector<bool>& licht,
                                    const std::vector<bool>& schwarz,
-                                   const std::vector<bool>& keyframe,
                                    const std::optional<Bewegungsreihen>& bewegung,
                                    const Empfindlichkeit& e, double rate) {
-    std::vector<FreezeGruppe> blitze =
-        _blitze(s, mittel ? *mittel : s, schnitt, bewegung, schwarz, rate);
+    const std::span<const double> s = reihen.aenderung;
+    std::vector<FreezeGruppe> blitze = _blitze(
+        s, reihen.mittel.size() == s.size() ? reihen.mittel : s, schnitt, bewegung, schwarz, rate);
     std::erase_if(a.gruppen, [&](const FreezeGruppe& g) {
         return std::any_of(blitze.begin(), blitze.end(), [&](const FreezeGruppe& b) {
             return g.start >= b.start && g.ende <= b.ende;
         });
     });
-    std::vector<FreezeGruppe> spruenge;
-    if (bewegung)
-        spruenge = _spruenge(*bewegung, s, mittel ? *mittel : std::span<const double>{}, schnitt,
-                             a.wiederholt, keyframe, e.schluessel);
+    std::vector<FreezeGruppe> spruenge =
+        _spruenge(reihen, schnitt, a.wiederholt, licht, e.schluessel);
     const auto vorher = static_cast<std::int64_t>(a.muster.size());
-    for (Muster& m : _muster(spruenge, rate)) {
+    for (Muster& m : _sprungmuster(spruenge, rate)) {
         m.nummer += vorher;
         a.muster.push_back(m);
     }
@@ -740,18 +770,51 @@ std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double 
 
 } // namespace
 
-Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identisch,
-                     const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
-                     const Einstellungen& einstellungen,
-                     std::optional<std::span<const double>> mittel,
-                     std::optional<std::span<const double>> grossteil,
-                     std::optional<std::span<const double>> verschiebung,
-                     std::optional<Bewegungsreihen> bewegung) {
+namespace {
+
+// A copy of a series with the changes into and out of flashes of light left out (NaN).
+std::vector<double> ohne_licht(std::span<const double> reihe, const std::vector<bool>& licht) {
+    std::vector<double> ohne(reihe.begin(), reihe.end());
+    for (std::size_t k = 0; k < ohne.size(); ++k)
+        if (gesetzt(licht, k)) ohne[k] = NaN;
+    return ohne;
+}
+
+} // namespace
+
+Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einstellungen) {
+    static const std::vector<bool> keine;
+    const std::vector<bool>& identisch = reihen.identisch ? *reihen.identisch : keine;
+    const std::vector<bool>& schwarz = reihen.schwarz ? *reihen.schwarz : keine;
+    const std::vector<bool>& keyframe = reihen.keyframe ? *reihen.keyframe : keine;
+    const std::size_t n = reihen.aenderung.size();
+    // Flashes of light are neither motion nor cuts nor repeats: their changes leave every
+    // comparison, as if they had not been measured.
+    const std::vector<bool> licht =
+        _lichtblitze(reihen.helligkeit, {reihen.abstand_1, reihen.abstand_2, reihen.abstand_3},
+                     reihen.versatz_guete);
+    const std::vector<double> s_ohne = ohne_licht(reihen.aenderung, licht);
+    const std::vector<double> mittel_ohne = ohne_licht(reihen.mittel, licht);
+    const std::vector<double> grossteil_ohne = ohne_licht(reihen.grossteil, licht);
+    const std::span<const double> s = s_ohne;
+    // A shorter series still counts where it has values (the cut test reads what there is).
+    auto gemessen = [](std::span<const double> x) -> std::optional<std::span<const double>> {
+        if (x.empty()) return std::nullopt;
+        return x;
+    };
+    const std::optional<std::span<const double>> mittel = gemessen(mittel_ohne);
+    const std::optional<std::span<const double>> grossteil = gemessen(grossteil_ohne);
+    const std::optional<std::span<const double>> verschiebung = gemessen(reihen.verschiebung);
+    std::optional<Bewegungsreihen> bewegung;
+    if (reihen.versatz_x.size() == n && reihen.versatz_y.size() == n &&
+        reihen.versatz_guete.size() == n)
+        bewegung = Bewegungsreihen{reihen.versatz_x, reihen.versatz_y, reihen.versatz_guete};
     const Empfindlichkeit e = empfindlichkeit(einstellungen.empfindlichkeit);
     std::vector<Lage> lage;
     if (verschiebung && verschiebung->size() == s.size()) lage = _lage(*verschiebung);
     const double rate = nutzbare_rate(fps);
-    std::vector<bool> schnitt = schnitt_reihe(s, mittel);
+    std::vector<bool> schnitt =
+        schnitt_reihe(s, mittel, licht, bewegung ? bewegung->guete : std::span<const double>{});
     // The change of most of the picture is judged independently of the largest block change;
     // only the result is compared. On a long file both run at once, so that re-evaluating it
     // (a new sensitivity in the window) costs about what one evaluation costs.
@@ -776,7 +839,7 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
     a.wiederholt = std::move(f.wiederholt);
     a.muster = std::move(b.muster);
     if (bg) {
-        Ergaenzung dazu = ergaenzung(a, bg->get(), s, identisch, schwarz);
+        Ergaenzung dazu = ergaenzung(a, bg->get(), s, identisch, schwarz, reihen);
         // Whole-frame repeats join the others, and the patterns are formed over all of them.
         if (!dazu.ganz.empty()) {
             fuege_ein(a.gruppen, std::move(dazu.ganz));
@@ -794,30 +857,43 @@ Auswertung werte_aus(std::span<const double> s, const std::vector<bool>& identis
             if (g.muster != 0) g.muster += vorher;
         fuege_ein(a.gruppen, std::move(dazu.teilweise));
     }
-    fuege_spruenge_und_blitze_ein(a, s, mittel, schnitt, schwarz, keyframe, bewegung, e, rate);
+    Reihen ohne = reihen;
+    ohne.aenderung = s;
+    ohne.mittel = mittel ? *mittel : std::span<const double>{};
+    fuege_spruenge_und_blitze_ein(a, ohne, schnitt, licht, schwarz, bewegung, e, rate);
     a.schnitte = std::move(schnitt);
     a.effektive_fps = effektive_rate(a, s.size(), rate);
     return a;
 }
 
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen) {
-    std::optional<std::span<const double>> mittel;
-    if (!messung.mittel.empty()) mittel = messung.mittel;
     // What counts here is whether the encoder could predict the frame; an intra picture that is
     // no key frame (an encoder's scene change inside a group) could not either.
     std::vector<bool> eigenstaendig = messung.keyframe;
     eigenstaendig.resize(std::max(eigenstaendig.size(), messung.intra.size()));
     for (std::size_t k = 0; k < messung.intra.size(); ++k)
         if (messung.intra[k]) eigenstaendig[k] = true;
-    std::optional<std::span<const double>> grossteil;
-    if (!messung.grossteil.empty()) grossteil = messung.grossteil;
-    std::optional<std::span<const double>> verschiebung;
-    if (!messung.verschiebung.empty()) verschiebung = messung.verschiebung;
-    std::optional<Bewegungsreihen> bewegung;
-    if (!messung.versatz_x.empty())
-        bewegung = Bewegungsreihen{messung.versatz_x, messung.versatz_y, messung.versatz_guete};
-    return werte_aus(messung.aenderung, messung.identisch, messung.schwarz, eigenstaendig,
-                     messung.info.fps, einstellungen, mittel, grossteil, verschiebung, bewegung);
+    Reihen r;
+    r.aenderung = messung.aenderung;
+    r.identisch = &messung.identisch;
+    r.schwarz = &messung.schwarz;
+    r.keyframe = &eigenstaendig;
+    r.mittel = messung.mittel;
+    r.grossteil = messung.grossteil;
+    r.verschiebung = messung.verschiebung;
+    r.versatz_x = messung.versatz_x;
+    r.versatz_y = messung.versatz_y;
+    r.versatz_guete = messung.versatz_guete;
+    r.kachel_faktor = messung.kachel_faktor;
+    r.kachel_quer = messung.kachel_quer;
+    r.kachel_einig = messung.kachel_einig;
+    r.kachel_zahl = messung.kachel_zahl;
+    r.helligkeit = messung.helligkeit;
+    r.abstand_1 = messung.abstand_1;
+    r.abstand_2 = messung.abstand_2;
+    r.abstand_3 = messung.abstand_3;
+    r.frame_nr = messung.frame_nr;
+    return werte_aus(r, messung.info.fps, einstellungen);
 }
 
 } // namespace rwt::erkennung

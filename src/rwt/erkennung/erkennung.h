@@ -124,6 +124,14 @@ std::vector<bool> schnitte(std::span<const double> s,
                            std::optional<std::span<const double>> mittel = std::nullopt,
                            double faktor = 3.0, double minimum = 8.0);
 
+// Cuts in fast editing, which the test above misses where cuts lie a few frames apart: a change
+// large in blocks (minimum) and as a whole (minimum / 4) whose picture does not correlate with
+// the one before (guete, the global translation's), at least `faktor` times the median of the
+// comparable whole-picture changes (not still, no such change itself) of six frames on each side.
+std::vector<bool> _schnitte_ohne_bezug(std::span<const double> s, std::span<const double> mittel,
+                                       std::span<const double> guete, double faktor = 3.0,
+                                       double minimum = 8.0);
+
 // Local motion level left and right of each position within its shot; NaN where fewer than
 // three positions of real motion lie in the window.
 std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const double> s,
@@ -131,22 +139,38 @@ std::pair<std::vector<double>, std::vector<double>> ruhepegel(std::span<const do
                                                               std::int64_t fenster, double t_still,
                                                               double quantil = 25);
 
-// With mittel (whole-picture mean changes), a frame that the encoder could predict counts as a
-// repeat only where the picture as a whole barely changed against its neighbours; `keyframe`
-// marks the frames coded on their own, where the largest block change alone decides. With
-// grossteil (the change of most of the picture), repeats of the footage under moving graphics
-// are found in it the same way and added as partial freezes where nothing else is reported.
-// With verschiebung (the global displacement per frame), whether the picture moved at all decides
-// instead: a repeat does not move, a frame in which the camera nearly stops still does.
-// With bewegung (the global translation by phase correlation), jumps are found where frames
-// are missing from steady motion. Flash frames are found between cuts.
-Auswertung werte_aus(std::span<const double> aenderung, const std::vector<bool>& identisch,
-                     const std::vector<bool>& schwarz, const std::vector<bool>& keyframe, Bruch fps,
-                     const Einstellungen& einstellungen,
-                     std::optional<std::span<const double>> mittel = std::nullopt,
-                     std::optional<std::span<const double>> grossteil = std::nullopt,
-                     std::optional<std::span<const double>> verschiebung = std::nullopt,
-                     std::optional<Bewegungsreihen> bewegung = std::nullopt);
+// The measured series of one file that the evaluation reads. Only the change (aenderung) is
+// needed; a series of another length counts as not measured, and what it would tell is left
+// unjudged. Flag series that are absent or shorter count as false where they end.
+// - mittel (whole-picture mean changes): a frame that the encoder could predict counts as a
+//   repeat only where the picture as a whole barely changed against its neighbours; `keyframe`
+//   marks the frames coded on their own, where the largest block change alone decides.
+// - grossteil (the change of most of the picture): repeats of the footage under moving graphics
+//   are found in it the same way and added as partial freezes where nothing else is reported.
+// - verschiebung (the global displacement per frame): whether the picture moved at all decides
+//   instead: a repeat does not move, a frame in which the camera nearly stops still does.
+// - versatz_* (the global translation by phase correlation) and kachel_* (the tiles' motion
+//   against the frames beside, see video::Messung): jumps where frames are missing from motion.
+// - helligkeit and abstand_* (brightness and the reduced pictures' differences to the frames
+//   before): flashes of light, which are neither cuts nor motion.
+// - frame_nr: frames missing in the timestamps, a jump where the picture jumps there too.
+struct Reihen {
+    std::span<const double> aenderung;
+    const std::vector<bool>* identisch = nullptr;
+    const std::vector<bool>* schwarz = nullptr;
+    const std::vector<bool>* keyframe = nullptr;
+    std::span<const double> mittel;
+    std::span<const double> grossteil;
+    std::span<const double> verschiebung;
+    std::span<const double> versatz_x, versatz_y, versatz_guete;
+    std::span<const double> kachel_faktor, kachel_quer, kachel_einig, kachel_zahl;
+    std::span<const double> helligkeit, abstand_1, abstand_2, abstand_3;
+    std::span<const std::int64_t> frame_nr;
+};
+
+// Cuts, the motion level, repeats grouped into freeze spots and stills, partial freezes, jumps,
+// flash frames and regular patterns of one file.
+Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einstellungen);
 Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstellungen);
 
 // Building blocks, exposed for the tests.
@@ -169,16 +193,31 @@ std::vector<double> _quantil_zeilen(std::span<const double> werte, std::size_t s
 double _quantil_sortiert(std::span<const double> x, double q);
 // Runs of true as (first, last) pairs, ascending.
 std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<bool>& maske);
-// Jumps at a level: frames whose translation is about two or three times the steady step of the
-// three frames on each side, with every estimate of the window sure; or, where those estimates
-// are unsteady, whose whole-picture change (mittel, may be empty) is about twice the steady change
-// beside it while the picture moved farther. No cut and no repeat in the window, and a key frame
-// (keyframe) is no jump by its change alone.
-std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& bewegung, std::span<const double> s,
-                                    std::span<const double> mittel,
-                                    const std::vector<bool>& schnitt,
+// Jumps at a level (frames missing before a frame, 1 or 2 in `fehlend`; more where the
+// timestamps say so): where the whole picture moves steadily, a global translation about two or
+// three times the steady step beside it (or, where its estimate is unsteady, a whole-picture
+// change about twice the steady one while the picture moved farther); where much of the picture
+// moves as one, every tile about two or three times as far; where the picture visibly jumps (its
+// whole-picture change rises far above the frames around, and only there), the tiles or the
+// global translation agreeing; where the timestamps of an otherwise steady stream skip frames,
+// any sign of it in the picture. A regular series of them takes in the frames on its beat that
+// show a little of a jump. Never within three frames of a cut, a repeat or a flash of light
+// (licht), and a key frame is no jump by its whole-picture change alone.
+std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
                                     const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& keyframe, std::string_view stufe);
+                                    const std::vector<bool>& licht, std::string_view stufe);
+// The regular patterns among jumps (ascending start): those of _muster, with the pieces of one
+// spacing that lie less than three beats apart joined (the jumps between them included), each
+// jump counting the frames most of its pattern's jumps miss, and the source rate from those.
+std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate);
+// Flashes of light: one or two frames far brighter or darker than both frames beside them
+// (helligkeit) while those match each other better than either matches a lit frame (abstand:
+// the reduced pictures' differences to the one, two and three frames before) and the picture
+// keeps its structure (guete of the global translation). Marks the lit frames and the one after
+// them: the changes into and out of the light.
+std::vector<bool> _lichtblitze(std::span<const double> helligkeit,
+                               const std::array<std::span<const double>, 3>& abstand,
+                               std::span<const double> guete);
 // Flash frames: one or two frames between two cuts (changes of the whole picture, mittel, that
 // stick out of the shots around them), with no other cut (schnitt) for about half a second on
 // each side, whose picture does not correlate with the frame before or after (no flash of light

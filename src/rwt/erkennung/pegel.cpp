@@ -228,6 +228,45 @@ std::vector<bool> schnitte(std::span<const double> s, std::optional<std::span<co
     return schnitt;
 }
 
+namespace {
+
+// A picture that moves as one with the picture before has a correlation peak far above this.
+constexpr double OHNE_BEZUG = 0.2;
+// The comparable changes are those of this many frames on each side (about a quarter second).
+constexpr std::int64_t BEZUG_FENSTER = 6;
+
+} // namespace
+
+std::vector<bool> _schnitte_ohne_bezug(std::span<const double> s, std::span<const double> mittel,
+                                       std::span<const double> guete, double faktor,
+                                       double minimum) {
+    const std::size_t n = s.size();
+    std::vector<bool> schnitt(n);
+    if (mittel.size() != n || guete.size() != n) return schnitt;
+    auto kandidat = [&](std::size_t k) {
+        return std::isfinite(s[k]) && s[k] >= minimum && mittel[k] >= minimum / 4 &&
+               std::isfinite(mittel[k]) && guete[k] < OHNE_BEZUG;
+    };
+    std::vector<double> vergleich;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!kandidat(k)) continue;
+        vergleich.clear();
+        const std::size_t von = k >= BEZUG_FENSTER ? k - BEZUG_FENSTER : 0;
+        const std::size_t bis = std::min(n - 1, k + BEZUG_FENSTER);
+        for (std::size_t j = von; j <= bis; ++j)
+            if (j != k && std::isfinite(s[j]) && s[j] > 1.0 && std::isfinite(mittel[j]) &&
+                !kandidat(j))
+                vergleich.push_back(mittel[j]);
+        if (vergleich.size() < 3) continue;
+        std::sort(vergleich.begin(), vergleich.end());
+        const std::size_t m = vergleich.size();
+        const double median =
+            m % 2 ? vergleich[m / 2] : 0.5 * (vergleich[m / 2 - 1] + vergleich[m / 2]);
+        schnitt[k] = mittel[k] >= faktor * median;
+    }
+    return schnitt;
+}
+
 double _quantil_sortiert(std::span<const double> x, double q) {
     if (x.empty() || std::isnan(q)) return NaN;
     if (x.size() == 1) return x[0];

@@ -1,6 +1,6 @@
 // Jumps and flash frames: the hitches that are no repeat. A jump is a frame whose picture moved
-// by about twice (or three times) the steady step of the frames around it; a flash frame is one
-// or two frames between two cuts that belong to neither shot.
+// by about twice (or three times) what the frames around it moved; a flash frame is one or two
+// frames between two cuts that belong to neither shot.
 #include "rwt/erkennung/erkennung.h"
 #include "rwt/erkennung/intern.h"
 
@@ -15,6 +15,7 @@ namespace {
 // What a level demands of a jump.
 struct Sprungregel {
     std::string_view stufe;
+    // The global translation, where the whole picture moves steadily:
     double tempo_min;       // pixels a frame the steady motion needs: slower steps cannot be told
                             // from whole-pixel motion of the source
     double streuung;        // how far each neighbour's step may lie from their median, as a share
@@ -25,11 +26,21 @@ struct Sprungregel {
     double mittel_min;      // the change the steady motion needs, in 8-bit levels
     double mittel_streuung; // how far each neighbour's change may lie from their median
     double mittel_faktor;   // how far the jump's change must rise over that median
+    // The tiles, where much of the picture moves as one (a pan over parallax, a zoom):
+    double kacheln_viele;   // how many tiles must move
+    double kacheln_einig;   // the share of them that agree
+    double kachel_toleranz; // how far the factor may lie from 2 (from 3: half as much again)
+    double umfeld_toleranz; // how far the factors two and three frames away may lie from 1
+    // Where the picture visibly jumps (its whole-picture change rises far above that of the
+    // frames around, and only there) and the motion of the tiles or the whole picture agrees:
+    double sichtbar_mittel; // the rise of the whole-picture change
+    double sichtbar_kachel; // the factor of the tiles that agrees
+    double sichtbar_global; // the factor of the global translation that agrees
 };
 constexpr std::array<Sprungregel, 3> SPRUNGREGELN{{
-    {"gering", 3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8},
-    {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7},
-    {"hoch", 1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6},
+    {"gering", 3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0},
+    {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8},
+    {"hoch", 1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6},
 }};
 // The whole-picture change of a jump grows more slowly than the distance: two missing frames
 // raise it by about 2.6 to 2.9 times, one by about 2.
@@ -39,6 +50,59 @@ constexpr double MITTEL_HOECHSTENS = 3.4;
 constexpr double GUETE_SICHER = 0.5;
 // How much farther than each frame right beside it a jump judged by its change must have moved.
 constexpr double NAEHER = 1.2;
+// The tiles' factor of each frame right beside a jump lies in this range.
+constexpr double NEBEN_MIN = 0.35;
+constexpr double NEBEN_MAX = 0.9;
+// Each frame right beside a jump changes the whole picture at least this share of the usual.
+constexpr double NEBEN_BEWEGT = 0.5;
+// A factor from here on stands for two missing frames.
+constexpr double ZWEI_FEHLEN = 2.55;
+// Tiles that clearly say the frame moved no farther than its neighbours: this many, at most
+// this factor (a third of the picture: a slow pan moves its tiles by the least that counts as
+// motion, and only some of them measure it). A surely measured, moving global translation that
+// says so.
+constexpr double GEGEN_KACHELN = 12;
+constexpr double GEGEN_FAKTOR = 1.4;
+// Against a visible jump, where the whole-picture change already says much: fewer tiles suffice.
+constexpr double GEGEN_SICHTBAR_KACHELN = 6;
+constexpr double GEGEN_SICHTBAR_FAKTOR = 1.5;
+constexpr double GEGEN_GUETE = 0.8;
+constexpr double GEGEN_TEMPO = 1.5; // pixels a frame
+constexpr double GEGEN_GLOBAL = 1.3;
+// A visible jump stands alone: the whole-picture change of the frames right beside it rises
+// at most this far.
+constexpr double SICHTBAR_NEBEN = 1.45;
+// The tiles that agree with a visible jump: at least this share of them near their factor, and
+// at most this far across the motion (subjects move their own ways; the change already says
+// much).
+constexpr double SICHTBAR_EINIG = 0.25;
+constexpr double SICHTBAR_QUER = 1.5;
+// The frames around a jump in a regular series (a rate lowered by dropping frames) need only
+// show a little of it; the series itself is the evidence.
+constexpr double TAKT_MITTEL = 1.2;
+constexpr double TAKT_FAKTOR = 1.4;
+// A series needs this many jumps at one spacing, or fewer where that many were found alone.
+constexpr std::size_t TAKT_LANG = 8;
+constexpr std::size_t TAKT_KURZ = 5;
+constexpr std::size_t TAKT_GEFUNDEN = 2;
+// The spacings a series may have, in frames (a rate lowered by a third to a thirteenth), and how
+// many beats lie at least between two slips of its beat by a frame.
+constexpr std::int64_t TAKT_ENGSTENS = 3;
+constexpr std::int64_t TAKT_WEITESTENS = 13;
+constexpr std::int64_t TAKT_VERSATZ = 3;
+// The share of the frames between the beats that may show a sign of a jump too, and how far the
+// beats' signs must rise above those frames' typically.
+constexpr double TAKT_RUHIG = 0.35;
+constexpr double TAKT_KONTRAST = 1.3;
+// Frames missing in the timestamps count as a jump where the stream is otherwise steady: gaps
+// at no more than this many places (or this share of the frames) ...
+constexpr std::int64_t LUECKEN_HOECHSTENS = 3;
+constexpr double LUECKEN_ANTEIL = 0.01;
+// ... and where the picture jumps there: its whole-picture change rises this far, or its
+// largest block change this far, or the motion shows the jump.
+constexpr double LUECKE_MITTEL = 1.25;
+constexpr double LUECKE_BLOCK = 1.5;
+constexpr double LUECKE_FAKTOR = 1.5;
 
 const Sprungregel& sprungregel(std::string_view stufe) {
     for (const Sprungregel& r : SPRUNGREGELN)
@@ -59,112 +123,480 @@ double median_von(std::array<double, 2 * UMFELD> w) {
     return 0.5 * (w[UMFELD - 1] + w[UMFELD]);
 }
 
+// Lengths by square root: std::hypot guards against overflow that pixel counts never reach, at
+// many times the cost.
+double laenge(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+// The series a jump is judged on, each either of the file's length or empty.
+struct Sprunglage {
+    const Sprungregel& r;
+    std::span<const double> s, mittel;
+    std::span<const double> x, y, guete;                  // the global translation
+    std::span<const double> faktor, quer, einig, kacheln; // the tiles
+    const std::vector<bool>& keyframe;
+    std::int64_t n = 0;
+
+    bool hat_global() const {
+        return guete.size() == s.size() && x.size() == s.size() && y.size() == s.size();
+    }
+    bool hat_kacheln() const {
+        return faktor.size() == s.size() && kacheln.size() == s.size() &&
+               einig.size() == s.size() && quer.size() == s.size();
+    }
+    bool hat_mittel() const { return mittel.size() == s.size(); }
+};
+
+// The value at k over the median of the finite values of the three frames on each side (the
+// frame itself left out); NaN where there are none.
+double ueberragt(std::span<const double> r, std::int64_t k) {
+    std::array<double, 2 * UMFELD> w{};
+    std::size_t m = 0;
+    for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
+        if (j != k && j >= 0 && z(j) < r.size() && std::isfinite(r[z(j)])) w[m++] = r[z(j)];
+    if (m == 0 || !std::isfinite(r[z(k)])) return NaN;
+    for (std::size_t i = 1; i < m; ++i) // at most six values: sorted in place
+        for (std::size_t j = i; j > 0 && w[j - 1] > w[j]; --j)
+            std::swap(w[j - 1], w[j]);
+    const double med = m % 2 ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
+    return med > 0 ? r[z(k)] / med : NaN;
+}
+
+// How far frame k moved along the mean step of the frames beside it, as a multiple of that step,
+// by the global translation, and how long that step is (pixels). NaN where any of the three
+// estimates is unsure.
+std::pair<double, double> globaler_faktor(const Sprunglage& l, std::int64_t k, double guete_min) {
+    if (!l.hat_global() || k < 1 || k + 1 >= l.n) return {NaN, NaN};
+    for (const std::int64_t j : {k - 1, k, k + 1})
+        if (!(l.guete[z(j)] >= guete_min)) return {NaN, NaN};
+    const double ux = 0.5 * (l.x[z(k - 1)] + l.x[z(k + 1)]);
+    const double uy = 0.5 * (l.y[z(k - 1)] + l.y[z(k + 1)]);
+    const double u2 = ux * ux + uy * uy;
+    if (!(u2 > 0)) return {NaN, NaN};
+    return {(l.x[z(k)] * ux + l.y[z(k)] * uy) / u2, std::sqrt(u2)};
+}
+
+// The frames beside k moved as frames around usually do: where one of them barely changed, it
+// is a repeat the evaluation did not take (footage doubled under strong compression), and the
+// frame after it only looks far.
+bool nachbarn_bewegt(const Sprunglage& l, std::int64_t k) {
+    if (!l.hat_mittel()) return true;
+    for (const std::int64_t j : {k - 1, k + 1})
+        if (ueberragt(l.mittel, j) < NEBEN_BEWEGT) return false;
+    return true;
+}
+
+// The tiles say clearly that frame k moved no farther than its neighbours.
+bool kacheln_dagegen(const Sprunglage& l, std::int64_t k, double kacheln = GEGEN_KACHELN,
+                     double faktor = GEGEN_FAKTOR) {
+    return l.hat_kacheln() && l.kacheln[z(k)] >= kacheln && l.faktor[z(k)] < faktor;
+}
+
+// Frames missing by a factor: 1 up to ZWEI_FEHLEN, else 2.
+std::int64_t fehlend_nach(double faktor) {
+    return faktor >= ZWEI_FEHLEN ? 2 : 1;
+}
+
+// The global translation of a steadily moving picture: about two or three times the steady step
+// of the three frames on each side, along it, every estimate of the window sure; or, where those
+// estimates are unsteady, a whole-picture change about twice the steady change beside it while
+// the picture moved farther.
+std::int64_t global_gesprungen(const Sprunglage& l, std::int64_t k) {
+    const Sprungregel& r = l.r;
+    auto sicher = [&](std::int64_t j) {
+        const auto i = z(j);
+        return std::isfinite(l.x[i]) && std::isfinite(l.y[i]) && l.guete[i] >= r.guete_min;
+    };
+    auto betrag_an = [&](std::int64_t j) { return laenge(l.x[z(j)], l.y[z(j)]); };
+    const double v = betrag_an(k);
+    std::array<double, 2 * UMFELD> wx{}, wy{}, wm{}, betrag{};
+    bool alle_sicher = sicher(k);
+    std::size_t i = 0;
+    for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
+        if (j != k) {
+            alle_sicher = alle_sicher && sicher(j);
+            wx[i] = l.x[z(j)];
+            wy[i] = l.y[z(j)];
+            betrag[i] = l.guete[z(j)] >= GUETE_SICHER ? laenge(wx[i], wy[i]) : NaN;
+            wm[i++] = l.hat_mittel() ? l.mittel[z(j)] : NaN;
+        }
+    const double vx = l.x[z(k)], vy = l.y[z(k)];
+    // The steady step: the median of the neighbours' steps, component by component. Every
+    // neighbour lies within its share of it; handheld footage and a camera that speeds up
+    // or slows down fail here. The jump lies along it, about twice or three times as far.
+    const double mx = median_von(wx), my = median_von(wy);
+    const double tempo = laenge(mx, my);
+    bool stetig = alle_sicher && tempo >= r.tempo_min;
+    for (std::size_t j = 0; j < wx.size() && stetig; ++j)
+        stetig = laenge(wx[j] - mx, wy[j] - my) <= r.streuung * tempo;
+    if (stetig) {
+        const double faktor = (vx * mx + vy * my) / (tempo * tempo);
+        const double quer = std::abs(vx * my - vy * mx) / tempo;
+        const double f = std::round(faktor) - 1;
+        if (f >= 1 && f <= 2 && std::abs(faktor - (f + 1)) <= r.faktor_toleranz &&
+            quer <= r.streuung * tempo)
+            return static_cast<std::int64_t>(f);
+        return 0;
+    }
+    if (!l.hat_mittel() || gesetzt(l.keyframe, z(k))) return 0;
+    // The whole-picture change: steady beside the frame, about twice as large at it (a change
+    // of light that stays is no jump: the frame after it is not back to the steady level of the
+    // frames before, or the picture did not move farther).
+    const double m = median_von(wm);
+    bool gleichmaessig = m >= r.mittel_min;
+    for (std::size_t j = 0; j < wm.size() && gleichmaessig; ++j)
+        gleichmaessig = std::abs(wm[j] - m) <= r.mittel_streuung * m;
+    const double q = l.mittel[z(k)] / m;
+    // Where the picture's own estimate is sure, it must have moved farther than the neighbours
+    // that it measured surely; where those stood, it must stand too (a zoom, a subject moving
+    // before a still background).
+    std::sort(betrag.begin(), betrag.end(),
+              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    const auto gezaehlt = static_cast<std::size_t>(
+        std::count_if(betrag.begin(), betrag.end(), [](double a) { return !std::isnan(a); }));
+    bool weiter = l.guete[z(k)] >= GUETE_SICHER && gezaehlt >= UMFELD;
+    if (weiter) {
+        const double ueblich = betrag[gezaehlt / 2];
+        weiter = ueblich >= 0.5 ? v >= r.mittel_faktor * ueblich : v < 1.0;
+        // Farther than each frame right beside it too: where the motion of a subject changes
+        // (it starts or stops), the median mixes the two and means nothing.
+        if (ueblich >= 0.5)
+            for (const std::int64_t j : {k - 1, k + 1})
+                if (l.guete[z(j)] >= GUETE_SICHER) weiter = weiter && v >= NAEHER * betrag_an(j);
+    }
+    if (gleichmaessig && weiter && q >= r.mittel_faktor && q <= MITTEL_HOECHSTENS)
+        return q < MITTEL_ZWEI ? 1 : 2;
+    return 0;
+}
+
+// Much of the picture moves as one, and every part of it about two or three times as far at k,
+// while two and three frames away it moves as steadily as beside k: a pan over parallax, a zoom.
+std::int64_t kacheln_gesprungen(const Sprunglage& l, std::int64_t k) {
+    const Sprungregel& r = l.r;
+    const auto i = z(k);
+    if (!(l.kacheln[i] >= r.kacheln_viele && l.einig[i] >= r.kacheln_einig &&
+          l.quer[i] <= r.umfeld_toleranz))
+        return 0;
+    // Right beside a jump each frame moved less than the mean of it and the jump: about two
+    // thirds of it (a half beside two missing frames). Beside a frame in which the camera
+    // nearly stopped, the next one only looks far.
+    for (const std::int64_t j : {k - 1, k + 1})
+        if (j >= 0 && j < l.n && std::isfinite(l.faktor[z(j)]) &&
+            !(l.faktor[z(j)] >= NEBEN_MIN && l.faktor[z(j)] <= NEBEN_MAX))
+            return 0;
+    int umfeld = 0;
+    for (const std::int64_t j : {k - 3, k - 2, k + 2, k + 3}) {
+        if (j < 0 || j >= l.n || !std::isfinite(l.faktor[z(j)])) continue;
+        if (std::abs(l.faktor[z(j)] - 1) > r.umfeld_toleranz) return 0;
+        ++umfeld;
+    }
+    if (umfeld < 3) return 0;
+    const double f = l.faktor[i];
+    if (std::abs(f - 2) <= r.kachel_toleranz) return 1;
+    if (std::abs(f - 3) <= 1.5 * r.kachel_toleranz) return 2;
+    return 0;
+}
+
+// The picture visibly jumps: its whole-picture change rises far above that of the frames around
+// and only at k, and the motion agrees: the tiles that move, or the whole picture, moved far
+// farther than beside k, and neither says clearly otherwise.
+std::int64_t sichtbar_gesprungen(const Sprunglage& l, std::int64_t k) {
+    const Sprungregel& r = l.r;
+    if (!l.hat_mittel()) return 0;
+    if (!(ueberragt(l.mittel, k) >= r.sichtbar_mittel) || !nachbarn_bewegt(l, k)) return 0;
+    for (const std::int64_t j : {k - 1, k + 1})
+        if (ueberragt(l.mittel, j) > SICHTBAR_NEBEN) return 0;
+    double faktor = NaN;
+    if (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= r.sichtbar_kachel &&
+        l.einig[z(k)] >= SICHTBAR_EINIG && l.quer[z(k)] <= SICHTBAR_QUER)
+        faktor = l.faktor[z(k)];
+    const auto [g, tempo] = globaler_faktor(l, k, 0.4);
+    const bool global_sicher =
+        l.hat_global() &&
+        std::fmin(l.guete[z(k - 1)], std::fmin(l.guete[z(k)], l.guete[z(k + 1)])) >= 0.9;
+    // Farther than each frame right beside it: where a bidirectionally coded frame lags behind,
+    // the mean of the two says little.
+    const bool weiter_als_beide =
+        l.hat_global() &&
+        laenge(l.x[z(k)], l.y[z(k)]) >= NAEHER * std::fmax(laenge(l.x[z(k - 1)], l.y[z(k - 1)]),
+                                                           laenge(l.x[z(k + 1)], l.y[z(k + 1)]));
+    const bool global_dafuer = g >= r.sichtbar_global && g <= 6.0 && weiter_als_beide &&
+                               (tempo >= 0.25 || (global_sicher && tempo >= 0.15));
+    if (std::isnan(faktor) && global_dafuer) faktor = g;
+    if (std::isnan(faktor) || kacheln_dagegen(l, k, GEGEN_SICHTBAR_KACHELN, GEGEN_SICHTBAR_FAKTOR))
+        return 0;
+    const bool global_dagegen =
+        l.hat_global() &&
+        std::fmin(l.guete[z(k - 1)], std::fmin(l.guete[z(k)], l.guete[z(k + 1)])) >= GEGEN_GUETE &&
+        tempo >= GEGEN_TEMPO && g < GEGEN_GLOBAL;
+    if (global_dagegen) return 0;
+    return fehlend_nach(faktor);
+}
+
+// A little of a jump: enough for a frame on the beat of a series of jumps.
+bool etwas_gesprungen(const Sprunglage& l, std::int64_t k) {
+    if (kacheln_dagegen(l, k) || !nachbarn_bewegt(l, k)) return false;
+    if (l.hat_mittel() && ueberragt(l.mittel, k) >= TAKT_MITTEL) return true;
+    if (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= TAKT_FAKTOR) return true;
+    const auto [g, tempo] = globaler_faktor(l, k, 0.4);
+    return g >= TAKT_FAKTOR && tempo >= 0.25;
+}
+
+// How much of a jump frame k shows, 1 where it shows as much as a frame on the beat of a series
+// needs: the rise of its whole-picture change or its tiles' factor, whichever says more.
+double staerke(const Sprunglage& l, std::int64_t k) {
+    double s = 0;
+    if (l.hat_mittel()) s = std::fmax(s, ueberragt(l.mittel, k) / TAKT_MITTEL);
+    if (l.hat_kacheln() && l.kacheln[z(k)] >= 1) s = std::fmax(s, l.faktor[z(k)] / TAKT_FAKTOR);
+    return s;
+}
+
+double median_aus(std::vector<double> w) {
+    if (w.empty()) return 0.0;
+    const auto mitte = w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2);
+    std::nth_element(w.begin(), mitte, w.end());
+    return *mitte;
+}
+
+// Where the jumps found form a regular series (a rate lowered by dropping frames), the frames on
+// its beat that show a little of a jump join it: a run of such frames at one spacing, in which the
+// beat may slip by a frame now and then (a ratio of rates that is no whole number) and miss a
+// single beat, long enough that chance cannot make it. Returns the positions that join.
+std::vector<std::int64_t> im_takt(const Sprunglage& l, const std::vector<bool>& frei,
+                                  const std::vector<std::int64_t>& gefunden) {
+    std::vector<bool> zeichen(z(l.n)), sicher(z(l.n)), vergeben(z(l.n));
+    std::vector<std::int64_t> orte; // every free frame with some sign of a jump, ascending
+    for (const std::int64_t k : gefunden)
+        sicher[z(k)] = true;
+    for (std::int64_t k = 0; k < l.n; ++k)
+        if (frei[z(k)] && (sicher[z(k)] || etwas_gesprungen(l, k))) {
+            zeichen[z(k)] = true;
+            orte.push_back(k);
+        }
+    // A frame belongs to one run at most.
+    auto hat = [&](std::int64_t k) {
+        return k >= 0 && k < l.n && zeichen[z(k)] && !vergeben[z(k)];
+    };
+    std::vector<std::int64_t> dazu;
+    for (std::size_t i = 0; i < orte.size(); ++i) {
+        if (vergeben[z(orte[i])]) continue;
+        for (std::size_t j = i + 1; j < orte.size() && orte[j] - orte[i] <= TAKT_WEITESTENS; ++j) {
+            const std::int64_t takt = orte[j] - orte[i];
+            if (takt < TAKT_ENGSTENS) continue;
+            std::vector<std::int64_t> schlaege{orte[i], orte[j]};
+            std::int64_t ort = orte[j], verpasst = 0, seit_versatz = TAKT_VERSATZ;
+            for (;;) {
+                std::int64_t naechster = -1;
+                if (hat(ort + takt)) {
+                    naechster = ort + takt;
+                } else if (seit_versatz >= TAKT_VERSATZ) {
+                    for (const std::int64_t v : {ort + takt - 1, ort + takt + 1})
+                        if (hat(v)) {
+                            naechster = v;
+                            seit_versatz = -1;
+                            break;
+                        }
+                }
+                if (naechster < 0) {
+                    // One beat may show nothing; two in a row end the run.
+                    if (++verpasst > static_cast<std::int64_t>(schlaege.size() / 5) ||
+                        !hat(ort + 2 * takt))
+                        break;
+                    ort += takt;
+                    continue;
+                }
+                schlaege.push_back(naechster);
+                ort = naechster;
+                ++seit_versatz;
+            }
+            const auto sicher_darin = std::count_if(schlaege.begin(), schlaege.end(),
+                                                    [&](std::int64_t k) { return sicher[z(k)]; });
+            const bool genug = schlaege.size() >= TAKT_LANG ||
+                               (schlaege.size() >= TAKT_KURZ &&
+                                static_cast<std::size_t>(sicher_darin) >= TAKT_GEFUNDEN);
+            if (!genug) continue;
+            // Between the beats the frames move on steadily: where signs are everywhere (every
+            // other frame of doubled footage, restless or periodic motion), any spacing would
+            // find a run. Every frame between counts, also those near a cut or a repeat, and
+            // the beats stand out of them clearly.
+            std::int64_t zeichen_dazwischen = 0;
+            std::vector<double> stark_takt, stark_dazwischen;
+            for (std::size_t b = 0; b < schlaege.size(); ++b) {
+                stark_takt.push_back(staerke(l, schlaege[b]));
+                if (b + 1 == schlaege.size()) break;
+                for (std::int64_t k = schlaege[b] + 1; k < schlaege[b + 1]; ++k) {
+                    zeichen_dazwischen += zeichen[z(k)] || etwas_gesprungen(l, k);
+                    stark_dazwischen.push_back(staerke(l, k));
+                }
+            }
+            const auto dazwischen = static_cast<double>(stark_dazwischen.size());
+            if (static_cast<double>(zeichen_dazwischen) > TAKT_RUHIG * dazwischen ||
+                !(median_aus(stark_takt) >= TAKT_KONTRAST * median_aus(stark_dazwischen)))
+                continue;
+            for (const std::int64_t k : schlaege) {
+                vergeben[z(k)] = true;
+                if (!sicher[z(k)]) dazu.push_back(k);
+            }
+            break;
+        }
+    }
+    std::sort(dazu.begin(), dazu.end());
+    return dazu;
+}
+
 } // namespace
 
-std::vector<FreezeGruppe> _spruenge(const Bewegungsreihen& b, std::span<const double> s,
-                                    std::span<const double> mittel,
-                                    const std::vector<bool>& schnitt,
+std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
                                     const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& keyframe, std::string_view stufe) {
-    const Sprungregel& r = sprungregel(stufe);
-    std::vector<FreezeGruppe> spruenge;
-    const auto n = static_cast<std::int64_t>(s.size());
-    if (b.x.size() != s.size() || b.y.size() != s.size() || b.guete.size() != s.size())
-        return spruenge;
-    const bool mit_mittel = mittel.size() == s.size();
-    auto frei = [&](std::int64_t k) {
-        const auto i = z(k);
-        return std::isfinite(s[i]) && !gesetzt(schnitt, i) && !gesetzt(wiederholt, i);
-    };
-    auto sicher = [&](std::int64_t k) {
-        const auto i = z(k);
-        return std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && b.guete[i] >= r.guete_min;
-    };
-    // Lengths squared and by square root: std::hypot guards against overflow that pixel counts
-    // never reach, at many times the cost.
-    auto laenge = [](double x, double y) { return std::sqrt(x * x + y * y); };
-    auto betrag_an = [&](std::int64_t k) { return laenge(b.x[z(k)], b.y[z(k)]); };
-    const double voraus_v = voraus(2 - r.faktor_toleranz, r.streuung);
-    const double voraus_m = voraus(r.mittel_faktor, r.mittel_streuung);
-    for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
-        // A jump rises well above both frames beside it, in the translation or in the change
-        // of the whole picture; most frames end here.
-        const double v = betrag_an(k);
-        const bool ragt = v >= voraus_v * std::fmax(betrag_an(k - 1), betrag_an(k + 1)) ||
-                          (mit_mittel && mittel[z(k)] >= voraus_m * std::fmax(mittel[z(k - 1)],
-                                                                              mittel[z(k + 1)]));
-        if (!ragt) continue;
-        bool ruhig = frei(k);
-        for (std::int64_t j = k - UMFELD; j <= k + UMFELD && ruhig; ++j)
-            ruhig = frei(j);
-        if (!ruhig) continue;
-        std::array<double, 2 * UMFELD> wx{}, wy{}, wm{}, betrag{};
-        bool alle_sicher = sicher(k);
-        std::size_t i = 0;
+                                    const std::vector<bool>& licht, std::string_view stufe) {
+    static const std::vector<bool> keine;
+    const std::span<const double> s = reihen.aenderung;
+    Sprunglage l{sprungregel(stufe),
+                 s,
+                 reihen.mittel,
+                 reihen.versatz_x,
+                 reihen.versatz_y,
+                 reihen.versatz_guete,
+                 reihen.kachel_faktor,
+                 reihen.kachel_quer,
+                 reihen.kachel_einig,
+                 reihen.kachel_zahl,
+                 reihen.keyframe ? *reihen.keyframe : keine,
+                 static_cast<std::int64_t>(s.size())};
+    const std::int64_t n = l.n;
+    std::vector<bool> frei(s.size());
+    for (std::size_t k = 0; k < s.size(); ++k)
+        frei[k] = std::isfinite(s[k]) && !gesetzt(schnitt, k) && !gesetzt(wiederholt, k) &&
+                  !gesetzt(licht, k);
+    auto ruhig = [&](std::int64_t k) {
         for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
-            if (j != k) {
-                alle_sicher = alle_sicher && sicher(j);
-                wx[i] = b.x[z(j)];
-                wy[i] = b.y[z(j)];
-                betrag[i] = b.guete[z(j)] >= GUETE_SICHER ? laenge(wx[i], wy[i]) : NaN;
-                wm[i++] = mit_mittel ? mittel[z(j)] : NaN;
-            }
-        const double vx = b.x[z(k)], vy = b.y[z(k)];
-        double fehlend = 0;
-        // The steady step: the median of the neighbours' steps, component by component. Every
-        // neighbour lies within its share of it; handheld footage and a camera that speeds up
-        // or slows down fail here. The jump lies along it, about twice or three times as far.
-        const double mx = median_von(wx), my = median_von(wy);
-        const double tempo = laenge(mx, my);
-        bool stetig = alle_sicher && tempo >= r.tempo_min;
-        for (std::size_t j = 0; j < wx.size() && stetig; ++j)
-            stetig = laenge(wx[j] - mx, wy[j] - my) <= r.streuung * tempo;
-        if (stetig) {
-            const double faktor = (vx * mx + vy * my) / (tempo * tempo);
-            const double quer = std::abs(vx * my - vy * mx) / tempo;
-            const double f = std::round(faktor) - 1;
-            if (f >= 1 && f <= 2 && std::abs(faktor - (f + 1)) <= r.faktor_toleranz &&
-                quer <= r.streuung * tempo)
-                fehlend = f;
-        } else if (mit_mittel && !gesetzt(keyframe, z(k))) {
-            // The whole-picture change: steady beside the frame, about twice as large at it
-            // (a change of light that stays is no jump: the frame after it is not back to the
-            // steady level of the frames before, or the picture did not move farther).
-            const double m = median_von(wm);
-            bool gleichmaessig = m >= r.mittel_min;
-            for (std::size_t j = 0; j < wm.size() && gleichmaessig; ++j)
-                gleichmaessig = std::abs(wm[j] - m) <= r.mittel_streuung * m;
-            const double q = mittel[z(k)] / m;
-            // Where the picture's own estimate is sure, it must have moved farther than the
-            // neighbours that it measured surely; where those stood, it must stand too (a zoom,
-            // a subject moving before a still background).
-            std::sort(betrag.begin(), betrag.end(),
-                      [](double x, double y) { return std::isnan(y) ? !std::isnan(x) : x < y; });
-            const auto gezaehlt = static_cast<std::size_t>(std::count_if(
-                betrag.begin(), betrag.end(), [](double x) { return !std::isnan(x); }));
-            bool weiter = b.guete[z(k)] >= GUETE_SICHER && gezaehlt >= UMFELD;
-            if (weiter) {
-                const double ueblich = betrag[gezaehlt / 2];
-                weiter = ueblich >= 0.5 ? v >= r.mittel_faktor * ueblich : v < 1.0;
-                // Farther than each frame right beside it too: where the motion of a subject
-                // changes (it starts or stops), the median mixes the two and means nothing.
-                if (ueblich >= 0.5)
-                    for (const std::int64_t j : {k - 1, k + 1})
-                        if (b.guete[z(j)] >= GUETE_SICHER)
-                            weiter = weiter && v >= NAEHER * betrag_an(j);
-            }
-            if (gleichmaessig && weiter && q >= r.mittel_faktor && q <= MITTEL_HOECHSTENS)
-                fehlend = q < MITTEL_ZWEI ? 1 : 2;
+            if (j < 0 || j >= n || !frei[z(j)]) return false;
+        return true;
+    };
+    const double voraus_v = voraus(2 - l.r.faktor_toleranz, l.r.streuung);
+    const double voraus_m = voraus(l.r.mittel_faktor, l.r.mittel_streuung);
+    std::vector<std::int64_t> fehlend(s.size(), 0);
+    for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
+        // A jump rises above both frames beside it, in the global translation, in the change of
+        // the whole picture or in the tiles; most frames end here.
+        const bool global_ragt =
+            l.hat_global() && laenge(l.x[z(k)], l.y[z(k)]) >=
+                                  voraus_v * std::fmax(laenge(l.x[z(k - 1)], l.y[z(k - 1)]),
+                                                       laenge(l.x[z(k + 1)], l.y[z(k + 1)]));
+        // (A visible jump rises above both frames beside it at least.)
+        const bool mittel_ragt =
+            l.hat_mittel() &&
+            l.mittel[z(k)] >=
+                std::fmin(voraus_m, 1.0) * std::fmax(l.mittel[z(k - 1)], l.mittel[z(k + 1)]);
+        const bool kacheln_ragen = l.hat_kacheln() && l.faktor[z(k)] >= TAKT_FAKTOR;
+        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k)) continue;
+        std::int64_t f = 0;
+        if (l.hat_global() && !kacheln_dagegen(l, k)) f = global_gesprungen(l, k);
+        if (f == 0 && l.hat_kacheln()) f = kacheln_gesprungen(l, k);
+        if (f == 0) f = sichtbar_gesprungen(l, k);
+        fehlend[z(k)] = f;
+    }
+    // Frames missing in the timestamps of an otherwise steady stream, where the picture jumps.
+    if (reihen.frame_nr.size() == s.size()) {
+        std::int64_t luecken = 0;
+        for (std::int64_t k = 1; k < n; ++k)
+            luecken += reihen.frame_nr[z(k)] - reihen.frame_nr[z(k - 1)] > 1;
+        const bool stetig =
+            luecken <= std::max<std::int64_t>(LUECKEN_HOECHSTENS,
+                                              static_cast<std::int64_t>(LUECKEN_ANTEIL * n));
+        for (std::int64_t k = UMFELD + 1; stetig && k + UMFELD < n; ++k) {
+            const std::int64_t d = reihen.frame_nr[z(k)] - reihen.frame_nr[z(k - 1)] - 1;
+            // The timestamps tell how many frames are missing, where the picture shows the jump.
+            if (d < 1 || !ruhig(k) || kacheln_dagegen(l, k)) continue;
+            const bool springt =
+                fehlend[z(k)] > 0 || (l.hat_mittel() && ueberragt(l.mittel, k) >= LUECKE_MITTEL) ||
+                ueberragt(s, k) >= LUECKE_BLOCK ||
+                (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= LUECKE_FAKTOR) ||
+                globaler_faktor(l, k, 0.4).first >= LUECKE_FAKTOR;
+            if (springt) fehlend[z(k)] = d;
         }
-        if (fehlend < 1) continue;
+    }
+    // Jumps two frames apart or closer are no jumps: the frame between them barely moved, a
+    // repeat the evaluation did not take (doubled footage under strong compression), and the
+    // frames after such repeats only look far.
+    std::vector<bool> gedraengt(s.size());
+    for (std::int64_t k = 0; k < n; ++k)
+        for (std::int64_t j = k + 1; j <= k + 2 && j < n && fehlend[z(k)] > 0; ++j)
+            if (fehlend[z(j)] > 0) gedraengt[z(k)] = gedraengt[z(j)] = true;
+    std::vector<std::int64_t> gefunden;
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (gedraengt[z(k)]) fehlend[z(k)] = 0;
+        if (fehlend[z(k)] > 0) gefunden.push_back(k);
+    }
+    std::vector<bool> takt_frei(s.size());
+    for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k)
+        takt_frei[z(k)] = ruhig(k);
+    for (const std::int64_t k : im_takt(l, takt_frei, gefunden))
+        fehlend[z(k)] = 1;
+    std::vector<FreezeGruppe> spruenge;
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (fehlend[z(k)] < 1) continue;
         FreezeGruppe g;
         g.start = g.ende = k;
         g.art = ART_SPRUNG;
-        g.fehlend = static_cast<std::int64_t>(fehlend);
+        g.fehlend = fehlend[z(k)];
         g.abweichung = s[z(k)];
         spruenge.push_back(g);
     }
     return spruenge;
+}
+
+std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate) {
+    std::vector<Muster> muster = _muster(spruenge, rate);
+    if (muster.empty()) return muster;
+    // One conversion runs through a passage; where a beat was missed (a cut, a repeat or a flash
+    // of light nearby, or nothing to see), the scan splits it. Pieces of one spacing less than
+    // three beats apart are one pattern, the jumps between them included.
+    std::vector<Muster> verbunden{muster[0]};
+    for (std::size_t i = 1; i < muster.size(); ++i) {
+        Muster& m = verbunden.back();
+        const Muster& weiter = muster[i];
+        const double takt = std::max(m.abstand, weiter.abstand);
+        if (std::abs(m.abstand - weiter.abstand) <= 0.5 &&
+            static_cast<double>(weiter.von - m.bis) <= 3 * takt + 1) {
+            m.bis = weiter.bis;
+        } else {
+            verbunden.push_back(weiter);
+            verbunden.back().nummer = static_cast<std::int64_t>(verbunden.size());
+        }
+    }
+    for (FreezeGruppe& g : spruenge)
+        g.muster = 0;
+    for (Muster& m : verbunden) {
+        std::vector<std::int64_t> fehlend, abstaende;
+        std::int64_t letzter = -1;
+        for (FreezeGruppe& g : spruenge)
+            if (g.start >= m.von && g.ende <= m.bis) {
+                g.muster = m.nummer;
+                fehlend.push_back(g.fehlend);
+                if (letzter >= 0) abstaende.push_back(g.start - letzter);
+                letzter = g.start;
+            }
+        m.anzahl = static_cast<std::int64_t>(fehlend.size());
+        // The beat is the usual spacing: a missed beat or a stray jump between beats would pull
+        // a mean off the conversion's ratio.
+        std::sort(abstaende.begin(), abstaende.end());
+        const std::size_t mitte = abstaende.size() / 2;
+        m.abstand = abstaende.size() % 2
+                        ? static_cast<double>(abstaende[mitte])
+                        : 0.5 * static_cast<double>(abstaende[mitte - 1] + abstaende[mitte]);
+        // A conversion drops the same number of frames at every beat; a jump measured as more
+        // or fewer is that number too (a pan that sped up, coding noise).
+        std::nth_element(fehlend.begin(),
+                         fehlend.begin() + static_cast<std::ptrdiff_t>(fehlend.size() / 2),
+                         fehlend.end());
+        const std::int64_t typisch = fehlend[fehlend.size() / 2];
+        for (FreezeGruppe& g : spruenge)
+            if (g.muster == m.nummer) g.fehlend = typisch;
+        m.quell_fps = rate * (m.abstand + static_cast<double>(typisch)) / m.abstand;
+    }
+    return verbunden;
 }
 
 std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
