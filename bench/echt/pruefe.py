@@ -40,9 +40,31 @@ def bewerte(e, d):
     alle = d.get("freezes", [])
     # Jumps and flash frames: at their first frame, with the right kind.
     spruenge = set(e.get("spruenge", []))
+    sichtbar = set(e.get("sichtbar", []))
+    fehlend = dict(zip(e.get("spruenge", []), e.get("fehlend", [])))
     blitze = {tuple(b) for b in e.get("blitze", [])}
     stoerung = [f for f in alle if f["art"].split(" · ")[0] in (SPRUNG, BLITZ)]
-    sg = sum(1 for f in stoerung if f["art"].startswith(SPRUNG) and f["start_frame"] in spruenge)
+    # Jumps the source carries: those of a pattern from the source's own rate, and single
+    # frames no one can confirm, count neither way.
+    eigen = e.get("quellmuster")
+    muster_rate = {m["nummer"]: m["quell_fps"] for m in d.get("muster", [])}
+    unklar = set(e.get("unklar", []))
+    def eigenes(f):
+        if f["start_frame"] in unklar:
+            return True
+        r = muster_rate.get(f.get("muster"))
+        return bool(eigen and r and abs(r - eigen) <= 0.05 * eigen)
+    eigene = [f for f in stoerung if eigenes(f) and f["start_frame"] not in spruenge]
+    n_eigen = len(eigene)
+    alle = [f for f in alle if f not in eigene]
+    stoerung = [f for f in stoerung if f not in eigene]
+    sprung_treffer = [f for f in stoerung
+                      if f["art"].startswith(SPRUNG) and f["start_frame"] in spruenge]
+    sg = len(sprung_treffer)
+    sichtbar_gefunden = sum(1 for f in sprung_treffer if f["start_frame"] in sichtbar)
+    sprung_zahl_richtig = sum(1 for f in sprung_treffer
+                              if fehlend.get(f["start_frame"], f["frames"]) == f["frames"])
+    verpasst_sichtbar = sorted(sichtbar - {f["start_frame"] for f in sprung_treffer})
     bg = sum(1 for f in stoerung
              if f["art"].startswith(BLITZ) and (f["start_frame"], f["ende_frame"]) in blitze)
     stoerung_falsch = [(f["start_frame"], f["art"]) for f in stoerung
@@ -81,7 +103,10 @@ def bewerte(e, d):
     return {"laeufe": len(laeufe), "gefunden": gefunden, "richtig": richtig,
             "falsch": falsch, "teilweise": teil, "muster": muster,
             "spruenge": len(spruenge), "spruenge_gefunden": sg,
+            "sichtbar": len(sichtbar), "sichtbar_gefunden": sichtbar_gefunden,
+            "sprung_zahl_richtig": sprung_zahl_richtig, "verpasst_sichtbar": verpasst_sichtbar,
             "blitze": len(blitze), "blitze_gefunden": bg, "stoerung_falsch": stoerung_falsch,
+            "eigen": n_eigen,
             "status": d["status"]}
 
 
@@ -91,6 +116,8 @@ with ThreadPoolExecutor(2) as pool:
 
 summe = {s: [0, 0, 0, 0] for s in STUFEN}
 stoer = {s: [0, 0, 0, 0, 0] for s in STUFEN}
+sicht = {s: [0, 0, 0] for s in STUFEN}
+je_art = {}
 zeilen = []
 for e, s, r in ergebnisse:
     z = summe[s]
@@ -98,16 +125,28 @@ for e, s, r in ergebnisse:
     h = stoer[s]
     h[0] += r["spruenge"]; h[1] += r["spruenge_gefunden"]; h[2] += r["blitze"]
     h[3] += r["blitze_gefunden"]; h[4] += len(r["stoerung_falsch"])
+    v = sicht[s]
+    v[0] += r["sichtbar"]; v[1] += r["sichtbar_gefunden"]; v[2] += r["sprung_zahl_richtig"]
+    a = je_art.setdefault((e["art"].split(":")[0], s), [0, 0, 0, 0, 0, 0, 0])
+    a[0] += r["laeufe"]; a[1] += r["gefunden"]; a[2] += len(r["falsch"])
+    a[3] += r["sichtbar"]; a[4] += r["sichtbar_gefunden"]; a[5] += r["spruenge_gefunden"]
+    a[6] += len(r["stoerung_falsch"])
     zeilen.append({"datei": e["datei"], "stufe": s, **r})
     print(f"{e['datei']:32} {s:7} {r['gefunden']:3}/{r['laeufe']:<3} kind ok {r['richtig']:3}"
           f" false {len(r['falsch']):2} partial {r['teilweise']:2} patterns {r['muster']}"
           + (f" F{r['falsch'][:6]}" if r["falsch"] else "")
-          + (f" jumps {r['spruenge_gefunden']}/{r['spruenge']}" if r["spruenge"] else "")
+          + (f" jumps {r['spruenge_gefunden']}/{r['spruenge']} visible"
+             f" {r['sichtbar_gefunden']}/{r['sichtbar']} missed {r['verpasst_sichtbar'][:8]}"
+             if r["spruenge"] else "")
           + (f" flashes {r['blitze_gefunden']}/{r['blitze']}" if r["blitze"] else "")
           + (f" FALSE-HITCH {r['stoerung_falsch'][:6]}" if r["stoerung_falsch"] else ""))
 for s, (l, g, rr, f) in summe.items():
     print(f"TOTAL {s:7} found {g}/{l}  right kind {rr}  false spots {f}")
 for s, (sp, sg, bl, bg, fh) in stoer.items():
-    print(f"HITCH {s:7} jumps {sg}/{sp}  flashes {bg}/{bl}  false jumps/flashes {fh}")
+    print(f"HITCH {s:7} jumps {sg}/{sp} (visible {sicht[s][1]}/{sicht[s][0]}, frames missing right"
+          f" {sicht[s][2]})  flashes {bg}/{bl}  false jumps/flashes {fh}")
+for (art, s), (l, g, f, sv, sg_, sp, fh) in sorted(je_art.items()):
+    print(f"KIND {art:11} {s:7} repeats {g}/{l} false {f}  jumps visible {sg_}/{sv}"
+          f" all found {sp}  false jumps/flashes {fh}")
 if aus:
     json.dump(zeilen, open(aus, "w"), indent=1)
