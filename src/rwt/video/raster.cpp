@@ -16,6 +16,16 @@ extern "C" {
 #include <string>
 #include <type_traits>
 
+// The hottest loops in a second version for processors with AVX2, chosen when the program starts
+// (the sums are whole numbers: the same results either way). Only with GCC where the system can
+// choose between function versions when loading (ELF on x86-64), and not under the sanitizers.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) &&       \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define RWT_AUCH_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define RWT_AUCH_AVX2
+#endif
+
 namespace rwt::video {
 
 namespace {
@@ -34,8 +44,8 @@ struct Summen {
 // 16 bits for 8-bit samples (a block height of 16 × 255 fits) so the adds vectorise widest.
 // The sums of the blocks of the tiling from the top left go to `bloecke`.
 template <typename S, typename Zeilen>
-Summen blocksummen(int h, int w, int b, const Zeilen& zeilen, std::vector<S>& spalten,
-                   std::vector<std::uint64_t>& bloecke) {
+RWT_AUCH_AVX2 Summen blocksummen(int h, int w, int b, const Zeilen& zeilen, std::vector<S>& spalten,
+                                 std::vector<std::uint64_t>& bloecke) {
     spalten.resize(static_cast<std::size_t>(w)); // every pass below clears what it uses
     S* const s = spalten.data();
     auto summe = [s](int x0, int n) {
@@ -124,14 +134,17 @@ template <typename T> struct Paarzeilen {
     }
 };
 
-template <typename T, typename Zeilen>
-Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
-    using S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::uint32_t>;
+// S holds a column sum over a block's rows: 16 bits where the samples' depth lets a block of them
+// fit (8 bits always, up to 12 bits for blocks of 16 rows), so the adds vectorise widest.
+template <typename T, typename Zeilen,
+          typename S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::uint32_t>>
+RWT_AUCH_AVX2 Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen, int tiefe) {
     thread_local std::vector<S> spalten;
     thread_local std::vector<std::uint64_t> bloecke;
-    // Column sums of 16-bit samples over many rows, or of very tall blocks, need 64 bits.
-    const bool breit = static_cast<std::uint64_t>(std::max(b, 1)) * std::numeric_limits<T>::max() >
-                       std::numeric_limits<S>::max();
+    // Column sums of deep samples over many rows, or of very tall blocks, need 64 bits.
+    const std::uint64_t groesster_wert = (std::uint64_t{1} << tiefe) - 1;
+    const bool breit =
+        static_cast<std::uint64_t>(std::max(b, 1)) * groesster_wert > std::numeric_limits<S>::max();
     Summen summen;
     if (breit) {
         thread_local std::vector<std::uint64_t> spalten64;
@@ -146,7 +159,8 @@ Unterschied blockmittel(int h, int w, int b, const Zeilen& zeilen) {
             static_cast<double>(grossteil(bloecke)) / flaeche};
 }
 
-template <typename T> std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
+template <typename T>
+RWT_AUCH_AVX2 std::pair<std::int64_t, std::int64_t> hell(const Raster& r, int schwelle) {
     std::int64_t helle = 0, alle = 0;
     for (int y = 0; y < r.hoehe; y += 4) {
         const T* p = reihe<T>(r, y);
@@ -267,19 +281,26 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
 }
 
 double _max_blockmittel(const Raster& diff, int b) {
+    // A grid of differences holds whole 16-bit values whatever the depth of its pictures.
     return diff.bytes == 1 ? blockmittel<std::uint8_t>(diff.hoehe, diff.breite, b,
-                                                       Diffzeilen<std::uint8_t>{diff})
+                                                       Diffzeilen<std::uint8_t>{diff}, 8)
                                  .max_blockmittel
                            : blockmittel<std::uint16_t>(diff.hoehe, diff.breite, b,
-                                                        Diffzeilen<std::uint16_t>{diff})
+                                                        Diffzeilen<std::uint16_t>{diff}, 16)
                                  .max_blockmittel;
 }
 
 Unterschied _unterschied(const Raster& a, const Raster& b, int block) {
-    return a.bytes == 1
-               ? blockmittel<std::uint8_t>(a.hoehe, a.breite, block, Paarzeilen<std::uint8_t>{a, b})
-               : blockmittel<std::uint16_t>(a.hoehe, a.breite, block,
-                                            Paarzeilen<std::uint16_t>{a, b});
+    if (a.bytes == 1)
+        return blockmittel<std::uint8_t>(a.hoehe, a.breite, block, Paarzeilen<std::uint8_t>{a, b},
+                                         8);
+    // Samples of up to 12 bits: a block's column of differences fits 16 bits.
+    const int tiefe = std::max(a.tiefe, b.tiefe);
+    if (tiefe <= 12 && block <= 16)
+        return blockmittel<std::uint16_t, Paarzeilen<std::uint16_t>, std::uint16_t>(
+            a.hoehe, a.breite, block, Paarzeilen<std::uint16_t>{a, b}, tiefe);
+    return blockmittel<std::uint16_t>(a.hoehe, a.breite, block, Paarzeilen<std::uint16_t>{a, b},
+                                      16);
 }
 
 namespace {
@@ -293,31 +314,41 @@ struct Gradientensummen {
 // About 128 rows (every fourth of a small picture), each whole: contiguous samples, so the loop
 // vectorises, and a fixed cost per frame whatever its size. D holds a difference of two samples,
 // A the sums of one row.
-template <typename T, typename D, typename A>
-Gradientensummen gradientensummen(const Raster& a, const Raster& b) {
+// STUECK > 0 sums each row in pieces of that many samples in A and adds the pieces in 64 bits:
+// for samples whose products fit A that often (12 bits: 64 products of at most 4095² fit 32
+// bits), so the multiplications stay in the narrow type the vector code handles best.
+template <typename T, typename D, typename A, int STUECK = 0>
+RWT_AUCH_AVX2 Gradientensummen gradientensummen(const Raster& a, const Raster& b) {
     Gradientensummen g;
     const int schritt = std::max(4, a.hoehe / 128);
+    using Zeilensumme = std::conditional_t<STUECK == 0, A, std::int64_t>;
     for (int y = 1; y + 1 < a.hoehe; y += schritt) {
         const T* __restrict pa = reihe<T>(a, y);
         const T* __restrict pb = reihe<T>(b, y);
         const T* __restrict oben = reihe<T>(b, y - 1);
         const T* __restrict unten = reihe<T>(b, y + 1);
-        A xx = 0, yy = 0, xy = 0, xt = 0, yt = 0;
-        for (int x = 1; x + 1 < a.breite; ++x) {
-            const auto gx = static_cast<D>(pb[x + 1] - pb[x - 1]);
-            const auto gy = static_cast<D>(unten[x] - oben[x]);
-            const auto t = static_cast<D>(pa[x] - pb[x]);
-            xx += static_cast<A>(gx) * gx;
-            yy += static_cast<A>(gy) * gy;
-            xy += static_cast<A>(gx) * gy;
-            xt += static_cast<A>(gx) * t;
-            yt += static_cast<A>(gy) * t;
+        Zeilensumme zxx = 0, zyy = 0, zxy = 0, zxt = 0, zyt = 0;
+        const int ende = a.breite - 1;
+        for (int von = 1; von<ende; von += STUECK> 0 ? STUECK : ende) {
+            const int bis = STUECK > 0 ? std::min(ende, von + STUECK) : ende;
+            A xx = 0, yy = 0, xy = 0, xt = 0, yt = 0;
+            for (int x = von; x < bis; ++x) {
+                const auto gx = static_cast<D>(pb[x + 1] - pb[x - 1]);
+                const auto gy = static_cast<D>(unten[x] - oben[x]);
+                const auto t = static_cast<D>(pa[x] - pb[x]);
+                xx += static_cast<A>(gx) * gx;
+                yy += static_cast<A>(gy) * gy;
+                xy += static_cast<A>(gx) * gy;
+                xt += static_cast<A>(gx) * t;
+                yt += static_cast<A>(gy) * t;
+            }
+            zxx += xx, zyy += yy, zxy += xy, zxt += xt, zyt += yt;
         }
-        g.xx += static_cast<double>(xx);
-        g.yy += static_cast<double>(yy);
-        g.xy += static_cast<double>(xy);
-        g.xt += static_cast<double>(xt);
-        g.yt += static_cast<double>(yt);
+        g.xx += static_cast<double>(zxx);
+        g.yy += static_cast<double>(zyy);
+        g.xy += static_cast<double>(zxy);
+        g.xt += static_cast<double>(zxt);
+        g.yt += static_cast<double>(zyt);
         g.proben += std::max(a.breite - 2, 0);
     }
     return g;
@@ -329,9 +360,11 @@ double _verschiebung(const Raster& a, const Raster& b) {
     // A row's sums of 8-bit samples fit 32 bits (at most 255² a sample, and grids of fewer than
     // 16,000 samples a row); 16-bit samples need 64.
     const bool schmal = a.bytes == 1 && a.breite < 16'000;
+    const bool bis_12_bit = a.bytes == 2 && std::max(a.tiefe, b.tiefe) <= 12;
     const Gradientensummen g =
         schmal         ? gradientensummen<std::uint8_t, std::int16_t, std::int32_t>(a, b)
         : a.bytes == 1 ? gradientensummen<std::uint8_t, std::int16_t, std::int64_t>(a, b)
+        : bis_12_bit   ? gradientensummen<std::uint16_t, std::int32_t, std::int32_t, 64>(a, b)
                        : gradientensummen<std::uint16_t, std::int32_t, std::int64_t>(a, b);
     const double det = g.xx * g.yy - g.xy * g.xy;
     const double spur = g.xx + g.yy;
