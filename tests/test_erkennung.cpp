@@ -1594,3 +1594,29 @@ TEST(Spruenge, MusterEinerWandlungBleibtEines) {
         EXPECT_EQ(g.fehlend, 1);
     }
 }
+
+// What only looks like a jump: a bidirectionally coded frame that lags and the next that catches
+// up (the way over the three frames stays three steps), the frame after repeats that were not
+// taken (it catches up with the time that stood still), and a beat of the encoder's frame types
+// that raises every third frame's change alike.
+TEST(Spruenge, KeineSpruengeAusKodierungOderStillstand) {
+    // Lag and catch-up against a true jump, both as the tiles see them.
+    Alles a(80, 4);
+    a.x.assign(80, 3.0);
+    a.x[19] = 2.7, a.x[20] = 4.4, a.x[21] = 1.8;
+    a.sprung(20, 2.06);
+    a.x[50] = 6.0, a.sprung(50, 2.0);
+    EXPECT_EQ(spruenge_von(a), (Paare{{50, 1}}));
+    // After two frames that barely changed, the picture moves far once.
+    Alles b(60, 4);
+    b.x.assign(60, NAN_);
+    b.mittel[27] = b.mittel[28] = 0.5;
+    b.mittel[30] = 8, b.sprung(30, 2.1, 3, 0.67);
+    EXPECT_TRUE(spruenge_von(b).empty());
+    // Three frames three apart change the picture more (too few for a series of jumps).
+    Alles c(60, 4);
+    c.x.assign(60, NAN_);
+    for (const std::size_t k : {21, 24, 27})
+        c.mittel[k] = 7.5, c.kachel(k, 2.1, 3, 0.67);
+    EXPECT_TRUE(spruenge_von(c).empty());
+}

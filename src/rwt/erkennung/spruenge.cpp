@@ -53,6 +53,14 @@ constexpr double NAEHER = 1.2;
 // The tiles' factor of each frame right beside a jump lies in this range.
 constexpr double NEBEN_MIN = 0.35;
 constexpr double NEBEN_MAX = 0.9;
+// The way over the three frames around a jump: at least this many times the usual three steps
+// (four steps with one frame missing), judged where the steady step is at least WEG_TEMPO pixels
+// and the steps two and three frames away lie within WEG_STREUUNG of it.
+constexpr double WEG_MINDESTENS = 1.15;
+constexpr double WEG_TEMPO = 1.0;
+constexpr double WEG_STREUUNG = 0.5;
+// A frame whose whole-picture change is at most this share of the usual barely changed.
+constexpr double STILLSTAND = 0.35;
 // Each frame right beside a jump changes the whole picture at least this share of the usual.
 constexpr double NEBEN_BEWEGT = 0.5;
 // A factor from here on stands for two missing frames.
@@ -187,6 +195,47 @@ bool nachbarn_bewegt(const Sprunglage& l, std::int64_t k) {
     return true;
 }
 
+// Frames missing add to the way the picture travels over the three frames around the jump: with
+// one missing it moves four steps where three were usual. Where bidirectionally coded frames lag
+// behind and catch up (strong compression, fades), one frame moves far and the next one little,
+// and the way over the three stays three steps. Judged where the global translation is sure and
+// steady two and three frames away.
+bool weg_dagegen(const Sprunglage& l, std::int64_t k) {
+    if (!l.hat_global() || k < UMFELD || k + UMFELD >= l.n) return false;
+    for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
+        if (!(l.guete[z(j)] >= GUETE_SICHER) || !std::isfinite(l.x[z(j)]) ||
+            !std::isfinite(l.y[z(j)]))
+            return false;
+    std::array<double, 4> ax{}, ay{};
+    std::size_t i = 0;
+    for (const std::int64_t j : {k - 3, k - 2, k + 2, k + 3}) {
+        ax[i] = l.x[z(j)];
+        ay[i++] = l.y[z(j)];
+    }
+    auto median4 = [](std::array<double, 4> w) {
+        std::sort(w.begin(), w.end());
+        return 0.5 * (w[1] + w[2]);
+    };
+    const double ux = median4(ax), uy = median4(ay);
+    const double u2 = ux * ux + uy * uy;
+    if (!(u2 >= WEG_TEMPO * WEG_TEMPO)) return false;
+    for (std::size_t j = 0; j < 4; ++j)
+        if (laenge(ax[j] - ux, ay[j] - uy) > WEG_STREUUNG * std::sqrt(u2)) return false;
+    double weg = 0;
+    for (const std::int64_t j : {k - 1, k, k + 1})
+        weg += l.x[z(j)] * ux + l.y[z(j)] * uy;
+    return weg / (3 * u2) < WEG_MINDESTENS;
+}
+
+// Right after frames that barely changed (repeats the evaluation did not take), the picture
+// catches up with the time that stood still: that is the other side of a freeze, not a jump.
+bool nach_stillstand(const Sprunglage& l, std::int64_t k) {
+    if (!l.hat_mittel()) return false;
+    for (std::int64_t j = k - UMFELD; j < k; ++j)
+        if (j >= 1 && ueberragt(l.mittel, j) < STILLSTAND) return true;
+    return false;
+}
+
 // The tiles say clearly that frame k moved no farther than its neighbours.
 bool kacheln_dagegen(const Sprunglage& l, std::int64_t k, double kacheln = GEGEN_KACHELN,
                      double faktor = GEGEN_FAKTOR) {
@@ -304,9 +353,15 @@ std::int64_t kacheln_gesprungen(const Sprunglage& l, std::int64_t k) {
 std::int64_t sichtbar_gesprungen(const Sprunglage& l, std::int64_t k) {
     const Sprungregel& r = l.r;
     if (!l.hat_mittel()) return 0;
-    if (!(ueberragt(l.mittel, k) >= r.sichtbar_mittel) || !nachbarn_bewegt(l, k)) return 0;
+    const double anstieg = ueberragt(l.mittel, k);
+    if (!(anstieg >= r.sichtbar_mittel) || !nachbarn_bewegt(l, k)) return 0;
     for (const std::int64_t j : {k - 1, k + 1})
         if (ueberragt(l.mittel, j) > SICHTBAR_NEBEN) return 0;
+    // Three frames away the change must not rise alike: a beat of the encoder's frame types
+    // (strong compression codes every third frame differently) is no jump.
+    for (const std::int64_t j : {k - 3, k + 3})
+        if (j >= 0 && j < l.n && ueberragt(l.mittel, j) > std::fmax(SICHTBAR_NEBEN, 0.8 * anstieg))
+            return 0;
     double faktor = NaN;
     if (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= r.sichtbar_kachel &&
         l.einig[z(k)] >= SICHTBAR_EINIG && l.quer[z(k)] <= SICHTBAR_QUER)
@@ -490,7 +545,9 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
             l.mittel[z(k)] >=
                 std::fmin(voraus_m, 1.0) * std::fmax(l.mittel[z(k - 1)], l.mittel[z(k + 1)]);
         const bool kacheln_ragen = l.hat_kacheln() && l.faktor[z(k)] >= TAKT_FAKTOR;
-        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k)) continue;
+        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k) || weg_dagegen(l, k) ||
+            nach_stillstand(l, k))
+            continue;
         std::int64_t f = 0;
         if (l.hat_global() && !kacheln_dagegen(l, k)) f = global_gesprungen(l, k);
         if (f == 0 && l.hat_kacheln()) f = kacheln_gesprungen(l, k);
