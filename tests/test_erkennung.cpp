@@ -1593,6 +1593,22 @@ TEST(Spruenge, MusterEinerWandlungBleibtEines) {
         EXPECT_EQ(g.muster, 1);
         EXPECT_EQ(g.fehlend, 1);
     }
+    // Jumps on the beat a beat or two before the pattern (a beat missed between them) join it;
+    // one far after does not.
+    std::vector<FreezeGruppe> vorne;
+    for (const std::int64_t k : {1, 5, 14, 18, 22, 26, 30, 45}) {
+        FreezeGruppe g;
+        g.start = g.ende = k;
+        g.art = ART_SPRUNG;
+        g.fehlend = 1;
+        vorne.push_back(g);
+    }
+    const std::vector<Muster> v = _sprungmuster(vorne, 24.0);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].von, 1);
+    EXPECT_EQ(v[0].bis, 30);
+    EXPECT_EQ(v[0].anzahl, 7);
+    EXPECT_EQ(vorne.back().muster, 0);
 }
 
 // What only looks like a jump: a bidirectionally coded frame that lags and the next that catches

@@ -623,6 +623,31 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
             verbunden.back().nummer = static_cast<std::int64_t>(verbunden.size());
         }
     }
+    // Jumps on the beat just before or after a pattern belong to it too: too few to start one of
+    // their own, a beat or two from its ends (within a frame of the beat).
+    for (std::size_t i = 0; i < verbunden.size(); ++i) {
+        Muster& m = verbunden[i];
+        const auto takt = static_cast<std::int64_t>(std::lround(m.abstand));
+        const std::int64_t frueheste = i > 0 ? verbunden[i - 1].bis + 1 : 0;
+        const std::int64_t spaeteste =
+            i + 1 < verbunden.size() ? verbunden[i + 1].von - 1 : spruenge.back().ende;
+        for (auto it = spruenge.rbegin(); it != spruenge.rend(); ++it) {
+            const std::int64_t abstand = m.von - it->start;
+            if (it->start >= m.von || it->start < frueheste) continue;
+            if (abstand > 3 * takt + 1) break;
+            if (std::abs(abstand - takt * std::lround(static_cast<double>(abstand) /
+                                                      static_cast<double>(takt))) <= 1)
+                m.von = it->start;
+        }
+        for (const FreezeGruppe& g : spruenge) {
+            const std::int64_t abstand = g.start - m.bis;
+            if (g.start <= m.bis || g.ende > spaeteste) continue;
+            if (abstand > 3 * takt + 1) break;
+            if (std::abs(abstand - takt * std::lround(static_cast<double>(abstand) /
+                                                      static_cast<double>(takt))) <= 1)
+                m.bis = g.ende;
+        }
+    }
     for (FreezeGruppe& g : spruenge)
         g.muster = 0;
     for (Muster& m : verbunden) {
