@@ -199,9 +199,11 @@ bool nachbarn_bewegt(const Sprunglage& l, std::int64_t k) {
 // one missing it moves four steps where three were usual. Where bidirectionally coded frames lag
 // behind and catch up (strong compression, fades), one frame moves far and the next one little,
 // and the way over the three stays three steps. Judged where the global translation is sure and
-// steady two and three frames away.
+// steady two and three frames away, and is the motion of much of the picture: a subject that
+// jumps before a still background moves its own way.
 bool weg_dagegen(const Sprunglage& l, std::int64_t k) {
     if (!l.hat_global() || k < UMFELD || k + UMFELD >= l.n) return false;
+    if (l.hat_kacheln() && !(l.kacheln[z(k)] >= GEGEN_KACHELN)) return false;
     for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
         if (!(l.guete[z(j)] >= GUETE_SICHER) || !std::isfinite(l.x[z(j)]) ||
             !std::isfinite(l.y[z(j)]))
