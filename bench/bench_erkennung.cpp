@@ -25,6 +25,9 @@ double prozessorzeit() {
 struct Reihe {
     std::vector<double> s, mittel, grossteil;
     std::vector<double> x, y, guete; // the translation per frame and how sure it is
+    // The tiles against the frames beside, brightness and the reduced pictures' differences.
+    std::vector<double> faktor, quer, einig, kacheln, hell, a1, a2, a3;
+    std::vector<std::int64_t> nr;
     std::vector<bool> identisch, schwarz, keyframe;
     rwt::Bruch fps;
 };
@@ -46,6 +49,9 @@ Reihe footage(std::size_t n, std::int64_t fps) {
     r.x.resize(n);
     r.y.resize(n);
     r.guete.resize(n);
+    for (auto* v : {&r.faktor, &r.quer, &r.einig, &r.kacheln, &r.hell, &r.a1, &r.a2, &r.a3})
+        v->resize(n);
+    r.nr.resize(n);
     const auto rate = static_cast<double>(fps);
     std::size_t k = 0;
     while (k < n) {
@@ -80,6 +86,15 @@ Reihe footage(std::size_t n, std::int64_t fps) {
             // third moves over footage that repeats.
             r.grossteil[k] = wiederholung ? zufall(0.0, 0.3) : s * zufall(0.4, 0.7);
             if (i > 0 && zufall(0, 1) < 0.002) r.grossteil[k] = zufall(0.0, 0.3);
+            r.faktor[k] = wiederholung ? zufall(0.0, 0.05) : sprung * zufall(0.85, 1.15);
+            r.quer[k] = zufall(0.0, 0.1);
+            r.einig[k] = zufall(0.6, 1.0);
+            r.kacheln[k] = std::round(zufall(0, 32));
+            r.hell[k] = 120 + zufall(-1, 1);
+            r.a1[k] = r.mittel[k] * 0.8;
+            r.a2[k] = r.a1[k] * 1.6;
+            r.a3[k] = r.a1[k] * 2.1;
+            r.nr[k] = static_cast<std::int64_t>(k);
         }
     }
     const auto muster_von = static_cast<std::size_t>(600 * rate);
@@ -92,7 +107,8 @@ Reihe footage(std::size_t n, std::int64_t fps) {
 
 // The third argument: 1 evaluates the change of most of the picture as well (partial freezes),
 // as every measured file does; 0 the largest block change alone. The fourth: 1 gives the
-// translation per frame as well (jumps), as every measured file does.
+// translation, the tiles, the look back and the frame numbers as well (jumps, flashes of light),
+// as every measured file does.
 void BM_werte_aus(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Reihe r = footage(n, state.range(1));
@@ -107,6 +123,15 @@ void BM_werte_aus(benchmark::State& state) {
         reihen.versatz_x = r.x;
         reihen.versatz_y = r.y;
         reihen.versatz_guete = r.guete;
+        reihen.kachel_faktor = r.faktor;
+        reihen.kachel_quer = r.quer;
+        reihen.kachel_einig = r.einig;
+        reihen.kachel_zahl = r.kacheln;
+        reihen.helligkeit = r.hell;
+        reihen.abstand_1 = r.a1;
+        reihen.abstand_2 = r.a2;
+        reihen.abstand_3 = r.a3;
+        reihen.frame_nr = r.nr;
     }
     std::size_t stellen = 0;
     const double start = prozessorzeit();

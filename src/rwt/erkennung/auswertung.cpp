@@ -772,12 +772,22 @@ std::optional<double> effektive_rate(const Auswertung& a, std::size_t n, double 
 
 namespace {
 
-// A copy of a series with the changes into and out of flashes of light left out (NaN).
-std::vector<double> ohne_licht(std::span<const double> reihe, const std::vector<bool>& licht) {
-    std::vector<double> ohne(reihe.begin(), reihe.end());
-    for (std::size_t k = 0; k < ohne.size(); ++k)
-        if (gesetzt(licht, k)) ohne[k] = NaN;
-    return ohne;
+// A series with the changes into and out of flashes of light left out (NaN): a copy where there
+// are such changes, else the series itself (most files have none, and a copy of every series
+// costs as much as a good part of the evaluation).
+struct OhneLicht {
+    std::vector<double> kopie;
+    std::span<const double> reihe;
+};
+OhneLicht ohne_licht(std::span<const double> reihe, const std::vector<bool>& licht) {
+    OhneLicht o;
+    o.reihe = reihe;
+    if (std::none_of(licht.begin(), licht.end(), [](bool b) { return b; })) return o;
+    o.kopie.assign(reihe.begin(), reihe.end());
+    for (std::size_t k = 0; k < o.kopie.size(); ++k)
+        if (gesetzt(licht, k)) o.kopie[k] = NaN;
+    o.reihe = o.kopie;
+    return o;
 }
 
 } // namespace
@@ -793,17 +803,17 @@ Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einst
     const std::vector<bool> licht =
         _lichtblitze(reihen.helligkeit, {reihen.abstand_1, reihen.abstand_2, reihen.abstand_3},
                      reihen.versatz_guete);
-    const std::vector<double> s_ohne = ohne_licht(reihen.aenderung, licht);
-    const std::vector<double> mittel_ohne = ohne_licht(reihen.mittel, licht);
-    const std::vector<double> grossteil_ohne = ohne_licht(reihen.grossteil, licht);
-    const std::span<const double> s = s_ohne;
+    const OhneLicht s_ohne = ohne_licht(reihen.aenderung, licht);
+    const OhneLicht mittel_ohne = ohne_licht(reihen.mittel, licht);
+    const OhneLicht grossteil_ohne = ohne_licht(reihen.grossteil, licht);
+    const std::span<const double> s = s_ohne.reihe;
     // A shorter series still counts where it has values (the cut test reads what there is).
     auto gemessen = [](std::span<const double> x) -> std::optional<std::span<const double>> {
         if (x.empty()) return std::nullopt;
         return x;
     };
-    const std::optional<std::span<const double>> mittel = gemessen(mittel_ohne);
-    const std::optional<std::span<const double>> grossteil = gemessen(grossteil_ohne);
+    const std::optional<std::span<const double>> mittel = gemessen(mittel_ohne.reihe);
+    const std::optional<std::span<const double>> grossteil = gemessen(grossteil_ohne.reihe);
     const std::optional<std::span<const double>> verschiebung = gemessen(reihen.verschiebung);
     std::optional<Bewegungsreihen> bewegung;
     if (reihen.versatz_x.size() == n && reihen.versatz_y.size() == n &&

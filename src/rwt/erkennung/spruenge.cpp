@@ -145,6 +145,9 @@ struct Sprunglage {
     std::span<const double> faktor, quer, einig, kacheln; // the tiles
     const std::vector<bool>& keyframe;
     std::int64_t n = 0;
+    // How far each frame's whole-picture change rises above the frames around, kept once asked:
+    // the tests ask it of the same few frames again and again (negative: not yet asked).
+    mutable std::vector<double> ragt{};
 
     bool hat_global() const {
         return guete.size() == s.size() && x.size() == s.size() && y.size() == s.size();
@@ -154,6 +157,7 @@ struct Sprunglage {
                einig.size() == s.size() && quer.size() == s.size();
     }
     bool hat_mittel() const { return mittel.size() == s.size(); }
+    double mittel_ragt(std::int64_t k) const;
 };
 
 // The value at k over the median of the finite values of the three frames on each side (the
@@ -164,11 +168,46 @@ double ueberragt(std::span<const double> r, std::int64_t k) {
     for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
         if (j != k && j >= 0 && z(j) < r.size() && std::isfinite(r[z(j)])) w[m++] = r[z(j)];
     if (m == 0 || !std::isfinite(r[z(k)])) return NaN;
-    for (std::size_t i = 1; i < m; ++i) // at most six values: sorted in place
-        for (std::size_t j = i; j > 0 && w[j - 1] > w[j]; --j)
-            std::swap(w[j - 1], w[j]);
-    const double med = m % 2 ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
+    double med = 0;
+    if (m == w.size()) {
+        // Six values, as almost everywhere: a sorting network of minima and maxima, without
+        // branches to mispredict.
+        auto tausche = [&w](std::size_t a, std::size_t b) {
+            const double x = w[a], y = w[b]; // finite: plain comparisons
+            w[a] = std::min(x, y);
+            w[b] = std::max(x, y);
+        };
+        tausche(0, 5), tausche(1, 3), tausche(2, 4), tausche(1, 2), tausche(3, 4), tausche(0, 3);
+        tausche(2, 5), tausche(0, 1), tausche(2, 3), tausche(4, 5), tausche(1, 2), tausche(3, 4);
+        med = 0.5 * (w[2] + w[3]);
+    } else {
+        for (std::size_t i = 1; i < m; ++i)
+            for (std::size_t j = i; j > 0 && w[j - 1] > w[j]; --j)
+                std::swap(w[j - 1], w[j]);
+        med = m % 2 ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
+    }
     return med > 0 ? r[z(k)] / med : NaN;
+}
+
+double Sprunglage::mittel_ragt(std::int64_t k) const {
+    double& w = ragt[z(k)];
+    if (w < 0) w = ueberragt(mittel, k);
+    return w;
+}
+
+// Whether frame k's whole-picture change rises at least `faktor` times above the frames around
+// (ueberragt). The median can only lie that low where at least half of the frames around lie
+// below the change over `faktor`: that count decides for most frames without the median.
+bool ragt_mindestens(const Sprunglage& l, std::int64_t k, double faktor) {
+    const double t = l.mittel[z(k)] * (1 + 1e-9); // a hair of room for the division's rounding
+    if (!std::isfinite(t)) return false;
+    int m = 0, darunter = 0;
+    for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j) {
+        if (j == k || j < 0 || j >= l.n || !std::isfinite(l.mittel[z(j)])) continue;
+        ++m;
+        darunter += faktor * l.mittel[z(j)] <= t;
+    }
+    return m > 0 && darunter >= (m + 1) / 2 && l.mittel_ragt(k) >= faktor;
 }
 
 // How far frame k moved along the mean step of the frames beside it, as a multiple of that step,
@@ -191,7 +230,7 @@ std::pair<double, double> globaler_faktor(const Sprunglage& l, std::int64_t k, d
 bool nachbarn_bewegt(const Sprunglage& l, std::int64_t k) {
     if (!l.hat_mittel()) return true;
     for (const std::int64_t j : {k - 1, k + 1})
-        if (ueberragt(l.mittel, j) < NEBEN_BEWEGT) return false;
+        if (l.mittel_ragt(j) < NEBEN_BEWEGT) return false;
     return true;
 }
 
@@ -234,7 +273,7 @@ bool weg_dagegen(const Sprunglage& l, std::int64_t k) {
 bool nach_stillstand(const Sprunglage& l, std::int64_t k) {
     if (!l.hat_mittel()) return false;
     for (std::int64_t j = k - UMFELD; j < k; ++j)
-        if (j >= 1 && ueberragt(l.mittel, j) < STILLSTAND) return true;
+        if (j >= 1 && l.mittel_ragt(j) < STILLSTAND) return true;
     return false;
 }
 
@@ -355,14 +394,14 @@ std::int64_t kacheln_gesprungen(const Sprunglage& l, std::int64_t k) {
 std::int64_t sichtbar_gesprungen(const Sprunglage& l, std::int64_t k) {
     const Sprungregel& r = l.r;
     if (!l.hat_mittel()) return 0;
-    const double anstieg = ueberragt(l.mittel, k);
-    if (!(anstieg >= r.sichtbar_mittel) || !nachbarn_bewegt(l, k)) return 0;
+    if (!ragt_mindestens(l, k, r.sichtbar_mittel) || !nachbarn_bewegt(l, k)) return 0;
+    const double anstieg = l.mittel_ragt(k);
     for (const std::int64_t j : {k - 1, k + 1})
-        if (ueberragt(l.mittel, j) > SICHTBAR_NEBEN) return 0;
+        if (l.mittel_ragt(j) > SICHTBAR_NEBEN) return 0;
     // Three frames away the change must not rise alike: a beat of the encoder's frame types
     // (strong compression codes every third frame differently) is no jump.
     for (const std::int64_t j : {k - 3, k + 3})
-        if (j >= 0 && j < l.n && ueberragt(l.mittel, j) > std::fmax(SICHTBAR_NEBEN, 0.8 * anstieg))
+        if (j >= 0 && j < l.n && l.mittel_ragt(j) > std::fmax(SICHTBAR_NEBEN, 0.8 * anstieg))
             return 0;
     double faktor = NaN;
     if (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= r.sichtbar_kachel &&
@@ -393,18 +432,22 @@ std::int64_t sichtbar_gesprungen(const Sprunglage& l, std::int64_t k) {
 
 // A little of a jump: enough for a frame on the beat of a series of jumps.
 bool etwas_gesprungen(const Sprunglage& l, std::int64_t k) {
-    if (kacheln_dagegen(l, k) || !nachbarn_bewegt(l, k)) return false;
-    if (l.hat_mittel() && ueberragt(l.mittel, k) >= TAKT_MITTEL) return true;
-    if (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= TAKT_FAKTOR) return true;
-    const auto [g, tempo] = globaler_faktor(l, k, 0.4);
-    return g >= TAKT_FAKTOR && tempo >= 0.25;
+    if (kacheln_dagegen(l, k)) return false;
+    // The cheap tests first: most frames show nothing at all.
+    bool zeichen = (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= TAKT_FAKTOR) ||
+                   (l.hat_mittel() && ragt_mindestens(l, k, TAKT_MITTEL));
+    if (!zeichen) {
+        const auto [g, tempo] = globaler_faktor(l, k, 0.4);
+        zeichen = g >= TAKT_FAKTOR && tempo >= 0.25;
+    }
+    return zeichen && nachbarn_bewegt(l, k);
 }
 
 // How much of a jump frame k shows, 1 where it shows as much as a frame on the beat of a series
 // needs: the rise of its whole-picture change or its tiles' factor, whichever says more.
 double staerke(const Sprunglage& l, std::int64_t k) {
     double s = 0;
-    if (l.hat_mittel()) s = std::fmax(s, ueberragt(l.mittel, k) / TAKT_MITTEL);
+    if (l.hat_mittel()) s = std::fmax(s, l.mittel_ragt(k) / TAKT_MITTEL);
     if (l.hat_kacheln() && l.kacheln[z(k)] >= 1) s = std::fmax(s, l.faktor[z(k)] / TAKT_FAKTOR);
     return s;
 }
@@ -420,14 +463,22 @@ double median_aus(std::vector<double> w) {
 // its beat that show a little of a jump join it: a run of such frames at one spacing, in which the
 // beat may slip by a frame now and then (a ratio of rates that is no whole number) and miss a
 // single beat, long enough that chance cannot make it. Returns the positions that join.
-std::vector<std::int64_t> im_takt(const Sprunglage& l, const std::vector<bool>& frei,
+template <typename Frei>
+std::vector<std::int64_t> im_takt(const Sprunglage& l, const Frei& frei,
                                   const std::vector<std::int64_t>& gefunden) {
     std::vector<bool> zeichen(z(l.n)), sicher(z(l.n)), vergeben(z(l.n));
+    // Whether a frame shows a sign at all, asked once per frame (-1: not yet asked).
+    std::vector<signed char> etwas(z(l.n), -1);
+    auto zeigt_etwas = [&](std::int64_t k) {
+        signed char& e = etwas[z(k)];
+        if (e < 0) e = etwas_gesprungen(l, k);
+        return e == 1;
+    };
     std::vector<std::int64_t> orte; // every free frame with some sign of a jump, ascending
     for (const std::int64_t k : gefunden)
         sicher[z(k)] = true;
     for (std::int64_t k = 0; k < l.n; ++k)
-        if (frei[z(k)] && (sicher[z(k)] || etwas_gesprungen(l, k))) {
+        if (frei(k) && (sicher[z(k)] || zeigt_etwas(k))) {
             zeichen[z(k)] = true;
             orte.push_back(k);
         }
@@ -483,7 +534,7 @@ std::vector<std::int64_t> im_takt(const Sprunglage& l, const std::vector<bool>& 
                 stark_takt.push_back(staerke(l, schlaege[b]));
                 if (b + 1 == schlaege.size()) break;
                 for (std::int64_t k = schlaege[b] + 1; k < schlaege[b + 1]; ++k) {
-                    zeichen_dazwischen += zeichen[z(k)] || etwas_gesprungen(l, k);
+                    zeichen_dazwischen += zeichen[z(k)] || zeigt_etwas(k);
                     stark_dazwischen.push_back(staerke(l, k));
                 }
             }
@@ -498,7 +549,9 @@ std::vector<std::int64_t> im_takt(const Sprunglage& l, const std::vector<bool>& 
             break;
         }
     }
+    // A run's second beat may already belong to another run.
     std::sort(dazu.begin(), dazu.end());
+    dazu.erase(std::unique(dazu.begin(), dazu.end()), dazu.end());
     return dazu;
 }
 
@@ -522,18 +575,20 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
                  reihen.keyframe ? *reihen.keyframe : keine,
                  static_cast<std::int64_t>(s.size())};
     const std::int64_t n = l.n;
-    std::vector<bool> frei(s.size());
+    if (l.hat_mittel()) l.ragt.assign(s.size(), -1.0);
+    // Frames around which no cut, repeat, flash of light or unmeasured change lies within
+    // UMFELD frames, from a running count of the frames that are not free.
+    std::vector<std::int32_t> unfrei(s.size() + 1, 0);
     for (std::size_t k = 0; k < s.size(); ++k)
-        frei[k] = std::isfinite(s[k]) && !gesetzt(schnitt, k) && !gesetzt(wiederholt, k) &&
-                  !gesetzt(licht, k);
+        unfrei[k + 1] = unfrei[k] + !(std::isfinite(s[k]) && !gesetzt(schnitt, k) &&
+                                      !gesetzt(wiederholt, k) && !gesetzt(licht, k));
     auto ruhig = [&](std::int64_t k) {
-        for (std::int64_t j = k - UMFELD; j <= k + UMFELD; ++j)
-            if (j < 0 || j >= n || !frei[z(j)]) return false;
-        return true;
+        return k >= UMFELD && k + UMFELD < n && unfrei[z(k + UMFELD + 1)] == unfrei[z(k - UMFELD)];
     };
     const double voraus_v = voraus(2 - l.r.faktor_toleranz, l.r.streuung);
     const double voraus_m = voraus(l.r.mittel_faktor, l.r.mittel_streuung);
-    std::vector<std::int64_t> fehlend(s.size(), 0);
+    // The jumps found, ascending, with the frames missing before each.
+    std::vector<std::pair<std::int64_t, std::int64_t>> gefunden;
     for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
         // A jump rises above both frames beside it, in the global translation, in the change of
         // the whole picture or in the tiles; most frames end here.
@@ -547,14 +602,12 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
             l.mittel[z(k)] >=
                 std::fmin(voraus_m, 1.0) * std::fmax(l.mittel[z(k - 1)], l.mittel[z(k + 1)]);
         const bool kacheln_ragen = l.hat_kacheln() && l.faktor[z(k)] >= TAKT_FAKTOR;
-        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k) || weg_dagegen(l, k) ||
-            nach_stillstand(l, k))
-            continue;
+        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k)) continue;
         std::int64_t f = 0;
         if (l.hat_global() && !kacheln_dagegen(l, k)) f = global_gesprungen(l, k);
         if (f == 0 && l.hat_kacheln()) f = kacheln_gesprungen(l, k);
         if (f == 0) f = sichtbar_gesprungen(l, k);
-        fehlend[z(k)] = f;
+        if (f > 0 && !weg_dagegen(l, k) && !nach_stillstand(l, k)) gefunden.emplace_back(k, f);
     }
     // Frames missing in the timestamps of an otherwise steady stream, where the picture jumps.
     if (reihen.frame_nr.size() == s.size()) {
@@ -564,42 +617,51 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
         const bool stetig =
             luecken <= std::max<std::int64_t>(LUECKEN_HOECHSTENS,
                                               static_cast<std::int64_t>(LUECKEN_ANTEIL * n));
+        std::vector<std::pair<std::int64_t, std::int64_t>> dazu;
         for (std::int64_t k = UMFELD + 1; stetig && k + UMFELD < n; ++k) {
             const std::int64_t d = reihen.frame_nr[z(k)] - reihen.frame_nr[z(k - 1)] - 1;
             // The timestamps tell how many frames are missing, where the picture shows the jump.
             if (d < 1 || !ruhig(k) || kacheln_dagegen(l, k)) continue;
+            const auto schon = std::lower_bound(gefunden.begin(), gefunden.end(),
+                                                std::pair<std::int64_t, std::int64_t>{k, 0});
+            const bool gefunden_hier = schon != gefunden.end() && schon->first == k;
             const bool springt =
-                fehlend[z(k)] > 0 || (l.hat_mittel() && ueberragt(l.mittel, k) >= LUECKE_MITTEL) ||
+                gefunden_hier || (l.hat_mittel() && l.mittel_ragt(k) >= LUECKE_MITTEL) ||
                 ueberragt(s, k) >= LUECKE_BLOCK ||
                 (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= LUECKE_FAKTOR) ||
                 globaler_faktor(l, k, 0.4).first >= LUECKE_FAKTOR;
-            if (springt) fehlend[z(k)] = d;
+            if (!springt) continue;
+            if (gefunden_hier)
+                schon->second = d;
+            else
+                dazu.emplace_back(k, d);
         }
+        gefunden.insert(gefunden.end(), dazu.begin(), dazu.end());
+        std::sort(gefunden.begin(), gefunden.end());
     }
     // Jumps two frames apart or closer are no jumps: the frame between them barely moved, a
     // repeat the evaluation did not take (doubled footage under strong compression), and the
     // frames after such repeats only look far.
-    std::vector<bool> gedraengt(s.size());
-    for (std::int64_t k = 0; k < n; ++k)
-        for (std::int64_t j = k + 1; j <= k + 2 && j < n && fehlend[z(k)] > 0; ++j)
-            if (fehlend[z(j)] > 0) gedraengt[z(k)] = gedraengt[z(j)] = true;
-    std::vector<std::int64_t> gefunden;
-    for (std::int64_t k = 0; k < n; ++k) {
-        if (gedraengt[z(k)]) fehlend[z(k)] = 0;
-        if (fehlend[z(k)] > 0) gefunden.push_back(k);
-    }
-    std::vector<bool> takt_frei(s.size());
-    for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k)
-        takt_frei[z(k)] = ruhig(k);
-    for (const std::int64_t k : im_takt(l, takt_frei, gefunden))
-        fehlend[z(k)] = 1;
+    std::vector<bool> gedraengt(gefunden.size());
+    for (std::size_t i = 0; i + 1 < gefunden.size(); ++i)
+        if (gefunden[i + 1].first - gefunden[i].first <= 2) gedraengt[i] = gedraengt[i + 1] = true;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bleiben;
+    for (std::size_t i = 0; i < gefunden.size(); ++i)
+        if (!gedraengt[i]) bleiben.push_back(gefunden[i]);
+    std::vector<std::int64_t> orte;
+    for (const auto& [k, f] : bleiben)
+        orte.push_back(k);
+    // On the beat, as where jumps are looked for: not at the very first frames.
+    auto takt_frei = [&](std::int64_t k) { return k > UMFELD && ruhig(k); };
+    for (const std::int64_t k : im_takt(l, takt_frei, orte))
+        bleiben.emplace_back(k, 1);
+    std::sort(bleiben.begin(), bleiben.end());
     std::vector<FreezeGruppe> spruenge;
-    for (std::int64_t k = 0; k < n; ++k) {
-        if (fehlend[z(k)] < 1) continue;
+    for (const auto& [k, f] : bleiben) {
         FreezeGruppe g;
         g.start = g.ende = k;
         g.art = ART_SPRUNG;
-        g.fehlend = fehlend[z(k)];
+        g.fehlend = f;
         g.abweichung = s[z(k)];
         spruenge.push_back(g);
     }
