@@ -262,7 +262,7 @@ TEST_F(AnalyseDeutsch, HinweiseInIhrerReihenfolge) {
         "1 Standbild (Fotos, Grafiken, Schwarzblenden) ausgeblendet – meist gewollt, zählt nicht "
         "als Freeze.",
         "1 beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
-        "Zeitstempel springen: 2 Frame-Nummern fehlen (fehlende Frames oder variable Bildrate).",
+        // The two numbers missing at the very end are the break the first hint names.
     };
     EXPECT_EQ(e->stand()->hinweise(), erwartet);
     // With the stills shown in the list, their hint goes.

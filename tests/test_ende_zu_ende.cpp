@@ -548,7 +548,8 @@ TEST(EndeZuEnde, SchlechteEingabenImGemischtenAufruf) {
     EXPECT_EQ(liste[0], "Nicht gefunden: " + fehlt);
     EXPECT_TRUE(liste[1].starts_with("FEHLER  leer.mp4  –  Fehler: Datei ist leer")) << liste[1];
     EXPECT_EQ(liste[2], "FREEZE  stellen.mp4  –  6 Stellen, 8 wiederholte Frames");
-    EXPECT_TRUE(liste[9].starts_with("OK      abgeschnitten.mkv  –  Keine Freeze Frames · Datei "
+    // A file that could not be read to its end is never a pass.
+    EXPECT_TRUE(liste[9].starts_with("DEFEKT  abgeschnitten.mkv  –  Keine Freeze Frames · Datei "
                                      "endet vorzeitig"))
         << liste[9];
     EXPECT_TRUE(liste[10].starts_with("        Hinweis: Datei endet vorzeitig: nur ")) << liste[10];
@@ -562,7 +563,7 @@ TEST(EndeZuEnde, SchlechteEingabenImGemischtenAufruf) {
     ASSERT_EQ(liste.size(), 4u) << ruhig.aus;
     EXPECT_TRUE(liste[0].starts_with("ERROR   leer.mp4  –  Error: "));
     EXPECT_EQ(liste[1], "FREEZE  stellen.mp4  –  6 spots, 8 repeated frames");
-    EXPECT_TRUE(liste[2].starts_with("OK      abgeschnitten.mkv  –  No freeze frames · File ends "
+    EXPECT_TRUE(liste[2].starts_with("DAMAGED abgeschnitten.mkv  –  No freeze frames · File ends "
                                      "early"));
     EXPECT_TRUE(liste[3].starts_with("ERROR   notiz.mov  –  Error: "));
 }

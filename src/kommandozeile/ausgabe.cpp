@@ -44,6 +44,9 @@ std::string statuswort(analyse::Status status) {
     case analyse::Status::fehler:
         wort = t("FEHLER");
         break;
+    case analyse::Status::beschaedigt:
+        wort = t("DEFEKT");
+        break;
     case analyse::Status::offen:
         wort = analyse::schluessel(status);
         break;

@@ -248,7 +248,9 @@ int rueckgabewert(const Lauf& lauf) {
     bool freeze = false;
     for (const analyse::ErgebnisPtr& e : lauf.ergebnisse) {
         const analyse::Status status = e->stand()->status();
-        fehler = fehler || status == analyse::Status::fehler;
+        // A file not read to its end or not without damage is no file that passed.
+        fehler =
+            fehler || status == analyse::Status::fehler || status == analyse::Status::beschaedigt;
         freeze = freeze || status == analyse::Status::freeze;
     }
     return fehler ? 2 : freeze ? 1 : 0;

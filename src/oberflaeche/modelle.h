@@ -21,9 +21,9 @@ namespace rwt::oberflaeche {
 
 // Data roles of both models beside Qt's own.
 enum Rolle : int {
-    ROLLE_ZEILE = Qt::UserRole,   // file list: the row's id (qlonglong)
-    ROLLE_STATUS,                 // file list: "", "laeuft", "ok", "freeze" or "fehler"
-    ROLLE_PFAD,                   // file list: the full path
+    ROLLE_ZEILE = Qt::UserRole, // file list: the row's id (qlonglong)
+    ROLLE_STATUS, // file list: "", "laeuft", "ok", "freeze", "beschaedigt" or "fehler"
+    ROLLE_PFAD,   // file list: the full path
     ROLLE_NR = Qt::UserRole + 10, // spot list: the spot's number from 1
     ROLLE_ART,                    // spot list: the kind's key (erkennung::Art as int)
     ROLLE_STANDBILD,              // spot list: true for a still
@@ -31,7 +31,11 @@ enum Rolle : int {
 
 // Text colours of the file list's rows by their status.
 inline constexpr std::pair<std::string_view, std::string_view> ZEILENFARBEN[] = {
-    {"ok", "#1f8a4c"}, {"freeze", "#d93b30"}, {"fehler", "#b36b00"}, {"laeuft", "#2f6fc9"}};
+    {"ok", "#1f8a4c"},
+    {"freeze", "#d93b30"},
+    {"fehler", "#b36b00"},
+    {"laeuft", "#2f6fc9"},
+    {"beschaedigt", "#a33d12"}};
 
 class Dateimodell : public QAbstractTableModel {
     Q_OBJECT

@@ -121,6 +121,8 @@ std::string_view schluessel(Status status) {
         return "fehler";
     case Status::offen:
         return "offen";
+    case Status::beschaedigt:
+        return "beschaedigt";
     case Status::freeze:
         return "freeze";
     case Status::ok:
@@ -164,6 +166,7 @@ Stand Stand::mit_auswertung(std::shared_ptr<const erkennung::Auswertung> neu) co
 Status Stand::status() const {
     if (!fehler_.empty()) return Status::fehler;
     if (!auswertung_) return Status::offen;
+    if (messung_ && messung_->fehlerhaft()) return Status::beschaedigt;
     return auswertung_->gruppen.empty() ? Status::ok : Status::freeze;
 }
 
@@ -207,7 +210,10 @@ std::string Stand::ergebnistext() const {
     if (!fehler_.empty()) return t("Fehler: {fehler}", {{"fehler", fehler_}});
     if (!auswertung_) return t("Noch nicht analysiert");
     std::string text = zusammenfassung(*auswertung_);
-    if (messung_ && messung_->endet_vorzeitig()) text += " · " + t("Datei endet vorzeitig");
+    if (messung_ && messung_->unvollstaendig())
+        text += " · " + t("Datei endet vorzeitig");
+    else if (messung_ && messung_->dekodierfehler > 0)
+        text += " · " + t("Datei beschädigt");
     return text;
 }
 
@@ -221,6 +227,12 @@ std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
                           "(Export oder Kopie abgebrochen?). Der Rest der Datei ist nicht geprüft.",
                           {{"gelesen", m.frame_nr.empty() ? 0 : m.frame_nr.back() + 1},
                            {"erwartet", m.frames_erwartet}}));
+    else if (m.unvollstaendig() && !m.frame_nr.empty())
+        liste.push_back(
+            t("Datei bricht nach {gelesen} Frames ab (bis {tc}): ihr Ende fehlt (Export "
+              "oder Kopie abgebrochen?). Was danach kam, ist nicht geprüft.",
+              {{"gelesen", static_cast<std::int64_t>(m.anzahl())},
+               {"tc", tc(static_cast<std::int64_t>(m.anzahl()) - 1)}}));
     if (const erkennung::Auswertung* a = auswertung_.get()) {
         auto gesamt = static_cast<std::int64_t>(a->wiederholt.size());
         bool eines_ueberall = false;
@@ -259,7 +271,19 @@ std::vector<std::string> Stand::hinweise(bool standbilder_gezeigt) const {
         liste.push_back(tn(m.dekodierfehler,
                            "{n} beschädigtes Datenpaket – die Datei ist nicht fehlerfrei lesbar.",
                            "{n} beschädigte Datenpakete – die Datei ist nicht fehlerfrei lesbar."));
-    if (m.luecken > 0)
+    if (!m.beschaedigt.empty()) {
+        // Where, so that an editor can look; the first four, as spot lists name them.
+        constexpr std::size_t HOECHSTENS = 4;
+        std::string orte;
+        for (std::size_t i = 0; i < std::min(HOECHSTENS, m.beschaedigt.size()); ++i)
+            orte += (i ? ", " : "") + tc(m.beschaedigt[i]);
+        if (m.beschaedigt.size() > HOECHSTENS) orte += " …";
+        liste.push_back(t("Beschädigte Frames bei {orte} – dort zeigt die Datei, was der Decoder "
+                          "ergänzt hat, nicht das Material.",
+                          {{"orte", orte}}));
+    }
+    // Numbers missing only at the end are the break the hint above names.
+    if (m.luecken > 0 && m.fehlt_am_ende() != m.luecken)
         liste.push_back(tn(m.luecken,
                            "Zeitstempel springen: {n} Frame-Nummer fehlt (fehlende Frames oder "
                            "variable Bildrate).",

@@ -28,10 +28,12 @@ struct TimecodeBasis {
 
 TimecodeBasis timecode_basis(const video::VideoInfo& info);
 
-// The state of a file, in order of precedence.
-enum class Status { fehler, offen, freeze, ok };
+// The state of a file, in order of precedence. `beschaedigt`: evaluated, but not read to its end
+// or not without damage, so its result cannot stand for the whole file; it counts like an error.
+enum class Status { fehler, offen, beschaedigt, freeze, ok };
 
-// The machine key of a status in reports ("fehler", "offen", "freeze", "ok"); never translated.
+// The machine key of a status in reports ("fehler", "offen", "beschaedigt", "freeze", "ok");
+// never translated.
 std::string_view schluessel(Status status);
 
 // Whether a pattern spans at least 80 % of a file of `gesamt` frames.

@@ -46,15 +46,17 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
 }
 
 std::string lauf_zusammenfassung(std::span<const StandPtr> staende) {
-    std::int64_t freeze = 0, fehler = 0;
+    std::int64_t freeze = 0, fehler = 0, beschaedigt = 0;
     for (const StandPtr& e : staende) {
         const Status status = e->status();
         freeze += status == Status::freeze;
         fehler += status == Status::fehler;
+        beschaedigt += status == Status::beschaedigt;
     }
     std::string text = sprache::tn(static_cast<std::int64_t>(staende.size()), "{n} Datei geprüft",
                                    "{n} Dateien geprüft") +
                        " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
+    if (beschaedigt > 0) text += " · " + t("{n} beschädigt", {{"n", beschaedigt}});
     if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
     return text;
 }

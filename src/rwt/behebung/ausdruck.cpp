@@ -29,7 +29,8 @@ constexpr std::string_view AUSDRUCK_AUSGELASSEN = n_(
 // graphics that keep moving it would make the graphics stutter; a jump has nothing to remap
 // towards without changing the length, and a flash frame is a picture of its own.
 bool auszulassen(const FreezeGruppe& g) {
-    return g.art == erkennung::Art::teilweise || g.art == erkennung::Art::sprung ||
+    // Damaged frames are no footage to interpolate from.
+    return g.beschaedigt || g.art == erkennung::Art::teilweise || g.art == erkennung::Art::sprung ||
            g.art == erkennung::Art::blitz;
 }
 

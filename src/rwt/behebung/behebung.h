@@ -23,8 +23,8 @@ namespace rwt::behebung {
 // Remedy guidance for one probable cause.
 struct Behebung {
     std::string art; // machine key: "verdopplung", "bildrate", "tempo", "sprungmuster",
-                     // "schwarz", "standbild", "teilweise", "sprung", "blitz", "schnitt" or
-                     // "einzeln"
+                     // "schwarz", "standbild", "teilweise", "sprung", "blitz", "schnitt",
+                     // "einzeln" or "beschaedigt"
     std::string titel;
     std::string ursache;
     std::vector<std::string> premiere;
@@ -153,6 +153,10 @@ Behebung _fuer_sprungmuster(const erkennung::Muster& mu, double fps, const TcFun
 // frame, or none for single repeats, which the side of the cut tells apart.
 Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs);
+
+// The record of spots in damaged frames of the file: the cause is the damage, the remedy a new
+// export or copy, whatever kind the spot looks like.
+Behebung _fuer_schaden(const std::vector<std::string>& tcs);
 
 // The replacement table of the time-remap expression: target frame number → source position in
 // frames, and the freeze spots that cannot be replaced.

@@ -30,9 +30,9 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (const Muster& mu : auswertung.muster)
         muster_nach_nummer.emplace(mu.nummer, &mu);
 
-    // Grouping key: a pattern, a kind that has a cause of its own (stills, partial freezes,
-    // jumps, flash frames), or the cut side of a single repeat.
-    enum class Gruppierung { muster, art, einzeln };
+    // Grouping key: damage in the file, a pattern, a kind that has a cause of its own (stills,
+    // partial freezes, jumps, flash frames), or the cut side of a single repeat.
+    enum class Gruppierung { schaden, muster, art, einzeln };
     struct Schluessel {
         Gruppierung gruppierung;
         std::int64_t muster = 0;
@@ -51,7 +51,9 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (std::size_t i = 0; i < gruppen.size(); ++i) {
         const FreezeGruppe& g = gruppen[i];
         Schluessel schluessel;
-        if (g.muster != 0 && muster_nach_nummer.count(g.muster))
+        if (g.beschaedigt)
+            schluessel = {Gruppierung::schaden};
+        else if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
         else if (g.standbild() || g.art == erkennung::Art::teilweise ||
                  g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz)
@@ -76,7 +78,9 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
             tcs.push_back(tc(g->start));
         const Schluessel& s = ursache.schluessel;
         Behebung b;
-        if (s.gruppierung == Gruppierung::muster) {
+        if (s.gruppierung == Gruppierung::schaden) {
+            b = _fuer_schaden(tcs);
+        } else if (s.gruppierung == Gruppierung::muster) {
             // Jumps at an even spacing are a rate lowered by dropping, not one raised by repeats.
             const Muster& mu = *muster_nach_nummer.at(s.muster);
             b = analyse::muster_aus_spruengen(auswertung, mu) ? _fuer_sprungmuster(mu, fps, tc)

@@ -285,6 +285,21 @@ constexpr std::string_view BLITZ_AE2 =
     n_("Der Ausdruck für die Zeitverzerrung hilft hier nicht: Er ersetzt nur doppelte Frames "
        "und lässt diese Stelle aus.");
 
+constexpr std::string_view SCHADEN_TITEL = n_("Beschädigte Daten in der Datei");
+constexpr std::string_view SCHADEN_URSACHE =
+    n_("Der Decoder meldet hier beschädigte Daten und hat das Bild notdürftig ergänzt: Was wie "
+       "ein doppelter, fehlender oder fremder Frame aussieht, stammt aus dem Schaden der Datei, "
+       "nicht aus dem Schnitt. Meist ist ein Export oder eine Kopie abgebrochen oder fehlerhaft.");
+constexpr std::string_view SCHADEN_PR1 =
+    n_("In der Sequenz ist an dieser Stelle ({ort}) nichts zu reparieren: die Sequenz erneut "
+       "exportieren (Datei → Exportieren → Medien, File → Export → Media) und dabei auf freien "
+       "Speicherplatz am Ziel achten. Wurde die Datei nur kopiert, die Kopie von der Quelle "
+       "wiederholen.");
+constexpr std::string_view SCHADEN_AE1 =
+    n_("Den Ausdruck für die Zeitverzerrung hier nicht verwenden: Er würde die beschädigten "
+       "Bilder weiterverarbeiten. Die Komposition erneut ausgeben (Datei → Exportieren → Zur "
+       "Adobe Media Encoder-Warteschlange hinzufügen) bzw. die Datei erneut kopieren.");
+
 // A step joined to the end of another that continues its sentence ("… correct it, or select
 // …"). English starts it in lower case; German keeps the capital, because the shared steps
 // begin with a noun ("Clip", "Ebene"), which German always capitalises.
@@ -496,6 +511,17 @@ Behebung _fuer_muster(const Muster& mu, double fps, const TcFunktion& tc, std::i
                 kandidaten.push_back(rate);
     if (!kandidaten.empty()) return bildrate(mu, fps, kandidaten, ziel, bereich, std::move(sprung));
     return tempo(mu, fps, ziel, bereich, std::move(sprung));
+}
+
+Behebung _fuer_schaden(const std::vector<std::string>& tcs) {
+    const Platzhalter ort{{"ort", _orte(tcs)}};
+    return {"beschaedigt",
+            t(SCHADEN_TITEL),
+            t(SCHADEN_URSACHE),
+            {t(SCHADEN_PR1, ort), t(_NEU_AUSGEBEN)},
+            {t(SCHADEN_AE1)},
+            {},
+            {}};
 }
 
 Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,

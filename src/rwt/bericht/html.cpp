@@ -41,6 +41,7 @@ td.zahl, th.zahl { text-align:right; font-variant-numeric:tabular-nums; }
 .marke.ok { color:var(--ok); border:1px solid var(--ok); }
 .marke.freeze { color:white; background:var(--freeze); }
 .marke.fehler { color:var(--fehler); border:1px solid var(--fehler); }
+.marke.beschaedigt { color:var(--karte); background:var(--fehler); }
 .hinweis { border-left:3px solid var(--akzent); padding:4px 10px; margin:8px 0; }
 svg.diagramm { width:100%; height:170px; display:block; margin:10px 0 4px; -webkit-print-color-adjust:exact; print-color-adjust:exact; }
 svg .linie { fill:none; stroke:var(--akzent); stroke-width:1; }
@@ -256,9 +257,10 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
 std::string _marke(const analyse::Stand& e) {
     // An unanalysed file shares the badge of an unreadable one.
     const analyse::Status status = e.status();
-    const char* klasse = status == analyse::Status::ok       ? "ok"
-                         : status == analyse::Status::freeze ? "freeze"
-                                                             : "fehler";
+    const char* klasse = status == analyse::Status::ok            ? "ok"
+                         : status == analyse::Status::freeze      ? "freeze"
+                         : status == analyse::Status::beschaedigt ? "beschaedigt"
+                                                                  : "fehler";
     return std::string("<span class=\"marke ") + klasse + "\">" + _maskiere(e.ergebnistext()) +
            "</span>";
 }

@@ -903,7 +903,13 @@ Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstel
     r.abstand_2 = messung.abstand_2;
     r.abstand_3 = messung.abstand_3;
     r.frame_nr = messung.frame_nr;
-    return werte_aus(r, messung.info.fps, einstellungen);
+    Auswertung a = werte_aus(r, messung.info.fps, einstellungen);
+    const std::vector<std::int64_t>& kaputt = messung.beschaedigt;
+    for (FreezeGruppe& g : a.gruppen) {
+        const auto it = std::lower_bound(kaputt.begin(), kaputt.end(), g.start - 1);
+        g.beschaedigt = it != kaputt.end() && *it <= g.ende;
+    }
+    return a;
 }
 
 } // namespace rwt::erkennung

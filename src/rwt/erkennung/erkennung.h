@@ -72,6 +72,9 @@ struct FreezeGruppe {
     Art art = Art::freeze;
     std::int64_t muster = 0;  // 0 = no regular pattern
     std::int64_t fehlend = 0; // frames missing before a jump (1 or 2); 0 for every other kind
+    // The file is damaged in the spot's frames or the frame before: what shows there may be
+    // the decoder's mending, not the footage.
+    bool beschaedigt = false;
 
     std::int64_t frames() const { return ende - start + 1; }
     // Repeated frames; a jump and a flash frame repeat nothing.

@@ -104,6 +104,11 @@ std::int64_t Schaeden::anzahl() const {
     return static_cast<std::int64_t>(pakete_.size());
 }
 
+std::vector<std::int64_t> Schaeden::nummern() const {
+    const std::lock_guard<std::mutex> halt(sperre_);
+    return {pakete_.begin(), pakete_.end()};
+}
+
 std::int64_t Schaeden::verloren() const {
     return verloren_.load(std::memory_order_relaxed) +
            (verzeichnis().verloren.load(std::memory_order_relaxed) - verloren_vorher_);
@@ -251,7 +256,13 @@ void Bildquelle::fuettere() {
             return;
         }
         const bool eigenes = paket_->stream_index == stream_->index;
-        if (eigenes) sende(paket_.get());
+        if (eigenes) {
+            // The container knows the packet is incomplete or broken (cut off at the end of the
+            // file, a gap in a transport stream): damage even where the decoder hides it.
+            const bool kaputt = paket_->flags & AV_PKT_FLAG_CORRUPT;
+            sende(paket_.get());
+            if (kaputt) schaeden_.melde(paket_nr_);
+        }
         av_packet_unref(paket_.get());
         if (eigenes) return;
     }

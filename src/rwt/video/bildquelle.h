@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace rwt::video {
 
@@ -68,6 +69,8 @@ public:
     // both logs and fails counts once; otherwise `paket` counts.
     void melde_fehlschlag(std::int64_t paket, std::int64_t fenster);
     std::int64_t anzahl() const;
+    // The numbers of the counted packets, ascending.
+    std::vector<std::int64_t> nummern() const;
     // Reports of damage that could not be kept (memory ran out), so that anzahl() may be short.
     std::int64_t verloren() const;
     // Whether the decoder found no memory for a picture. It reports that as damage of the
@@ -122,6 +125,12 @@ public:
     // each counted once; complete once naechstes() returned false, as the decoder's threads may
     // report a packet before its frame comes.
     std::int64_t beschaedigte_pakete() const { return schaeden_.anzahl(); }
+    // Their numbers, ascending; complete when beschaedigte_pakete() is.
+    std::vector<std::int64_t> beschaedigte_paketnummern() const { return schaeden_.nummern(); }
+    // The number of the packet the last frame came from (from 1, in sending order).
+    std::int64_t paket_des_bildes() const {
+        return Schaeden::paketnummer(bild_.get(), dekoder_.get());
+    }
 
     // Asks the cancel flag now, at a check point of the caller's own; stays true once it said yes.
     bool abgebrochen();

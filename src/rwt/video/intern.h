@@ -28,6 +28,20 @@ AVStream* _erster_videostream(AVFormatContext* container);
 // `schaeden` (which must outlive the decoder), the decoder reports concealed damage there.
 ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden = nullptr);
 
+// The positions of the frames that damaged packets fall on: `pakete` gives the packet of each
+// frame in order, `beschaedigt` the damaged packets' numbers, ascending. A packet that gave no
+// frame falls on the frame of the next packet that gave one (the picture after the hole), or on
+// the last frame.
+std::vector<std::int64_t> _beschaedigte_bilder(const std::vector<std::int64_t>& pakete,
+                                               const std::vector<std::int64_t>& beschaedigt);
+// Whether the container's structure reaches beyond the end of the file, which then was cut off
+// (an export or copy that broke off): for Matroska/WebM the size of the segment, for QuickTime
+// and MP4 the sizes of the top-level boxes, for MPEG transport streams a last packet cut short.
+// `format` is the container library's name of the format ("mov,mp4,…", "matroska,webm",
+// "mpegts"). False for other containers and wherever the file cannot be read or the structure
+// not told.
+bool _abgeschnitten(const std::string& pfad, std::string_view format);
+
 // Stream information of an open container's first video stream.
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);
 

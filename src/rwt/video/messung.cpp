@@ -130,6 +130,19 @@ bool Messung::endet_vorzeitig() const {
     return fehlend > spielraum;
 }
 
+std::int64_t Messung::fehlt_am_ende() const {
+    // A decoder hands out reordered frames up to a few behind the packet it is given; a file
+    // that breaks off leaves holes in the numbers of those last frames.
+    constexpr std::size_t LETZTE = 4;
+    const std::size_t n = frame_nr.size();
+    if (n < 2) return 0;
+    std::int64_t am_ende = 0;
+    for (std::size_t i = n - std::min(n - 1, LETZTE); i < n; ++i)
+        am_ende += std::max<std::int64_t>(0, frame_nr[i] - frame_nr[i - 1] - 1);
+    // Holes elsewhere too: the rate varies, and a hole at the end says nothing.
+    return am_ende == luecken ? am_ende : 0;
+}
+
 namespace {
 
 using Uhr = std::chrono::steady_clock;
@@ -456,16 +469,21 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
         beschreibe(m, pfad, quelle);
         Messlauf lauf(m, quelle.stream(), vorrat);
         Fortschrittsmelder melder(fortschritt, m.info.frames_geschaetzt);
+        std::vector<std::int64_t> pakete; // the packet of each frame
         {
             Messband band(lauf); // ends its thread on every path
             while (quelle.naechstes()) {
+                pakete.push_back(quelle.paket_des_bildes());
                 band.gib(quelle.bild());
                 melder.bild();
             }
             band.schliesse();
         }
         m.dekodierfehler = quelle.beschaedigte_pakete();
+        m.beschaedigt = _beschaedigte_bilder(pakete, quelle.beschaedigte_paketnummern());
         m.luecken = lauf.luecken();
+        const AVInputFormat* format = quelle.container()->iformat;
+        m.abgeschnitten = format && format->name && _abgeschnitten(pfad, format->name);
     } // the container and the decoder's threads end here, on every path
     pruefe_bildzahl(m);
     const auto n = static_cast<std::int64_t>(m.anzahl());

@@ -111,6 +111,12 @@ struct Messung {
     std::vector<std::int64_t> frame_nr;
     std::vector<std::int64_t> pts;
     std::int64_t dekodierfehler = 0;
+    // The positions of the frames the damage falls on, ascending: a frame whose packet the
+    // decoder had to mend or the container marked broken, and for a packet that gave no frame
+    // the frame decoded next.
+    std::vector<std::int64_t> beschaedigt;
+    // The container's own structure reaches beyond the end of the file: it was cut off.
+    bool abgeschnitten = false;
     std::int64_t luecken = 0;
     double sekunden = 0.0;
     std::int64_t frames_erwartet = 0;
@@ -120,6 +126,15 @@ struct Messung {
 
     std::size_t anzahl() const { return aenderung.size(); }
     bool endet_vorzeitig() const;
+    // Frame numbers missing among the last frames of a stream whose timestamps step evenly
+    // before: the frames a decoder still owed when the file broke off.
+    std::int64_t fehlt_am_ende() const;
+    // Not read to its end: it ends early, was cut off or its last frames are missing.
+    bool unvollstaendig() const {
+        return endet_vorzeitig() || abgeschnitten || fehlt_am_ende() > 0;
+    }
+    // Not read as it was written: incomplete, or with damaged packets.
+    bool fehlerhaft() const { return unvollstaendig() || dekodierfehler > 0; }
 };
 
 using Fortschritt = std::function<void(std::int64_t position, std::int64_t gesamt)>;
