@@ -1,5 +1,6 @@
 // Files that were not read to their end or not without damage: never "ok", in every container,
-// with what was read named; spots in damaged frames blamed on the file.
+// with what was read named; spots in damaged frames blamed on the file; a variable-rate file
+// keeps the rate it was made at.
 #include "hilfen/clip.h"
 #include "hilfen/ergebnisse.h"
 #include "hilfen/programm.h"
@@ -258,5 +259,25 @@ TEST(Unvollstaendig, BefehlszeileMeldetBeschaedigtUndEndetMitZwei) {
         const std::string seite = testhilfe::lies_datei(html);
         EXPECT_NE(seite.find(summe), std::string::npos);
         EXPECT_NE(seite.find("class=\"marke beschaedigt\""), std::string::npos);
+    }
+}
+
+TEST(VariableBildrate, MitLueckenBleibtDieNennrate) {
+    // Frames 30–32 and 60 taken out of a 25 fps source and the rest kept at their times: the
+    // average is 24 fps, but every frame sits on the 25 fps grid.
+    for (const std::string endung : {"mp4", "mkv"}) {
+        const std::string p = pfad("vfr." + endung);
+        if (!fs::exists(p))
+            ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=4 -vf "
+                   "\"select='not(between(n\\,30\\,32))*not(eq(n\\,60))'\" -fps_mode vfr "
+                   "-c:v libx264 -preset veryfast -threads 1 " +
+                   p);
+        const video::VideoInfo info = video::lies_info(p);
+        EXPECT_EQ(info.fps, Bruch(25)) << endung << ": " << info.fps.als_double();
+        const analyse::ErgebnisPtr e = analyse::analysiere(p, {});
+        const analyse::StandPtr s = e->stand();
+        ASSERT_TRUE(s->messung()) << endung;
+        EXPECT_EQ(s->messung()->luecken, 4) << endung;
+        EXPECT_EQ(s->messung()->frame_nr.back(), 99) << endung;
     }
 }

@@ -61,7 +61,36 @@ bool _ist_standardrate(Bruch rate) {
     return false;
 }
 
+bool _im_raster(AVStream* stream, AVRational rate) {
+    const int n = avformat_index_get_entries_count(stream);
+    if (n < 2 || !gesetzt(rate) || !gesetzt(stream->time_base)) return false;
+    // One frame's duration in ticks of the time base; a tick of rounding either way is allowed.
+    const double schritt = av_q2d(av_inv_q(rate)) / av_q2d(stream->time_base);
+    if (!(schritt >= 2.0)) return false;
+    const AVIndexEntry* vorher = avformat_index_get_entry(stream, 0);
+    // Most steps must be single ones: a stream whose every step is two (interlaced footage whose
+    // nominal rate counts fields) runs at half the rate.
+    int einzeln = 0;
+    for (int i = 1; i < n; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+        if (!e || !vorher) return false;
+        const double abstand = static_cast<double>(e->timestamp - vorher->timestamp);
+        const double vielfaches = std::round(abstand / schritt);
+        if (vielfaches < 1.0 || std::abs(abstand - vielfaches * schritt) > 1.0) return false;
+        einzeln += vielfaches == 1.0;
+        vorher = e;
+    }
+    return 2 * einzeln >= n - 1;
+}
+
 Bruch _bildrate(AVStream* stream) {
+    // A file whose frames all sit on the grid of its nominal rate with some missing (a recorder
+    // that skipped frames, a variable-rate export of steady footage) averages a lower rate: it
+    // was made at the nominal one, and its timecode counts that.
+    const AVRational nominal = stream->r_frame_rate, schnitt = stream->avg_frame_rate;
+    if (gesetzt(nominal) && gesetzt(schnitt) && av_cmp_q(schnitt, nominal) < 0 &&
+        _ist_standardrate(Bruch(nominal.num, nominal.den)) && _im_raster(stream, nominal))
+        return Bruch(nominal.num, nominal.den);
     // The format argument is not used by the library for this guess.
     const AVRational kandidaten[] = {stream->avg_frame_rate,
                                      av_guess_frame_rate(nullptr, stream, nullptr),

@@ -45,9 +45,14 @@ bool _abgeschnitten(const std::string& pfad, std::string_view format);
 // Stream information of an open container's first video stream.
 VideoInfo _info(const std::string& pfad, AVFormatContext* container, AVStream* stream);
 
-// The frame rate of a stream: the first of its own candidate rates that is a standard rate, else
-// the first candidate, else 25. Always one of the stream's exact values.
+// The frame rate of a stream: its nominal rate where that is a standard rate above the average
+// and every indexed frame sits on its grid, else the first of its own candidate rates that is a
+// standard rate, else the first candidate, else 25. Always one of the stream's exact values.
 Bruch _bildrate(AVStream* stream);
+// Whether every timestamp of the stream's index lies a whole number of frames at `rate` after the
+// one before (frames may be missing, none sits between) and most steps are single frames; false
+// without an index.
+bool _im_raster(AVStream* stream, AVRational rate);
 // Whether the rate lies within 0.1 percent of a standard rate.
 bool _ist_standardrate(Bruch rate);
 // Expected number of frames and whether that number is exact.
