@@ -3,6 +3,7 @@
 // command-line library stays free of the toolkit.
 #include "kommandozeile/kommandozeile.h"
 #include "rwt/basis/abbruch.h"
+#include "rwt/basis/adressraum.h"
 #include "rwt/basis/standardstroeme.h"
 
 #ifdef RWT_MIT_FENSTER
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     // Before anything opens a descriptor: a stream the caller closed must not lend its number to
     // the signal pipe, a video or a report.
     rwt::besetze_standardstroeme();
+    // Before the first thread, whose stack and arena would be reserved at full size.
+    rwt::adressraum_sparen();
     std::vector<std::string> argumente = ohne_prozessnummer(prozessargumente(argc, argv));
     const rwt::kommandozeile::FensterOeffner oeffne_fenster = fenster();
     // The window chooses its language itself there; nothing has been chosen yet.

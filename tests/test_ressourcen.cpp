@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <filesystem>
@@ -135,6 +136,51 @@ TEST(Ressourcen, SpeicherFuerBilderGehtAusWoImmerEsSei) {
         }
     }
     EXPECT_GE(mangel_gesehen, 3);
+}
+
+// Memory that fails for one allocation anywhere, as when files running beside each other hold it
+// for a moment: the decoder may call the picture it found none for damaged and drop it. Three
+// identical files at once each come out whole and alike, or as the lack of memory; never with
+// fewer frames, damage or other spots.
+TEST(NebenlaeufigRessourcen, SpeicherFehltEinmalAnJederStelle) {
+    const std::string quelle = klip("kurz.mp4", 30);
+    const fs::path dreifach = ordner() / "dreifach";
+    fs::create_directories(dreifach);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        fs::copy_file(quelle, dreifach / name, fs::copy_options::overwrite_existing);
+    const std::string json = (ordner() / "dreifach.json").string();
+    // Each file's entry of the report without the time its analysis took.
+    auto eintraege = [&] {
+        auto bericht = nlohmann::json::parse(testhilfe::lies_datei(json));
+        for (auto& datei : bericht["dateien"])
+            if (datei.contains("video")) datei["video"].erase("analysedauer_s");
+        return bericht["dateien"];
+    };
+    const std::vector<std::string> argumente = {"-j", "3", "--json", json, dreifach.string()};
+    ASSERT_EQ(testhilfe::rwt_starten(argumente, "en").code, 0);
+    const auto sauber = eintraege();
+    ASSERT_EQ(sauber.size(), 3u);
+
+    int mangel_gesehen = 0;
+    for (long erlaubt = 0; erlaubt <= 2400; erlaubt += 41) {
+        Stoerung einmal;
+        einmal.speicher_nach = erlaubt;
+        einmal.speicher_einmal = true;
+        const Lauf lauf = testhilfe::rwt_gestoert(einmal, argumente, "en");
+        const auto jetzt = eintraege();
+        ASSERT_EQ(jetzt.size(), 3u) << erlaubt;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (jetzt[i]["status"] == "fehler") {
+                ++mangel_gesehen;
+                EXPECT_NE(jetzt[i]["ergebnis"].dump().find("Not enough memory"), std::string::npos)
+                    << erlaubt << " " << jetzt[i].dump();
+                EXPECT_EQ(lauf.code, 2) << erlaubt;
+            } else {
+                EXPECT_EQ(jetzt[i].dump(), sauber[i].dump()) << erlaubt;
+            }
+        }
+    }
+    EXPECT_GE(mangel_gesehen, 1);
 }
 
 // With -j 4 and handles for only two files at once, the files that find none wait for a running

@@ -293,6 +293,32 @@ TEST(NebenlaeufigStapel, MangelWartetAufEinEndeUndVersuchtEsNochmal) {
     }
 }
 
+// Work that began beside other work and ran short only after that had ended was starved by it
+// all the same: it runs again, and only a lack on a run that had the system to itself stands.
+TEST(NebenlaeufigStapel, MangelNachDemEndeDerAnderenZaehltNichtAlsAllein) {
+    for (const bool immer : {false, true}) {
+        std::atomic<bool> anderes_fertig{false};
+        std::vector<int> versuche(2, 0);
+        std::vector<char> mangel(2, 0);
+        der_reihe_nach(
+            2, 2,
+            [&](std::size_t i) {
+                ++versuche[i];
+                if (i == 1) {
+                    anderes_fertig = true;
+                    return;
+                }
+                while (!anderes_fertig)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                mangel[0] = immer || versuche[0] == 1;
+            },
+            [](std::size_t) {}, [&](std::size_t i) { return mangel[i] != 0; });
+        EXPECT_EQ(versuche[0], 2) << immer;
+        EXPECT_EQ(mangel[0], immer ? 1 : 0);
+        EXPECT_EQ(versuche[1], 1);
+    }
+}
+
 TEST(NebenlaeufigStapel, GleicheAusgabeBerichteUndCodeWieEinzeln) {
     const std::vector<std::string>& dateien = stapel();
     const std::string basis = testhilfe::testordner() + "/stapel-berichte";

@@ -175,6 +175,9 @@ void analysiere_alle(Lauf& lauf) {
     auto arbeit = [&](std::size_t i) {
         const std::string& pfad = lauf.dateien[i];
         const std::string& name = namen[i];
+        // A file that ran short and runs again gets decoders of one thread from now on, so that
+        // it needs less than it did beside the others.
+        if (ergebnisse[i]) video::begrenze_dekoder_threads(1);
         video::Fortschritt melden = gesamt ? gesamt->beginne(i, name) : _zeige_fortschritt(name);
         analyse::ErgebnisPtr e =
             analyse::analysiere(pfad, einstellungen, melden, nullptr, vorschau);

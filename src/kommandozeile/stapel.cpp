@@ -67,6 +67,7 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
     std::size_t grenze = faeden; // indices at once
     std::size_t wartend = 0;     // indices waiting to run again; they go before new ones
     std::uint64_t abgeschlossen = 0;
+    std::uint64_t begonnen = 0; // attempts started, so that one can tell whether it ran alone
 
     auto arbeiter = [&] {
         std::unique_lock<std::mutex> halt(sperre);
@@ -78,6 +79,8 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
             const std::size_t i = naechste++;
             ++laufend;
             for (;;) {
+                const bool allein_begonnen = laufend == 1;
+                const std::uint64_t nummer = ++begonnen;
                 halt.unlock();
                 std::exception_ptr f;
                 bool nochmal = false;
@@ -89,17 +92,23 @@ void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::
                 }
                 halt.lock();
                 --laufend;
-                if (nochmal && !aufhoeren && laufend > 0) {
+                // A lack stands only where this work had the system to itself from its start to
+                // its end: one that began beside others, even if they all ended before it ran
+                // short, may have been starved by them.
+                const bool allein = allein_begonnen && begonnen == nummer;
+                if (nochmal && !aufhoeren && !allein) {
                     // The system gave out with this many at once: the others go on, this one
                     // waits for one of them to end, and no more run at once than ran beside it.
                     grenze = std::max<std::size_t>(1, laufend);
-                    ++wartend;
-                    const std::uint64_t bisher = abgeschlossen;
-                    geaendert.wait(halt, [&] {
-                        return aufhoeren || laufend == 0 ||
-                               (abgeschlossen != bisher && laufend < grenze);
-                    });
-                    --wartend;
+                    if (laufend > 0) {
+                        ++wartend;
+                        const std::uint64_t bisher = abgeschlossen;
+                        geaendert.wait(halt, [&] {
+                            return aufhoeren || laufend == 0 ||
+                                   (abgeschlossen != bisher && laufend < grenze);
+                        });
+                        --wartend;
+                    }
                     if (!aufhoeren) {
                         ++laufend;
                         continue;

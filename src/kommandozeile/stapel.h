@@ -35,7 +35,8 @@ int standard_jobs();
 // failed for want of the system's means (memory, file handles, threads), which fewer files at
 // once may leave enough of. While other indices run, such an index waits until one of them is
 // done, ahead of every index not yet started, and its work runs again; from then on no more
-// indices run at once than ran beside it. When nothing else runs, its result stands.
+// indices run at once than ran beside it. Only where it ran alone from its start to its end does
+// its result stand.
 void der_reihe_nach(std::size_t anzahl, int jobs, const std::function<void(std::size_t)>& arbeit,
                     const std::function<void(std::size_t)>& fertig,
                     const std::function<bool(std::size_t)>& mangel = nullptr);

@@ -159,6 +159,7 @@ std::vector<std::string> stoerungs_umgebung(const Stoerung& stoerung) {
                 wenn(stoerung.speicher_nach >= 0, std::to_string(stoerung.speicher_nach)),
             "RWT_STOERUNG_SPEICHER_AB=" +
                 wenn(stoerung.speicher_ab > 0, std::to_string(stoerung.speicher_ab)),
+            "RWT_STOERUNG_SPEICHER_EINMAL=" + wenn(stoerung.speicher_einmal, "1"),
             "RWT_STOERUNG_THREADS=" + wenn(stoerung.keine_threads, "1"),
             "RWT_STOERUNG_PROTOKOLL=" + stoerung.protokoll};
 }

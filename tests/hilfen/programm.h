@@ -36,12 +36,13 @@ struct Stoerung {
     std::string pfad;
     int oeffnen = 0;
     long long lesen_ab = -1;
-    int pause_ms = 0;           // every read and write of such a file waits this long first
-    int offen_hoechstens = 0;   // when not 0: no more such files open at once (then EMFILE)
-    long speicher_nach = -1;    // when not negative: the FFmpeg libraries' allocations allowed
-    long speicher_ab = 0;       // when not 0: only allocations of this many bytes or more count
-    bool keine_threads = false; // the decoding libraries cannot start threads (EAGAIN)
-    std::string protokoll = {}; // a file that gets one line for every failure made
+    int pause_ms = 0;             // every read and write of such a file waits this long first
+    int offen_hoechstens = 0;     // when not 0: no more such files open at once (then EMFILE)
+    long speicher_nach = -1;      // when not negative: the FFmpeg libraries' allocations allowed
+    long speicher_ab = 0;         // when not 0: only allocations of this many bytes or more count
+    bool speicher_einmal = false; // only the one allocation after speicher_nach fails
+    bool keine_threads = false;   // the decoding libraries cannot start threads (EAGAIN)
+    std::string protokoll = {};   // a file that gets one line for every failure made
 };
 
 // The same as rwt_starten with that failure put in rwt's way.

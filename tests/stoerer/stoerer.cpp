@@ -6,7 +6,8 @@
 // It also takes away what a process may run short of: with RWT_STOERUNG_OFFEN_HOECHSTENS at most
 // that many such files are open at once (further opens fail with EMFILE, as at the limit of
 // handles); with RWT_STOERUNG_SPEICHER_NACH the FFmpeg libraries get that many allocations and
-// no more (with RWT_STOERUNG_SPEICHER_AB, of those that size or larger); with
+// no more (with RWT_STOERUNG_SPEICHER_AB, of those that size or larger; with
+// RWT_STOERUNG_SPEICHER_EINMAL only the next one fails and the later ones succeed again); with
 // RWT_STOERUNG_THREADS set the decoding libraries can start no thread (EAGAIN).
 // Each failure so made is written as a line to the file RWT_STOERUNG_PROTOKOLL, when given.
 #include <dlfcn.h>
@@ -146,6 +147,10 @@ bool speicher_da(std::size_t groesse) {
     while (uebrig > 0 && !speicher_uebrig.compare_exchange_weak(uebrig, uebrig - 1)) {
     }
     if (uebrig != 0) return true;
+    // Only the one allocation fails, as when another file held the memory for a moment.
+    if (umgebung("RWT_STOERUNG_SPEICHER_EINMAL") &&
+        !speicher_uebrig.compare_exchange_strong(uebrig, -1))
+        return true;
     protokolliere("ENOMEM", nullptr);
     return false;
 }

@@ -449,6 +449,21 @@ private:
     Uhr::time_point faellig_{};
 };
 
+// Damage the decoder reported may be a lack of memory in disguise: FFmpeg's H.264 decoder calls
+// a picture whose side tables or packet it found no memory for invalid data and drops it, with
+// the same messages as for a damaged slice. Damage of the file comes back alike when the file is
+// decoded once more; what differs was the system's.
+void bestaetige_schaeden(const std::string& pfad, const Abbrechen& abbrechen, std::int64_t bilder,
+                         std::int64_t fehlerhafte, std::int64_t beschaedigte) {
+    Bildquelle quelle(pfad, abbrechen);
+    std::int64_t n = 0;
+    while (quelle.naechstes())
+        ++n;
+    if (n != bilder || quelle.fehlerhafte_pakete() != fehlerhafte ||
+        quelle.beschaedigte_pakete() != beschaedigte)
+        throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
+}
+
 // A video needs at least two decodable frames.
 void pruefe_bildzahl(const Messung& m) {
     if (m.aenderung.empty()) throw VideoFehler(sprache::t("Keine Bilder dekodierbar"));
@@ -464,6 +479,7 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
     Messung m;
     // Taken before the file is opened: any change from here on makes later previews unsafe.
     m.fassung = dateisystem::fassung(als_pfad(pfad));
+    std::int64_t fehlerhafte = 0;
     {
         Bildquelle quelle(pfad, abbrechen);
         beschreibe(m, pfad, quelle);
@@ -484,7 +500,11 @@ Messung messe(const std::string& pfad, const Fortschritt& fortschritt, const Abb
         m.luecken = lauf.luecken();
         const AVInputFormat* format = quelle.container()->iformat;
         m.abgeschnitten = format && format->name && _abgeschnitten(pfad, format->name);
+        fehlerhafte = quelle.fehlerhafte_pakete();
     } // the container and the decoder's threads end here, on every path
+    if (m.dekodierfehler > 0 || fehlerhafte > 0)
+        bestaetige_schaeden(pfad, abbrechen, static_cast<std::int64_t>(m.anzahl()), fehlerhafte,
+                            m.dekodierfehler);
     pruefe_bildzahl(m);
     const auto n = static_cast<std::int64_t>(m.anzahl());
     if (fortschritt) fortschritt(n, n);

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,8 @@ constexpr std::pair<std::string_view, std::string_view> _FORMAT_KENNUNGEN[] = {
     {"V_AV1", "AV1"}};
 
 constexpr std::uint64_t PROBE = 4u << 20;
+
+std::atomic<int> dekoder_threads{0};
 constexpr std::uint64_t MOOV_HOECHSTENS = 16u << 20;
 
 } // namespace
@@ -264,6 +267,10 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     return container;
 }
 
+void begrenze_dekoder_threads(int hoechstens) {
+    dekoder_threads.store(std::max(hoechstens, 0));
+}
+
 ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) nicht_unterstuetzt(std::nullopt);
@@ -271,7 +278,7 @@ ff::CodecPtr _dekoder(AVStream* stream, Schaeden* schaeden) {
     if (!dekoder) throw std::bad_alloc();
     int rc = avcodec_parameters_to_context(dekoder.get(), stream->codecpar);
     if (rc >= 0) {
-        dekoder->thread_count = 0; // the library chooses
+        dekoder->thread_count = dekoder_threads.load(); // 0: the library chooses
         dekoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         dekoder->pkt_timebase = stream->time_base;
         // Set before opening, so the frame threads' copies of the context carry it too.

@@ -246,14 +246,23 @@ Raster _luma(const AVFrame* bild, int schritt, LumaPuffer& puffer) {
         puffer.sws.reset(sws_getCachedContext(
             puffer.sws.release(), w, h, static_cast<AVPixelFormat>(bild->format), w, h,
             AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!puffer.sws)
+        auto nicht_wandelbar = [&](int rc) {
+            // The scaler reads the format and still failed: its memory ran out. A frame
+            // measured on stale gray would be a repeat that is none.
+            if (rc == AVERROR(ENOMEM) ||
+                (rc == 0 && sws_isSupportedInput(static_cast<AVPixelFormat>(bild->format))))
+                throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
             throw VideoFehler(sprache::t("Bild lässt sich nicht in Graustufen wandeln ({bild})",
                                          {{"bild", _bildart(bild)}}));
+        };
+        if (!puffer.sws) nicht_wandelbar(0);
         zeile = (w + 63) / 64 * 64;
         puffer.grau.resize(static_cast<std::size_t>(zeile) * h);
         std::uint8_t* ziel[4] = {puffer.grau.data(), nullptr, nullptr, nullptr};
         const int ziel_zeile[4] = {static_cast<int>(zeile), 0, 0, 0};
-        sws_scale(puffer.sws.get(), bild->data, bild->linesize, 0, h, ziel, ziel_zeile);
+        const int zeilen =
+            sws_scale(puffer.sws.get(), bild->data, bild->linesize, 0, h, ziel, ziel_zeile);
+        if (zeilen != h) nicht_wandelbar(zeilen < 0 ? zeilen : AVERROR(EINVAL));
         quelle = puffer.grau.data();
     }
 

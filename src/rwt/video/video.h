@@ -61,6 +61,12 @@ private:
 // elsewhere); nothing for any other number.
 std::optional<Ressourcenmangel::Art> mangel_art(int fehlernummer, Ressourcenmangel::Art bei_eagain);
 
+// How many threads each decoder opened from now on may start; 0 (the start) lets the library
+// choose one per processor and one more. A decoder's threads each hold pictures in flight and a
+// copy of its state, so a batch that ran short of memory lowers this before it tries a file
+// again; the decoded pictures are the same with any number.
+void begrenze_dekoder_threads(int hoechstens);
+
 // Cancellation by the user.
 class Abgebrochen : public std::exception {
 public:

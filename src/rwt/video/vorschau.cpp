@@ -139,7 +139,12 @@ void pruefe_fassung(const Messung& m) {
         throw DateiVeraendert();
 }
 
-[[noreturn]] void nicht_umrechenbar(const AVFrame* bild) {
+// A failure of the scaler on a format it reads is its memory running out (rc ENOMEM, or no
+// context at all: rc 0).
+[[noreturn]] void nicht_umrechenbar(const AVFrame* bild, int rc = AVERROR(EINVAL)) {
+    if (rc == AVERROR(ENOMEM) ||
+        (rc == 0 && sws_isSupportedInput(static_cast<AVPixelFormat>(bild->format))))
+        throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
     throw VideoFehler(sprache::t("Bild lässt sich nicht nach RGB umrechnen ({bild})",
                                  {{"bild", _bildart(bild)}}));
 }
@@ -190,7 +195,7 @@ png::Bild _als_rgb(const AVFrame* bild, Vorschaugroesse groesse) {
     ff::SwsPtr skalierer(sws_getContext(
         bild->width, bild->height, static_cast<AVPixelFormat>(bild->format), groesse.breite,
         groesse.hoehe, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
-    if (!skalierer) nicht_umrechenbar(bild);
+    if (!skalierer) nicht_umrechenbar(bild, 0);
     farben_des_bildes(skalierer.get(), bild);
 
     const auto breite = static_cast<std::size_t>(groesse.breite);
@@ -200,9 +205,9 @@ png::Bild _als_rgb(const AVFrame* bild, Vorschaugroesse groesse) {
     png::Bytes puffer(zeile * hoehe);
     std::uint8_t* ziel[4] = {puffer.data(), nullptr, nullptr, nullptr};
     const int ziel_zeile[4] = {static_cast<int>(zeile), 0, 0, 0};
-    if (sws_scale(skalierer.get(), bild->data, bild->linesize, 0, bild->height, ziel, ziel_zeile) !=
-        groesse.hoehe)
-        nicht_umrechenbar(bild);
+    const int zeilen =
+        sws_scale(skalierer.get(), bild->data, bild->linesize, 0, bild->height, ziel, ziel_zeile);
+    if (zeilen != groesse.hoehe) nicht_umrechenbar(bild, zeilen < 0 ? zeilen : AVERROR(EINVAL));
 
     png::Bild rgb{hoehe, breite, 3, png::Bytes(hoehe * breite * 3)};
     for (std::size_t y = 0; y < hoehe; ++y)
