@@ -128,6 +128,31 @@ TEST(Basis, OhneSteuerzeichenZeigtAllesSichtbarAufEinerZeile) {
         EXPECT_EQ(ohne_steuerzeichen(f.roh), f.erwartet) << f.roh;
 }
 
+TEST(Basis, SteuerzeichenSichtbarUnterscheidetWasDerNameEnthaelt) {
+    struct Fall {
+        std::string roh, bleiben, erwartet;
+    };
+    const Fall faelle[] = {
+        {"\u00dcber \u2013 \U0001F600 \u00a0\u200b.mov", "",
+         "\u00dcber \u2013 \U0001F600 \u00a0\u200b.mov"},
+        // A line feed and a tab no longer look alike.
+        {"a\nb.mp4", "", "a\\nb.mp4"},
+        {"a\tb.mp4", "", "a\\tb.mp4"},
+        {std::string("a\0b\rc\x1b[2J\x7f", 10), "", "a\\x00b\\rc\\x1B[2J\\x7F"},
+        {"a\u0085b\u009f", "", "a\\u0085b\\u009F"},   // C1
+        {"a\u2028b\u2029c", "", "a\\u2028b\\u2029c"}, // line and paragraph separator
+        // The writing direction: "gpj.exe" shown as "exe.jpg" no more.
+        {"a\u202Egpj.exe", "", "a\\u202Egpj.exe"},
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C", "",
+         "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+        {"a\xff.mp4", "", "a\uFFFD.mp4"}, // not UTF-8
+        // A text of several lines keeps its line feeds and tabs, nothing else.
+        {"a\n\tb\x1b\r", "\n\t", "a\n\tb\\x1B\\r"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(steuerzeichen_sichtbar(f.roh, f.bleiben), f.erwartet) << f.roh;
+}
+
 TEST(Basis, UmbrechenFuelltZeilen) {
     struct Fall {
         const char* text;

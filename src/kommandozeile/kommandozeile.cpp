@@ -67,7 +67,7 @@ std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
                                                const std::string& pfad) {
     auto kein_dateiname = [](const std::string& ordner) {
         return t("Der Bericht braucht einen Dateinamen, keinen Ordner: {pfad}",
-                 {{"pfad", ohne_steuerzeichen(video::absoluter_pfad(ordner))}});
+                 {{"pfad", steuerzeichen_sichtbar(video::absoluter_pfad(ordner))}});
     };
     if (!getippt.empty() && ist_trenner(getippt.back())) return kein_dateiname(getippt);
     std::error_code fehler;
@@ -75,7 +75,7 @@ std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
     const std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
     if (!std::filesystem::is_directory(ordner, fehler))
         return t("Ordner für den Bericht gibt es nicht: {ordner}",
-                 {{"ordner", ohne_steuerzeichen(video::als_text(ordner))}});
+                 {{"ordner", steuerzeichen_sichtbar(video::als_text(ordner))}});
     return std::nullopt;
 }
 
@@ -103,7 +103,7 @@ bool pruefe_ziele(Lauf& lauf) {
         std::optional<std::string> meldung;
         if (!format)
             meldung = t("Unbekanntes Markerformat: {pfad} (möglich sind {endungen})",
-                        {{"pfad", ohne_steuerzeichen(pfad)},
+                        {{"pfad", steuerzeichen_sichtbar(pfad)},
                          {"endungen", bericht::endungen_text(bericht::Gattung::marker)}});
         else
             meldung = berichtsziel_fehler(pfad, pfad);
@@ -121,7 +121,7 @@ std::string fehlergrund(const std::exception& fehler) {
     const auto* system = dynamic_cast<const std::system_error*>(&fehler);
     std::string text = system ? system->code().message() : std::string();
     if (text.empty()) text = fehler.what();
-    return ohne_steuerzeichen(text);
+    return steuerzeichen_sichtbar(text);
 }
 
 // Collects the video files; false (after saying so) when there is none.
@@ -129,13 +129,13 @@ bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
     lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &lauf.uebersprungen);
     for (const std::string& pfad : fehlend)
-        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
+        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", steuerzeichen_sichtbar(pfad)}}));
     // What could be listed is still analysed; the reports name the folder and the exit code is
     // 2, since part of what was asked for has not been checked.
     for (const video::UnlesbarerOrdner& ordner : lauf.uebersprungen)
         zeile(Strom::fehler, t("Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
-                               {{"pfad", ohne_steuerzeichen(ordner.pfad)},
-                                {"fehler", ohne_steuerzeichen(ordner.grund)}}));
+                               {{"pfad", steuerzeichen_sichtbar(ordner.pfad)},
+                                {"fehler", steuerzeichen_sichtbar(ordner.grund)}}));
     lauf.pfad_fehlt = !fehlend.empty();
     if (lauf.dateien.empty()) {
         zeile(Strom::fehler, t("Keine Videodateien gefunden."));
@@ -212,7 +212,7 @@ bool schreibe_ziele(const Lauf& lauf) {
             zeile(Strom::fehler,
                   t(marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
                            : "Bericht nicht gespeichert: {pfad} ({fehler})",
-                    {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", fehlergrund(fehler)}}));
+                    {{"pfad", steuerzeichen_sichtbar(pfad)}, {"fehler", fehlergrund(fehler)}}));
             alle = false;
         };
         std::vector<bericht::Ausgabedatei> dateien;
@@ -223,7 +223,7 @@ bool schreibe_ziele(const Lauf& lauf) {
             continue;
         }
         for (const bericht::Ausgabedatei& datei : dateien) {
-            const std::string pfad = ohne_steuerzeichen(datei.pfad);
+            const std::string pfad = steuerzeichen_sichtbar(datei.pfad);
             // A file without a spot, or at a rate without timecode, gets no EDL or locator list.
             if (!datei.ausgelassen.empty()) {
                 zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
@@ -271,7 +271,7 @@ int ohne_bildschirm() {
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
     // Cut by columns, so that wide names keep the line from wrapping on every redraw.
-    std::string kurz = auf_breite(ohne_steuerzeichen(name), 60);
+    std::string kurz = auf_breite(steuerzeichen_sichtbar(name), 60);
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {
@@ -327,10 +327,10 @@ int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& 
         std::string text;
         for (std::size_t anfang = 0;;) {
             const std::size_t ende_zeile = ende->text.find('\n', anfang);
-            text += ohne_steuerzeichen(std::string_view(ende->text)
-                                           .substr(anfang, ende_zeile == std::string::npos
-                                                               ? std::string::npos
-                                                               : ende_zeile - anfang));
+            text += steuerzeichen_sichtbar(std::string_view(ende->text)
+                                               .substr(anfang, ende_zeile == std::string::npos
+                                                                   ? std::string::npos
+                                                                   : ende_zeile - anfang));
             if (ende_zeile == std::string::npos) break;
             text += '\n';
             anfang = ende_zeile + 1;
