@@ -227,6 +227,45 @@ TEST(Basis, AtomarSchreibenFolgtLinksUndBehaeltRechte) {
               (std::vector<std::string>{"dort/neu.csv", "dort/ziel.csv", "hier/eigen.csv",
                                         "hier/kette.csv", "hier/link.csv", "hier/offen.csv"}));
 }
+
+// A set of files is put in place at once: until then every target is as it was, and a set that
+// is given up leaves nothing behind. A file that cannot take its place does not stop the others.
+TEST(Basis, DateisatzErsetztAlleAufEinmal) {
+    namespace fs = std::filesystem;
+    const fs::path ordner = testhilfe::testordner() + "/basis-dateisatz";
+    fs::remove_all(ordner);
+    fs::create_directories(ordner);
+    const auto pfad = [&](const char* name) { return (ordner / name).string(); };
+    for (const char* name : {"a.html", "b.csv", "c.json"})
+        std::ofstream(ordner / name) << "alt";
+    {
+        rwt::Dateisatz satz;
+        satz.dazu(ordner / "a.html", "neu a");
+        satz.dazu(ordner / "b.csv", "neu b");
+        EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()).size(), 2u);
+        EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "alt");
+    } // given up
+    EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()), std::vector<std::string>{});
+    EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "alt");
+
+    rwt::Dateisatz satz;
+    satz.dazu(ordner / "a.html", "neu a");
+    satz.dazu(ordner / "b.csv", "neu b");
+    satz.dazu(ordner / "c.json", "neu c");
+    EXPECT_EQ(testhilfe::lies_datei(pfad("b.csv")), "alt");
+    // A folder took the place of b.csv meanwhile: it stays, the others are replaced.
+    fs::remove(ordner / "b.csv");
+    fs::create_directory(ordner / "b.csv");
+    const std::vector<std::error_code> fehler = satz.ersetze_alle();
+    ASSERT_EQ(fehler.size(), 3u);
+    EXPECT_FALSE(fehler[0]);
+    EXPECT_EQ(fehler[1], rwt::Schreibfehler::keine_normale_datei);
+    EXPECT_FALSE(fehler[2]);
+    EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "neu a");
+    EXPECT_TRUE(fs::is_directory(ordner / "b.csv"));
+    EXPECT_EQ(testhilfe::lies_datei(pfad("c.json")), "neu c");
+    EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()), std::vector<std::string>{});
+}
 #endif
 
 } // namespace

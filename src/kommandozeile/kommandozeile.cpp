@@ -5,6 +5,7 @@
 #include "kommandozeile/parser.h"
 #include "kommandozeile/stapel.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
@@ -199,45 +200,70 @@ void analysiere_alle(Lauf& lauf) {
     der_reihe_nach(anzahl, jobs, arbeit, fertig, mangel);
 }
 
-// Writes the files asked for in their order; one that cannot be written is said and skipped.
-// False when one failed.
+// What is said about one file asked for, once the set of files is in place.
+struct Bescheid {
+    bool marker;
+    std::string pfad;
+    std::string ausgelassen = {};            // not empty: not written, for this reason
+    std::optional<std::string> fehler = {};  // why it could not be written
+    std::optional<std::size_t> im_satz = {}; // its place in the set
+};
+
+// Writes the files asked for as one set: each to a hidden file beside its target first, then all
+// put in place at once, so that a cancel in between leaves every earlier file as it was rather
+// than new reports beside old ones. A file that cannot be written is said and left out; the lines
+// come in the order of the files. False when one failed.
 bool schreibe_ziele(const Lauf& lauf) {
     const Optionen& o = lauf.optionen;
     const bericht::Auftrag auftrag{
         lauf.ergebnisse, {o.empfindlichkeit, o.standbilder}, lauf.uebersprungen, o.marker_start};
-    bool alle = true;
+    Dateisatz satz;
+    std::vector<Bescheid> bescheide;
+    std::size_t im_satz = 0;
     for (const auto& [format, angabe] : lauf.ziele) {
         const bool marker = format->gattung == bericht::Gattung::marker;
-        auto gescheitert = [&](const std::string& pfad, const std::exception& fehler) {
-            zeile(Strom::fehler,
-                  t(marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
-                           : "Bericht nicht gespeichert: {pfad} ({fehler})",
-                    {{"pfad", steuerzeichen_sichtbar(pfad)}, {"fehler", fehlergrund(fehler)}}));
-            alle = false;
-        };
         std::vector<bericht::Ausgabedatei> dateien;
         try {
             dateien = bericht::ausgaben(*format, angabe, auftrag);
         } catch (const std::exception& fehler) {
-            gescheitert(angabe, fehler);
+            bescheide.push_back({marker, angabe, {}, fehlergrund(fehler)});
             continue;
         }
         for (const bericht::Ausgabedatei& datei : dateien) {
-            const std::string pfad = steuerzeichen_sichtbar(datei.pfad);
             // A file without a spot, or at a rate without timecode, gets no EDL or locator list.
-            if (!datei.ausgelassen.empty()) {
-                zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
-                                       {{"pfad", pfad}, {"grund", datei.ausgelassen}}));
-                continue;
+            Bescheid bescheid{marker, datei.pfad, datei.ausgelassen};
+            if (bescheid.ausgelassen.empty()) {
+                try {
+                    satz.dazu(video::als_pfad(datei.pfad), datei.text);
+                    bescheid.im_satz = im_satz++;
+                } catch (const std::exception& fehler) {
+                    bescheid.fehler = fehlergrund(fehler);
+                }
             }
-            try {
-                bericht::speichere(datei);
-                zeile(Strom::fehler,
-                      t(marker ? "Marker gespeichert: {pfad}" : "Bericht gespeichert: {pfad}",
-                        {{"pfad", pfad}}));
-            } catch (const std::exception& fehler) {
-                gescheitert(datei.pfad, fehler);
-            }
+            bescheide.push_back(std::move(bescheid));
+        }
+    }
+    const std::vector<std::error_code> ersetzt = satz.ersetze_alle();
+
+    bool alle = true;
+    for (Bescheid& b : bescheide) {
+        const std::string pfad = steuerzeichen_sichtbar(b.pfad);
+        if (!b.ausgelassen.empty()) {
+            zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
+                                   {{"pfad", pfad}, {"grund", b.ausgelassen}}));
+            continue;
+        }
+        if (b.im_satz && ersetzt[*b.im_satz])
+            b.fehler = fehlergrund(std::system_error(ersetzt[*b.im_satz]));
+        if (b.fehler) {
+            zeile(Strom::fehler, t(b.marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
+                                            : "Bericht nicht gespeichert: {pfad} ({fehler})",
+                                   {{"pfad", pfad}, {"fehler", *b.fehler}}));
+            alle = false;
+        } else {
+            zeile(Strom::fehler,
+                  t(b.marker ? "Marker gespeichert: {pfad}" : "Bericht gespeichert: {pfad}",
+                    {{"pfad", pfad}}));
         }
     }
     return alle;
