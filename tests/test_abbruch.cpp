@@ -128,3 +128,36 @@ TEST(NebenlaeufigAbbruch, ZwischenZweiBerichtenBleibenAlleAlt) {
         EXPECT_EQ(testhilfe::lies_datei(bericht), "alt") << bericht;
     EXPECT_EQ(testhilfe::vorlaeufige(ordner), std::vector<std::string>{});
 }
+
+// Ctrl+C or a kill in the moment the program loads, before any of its code runs, ends the run as
+// a later one does: exit code 2 and the last line in the run's language, not the end by the
+// signal itself.
+TEST(NebenlaeufigAbbruch, SignalBeimStartEndetWieSpaeter) {
+    const std::string ordner = testhilfe::testordner() + "/abbruch-start";
+    fs::create_directories(ordner);
+    const std::string clip = ordner + "/clip.mkv", bericht = ordner + "/bericht.json";
+    testhilfe::ClipOptionen o;
+    o.encoder = "mpeg4";
+    o.breite = 160;
+    o.hoehe = 96;
+    testhilfe::schreibe_clip(clip, o, 20, testhilfe::male_bewegung);
+    // A slow disk keeps the run going long after the signal.
+    const Stoerung langsam{"clip.mkv", 0, -1, 100};
+    struct Fall {
+        int signal;
+        std::string sprache, schluss;
+    };
+    const Fall faelle[] = {{SIGINT, "en", "Run cancelled (SIGINT).\n"},
+                           {SIGTERM, "de", "Lauf abgebrochen (SIGTERM).\n"}};
+    for (const Fall& f : faelle) {
+        std::ofstream(bericht) << "alt";
+        bool gehalten = false;
+        Lauf lauf = testhilfe::rwt_signal_beim_start({"-q", "--json", bericht, clip}, f.sprache,
+                                                     f.signal, gehalten, &langsam);
+        ASSERT_TRUE(gehalten) << f.schluss;
+        EXPECT_EQ(lauf.code, 2) << f.schluss;
+        EXPECT_EQ(lauf.fehler, f.schluss);
+        EXPECT_EQ(lauf.aus, "");
+        EXPECT_EQ(testhilfe::lies_datei(bericht), "alt");
+    }
+}

@@ -313,7 +313,10 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
     };
 }
 
-void abgebrochen(std::string_view signal) {
+void abgebrochen(std::string_view signal, const std::vector<std::string>& argumente) {
+    // Ctrl+C at the very start: the language has not been chosen yet. Choosing it here as the
+    // run would is safe beside the run choosing it too: both come to the same language.
+    if (!sprache::gewaehlt()) sprache::waehle(_sprachwunsch(argumente));
     letzte_zeile(t("Lauf abgebrochen ({signal}).", {{"signal", std::string(signal)}}));
 }
 
