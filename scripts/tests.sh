@@ -72,7 +72,8 @@ paket_pruefen() {
     /usr/bin/rwt --version | head -1 | grep -qx "Ruckelwacht [0-9.]*" || { echo "rwt --version" >&2; status=1; }
     /usr/bin/rwt -q "$ordner/klipp.mp4" || { echo "installed rwt failed on a clip" >&2; status=1; }
     local datei
-    for datei in /usr/bin/rwt /usr/bin/ruckelwacht /usr/share/man/man1/rwt.1 \
+    for datei in /usr/bin/rwt /usr/lib/ruckelwacht/librwt_programm.so /usr/bin/ruckelwacht \
+        /usr/share/man/man1/rwt.1 \
         /usr/share/man/man1/ruckelwacht.1 /usr/share/bash-completion/completions/rwt \
         /usr/share/metainfo/de.ruckelwacht.Ruckelwacht.metainfo.xml \
         /usr/share/applications/ruckelwacht.desktop /usr/share/ruckelwacht/LICENSE; do

@@ -1,6 +1,7 @@
 // Entry point: the packaged desktop application opens its window, everything else runs the
 // command-line driver. Only this file knows which window (if any) the build has, so that the
-// command-line library stays free of the toolkit.
+// command-line library stays free of the toolkit. On Linux `rwt` is built from it as a library
+// that the small starter `rwt` loads (starter.cpp); elsewhere it is the program itself.
 #include "kommandozeile/kommandozeile.h"
 #include "rwt/basis/abbruch.h"
 #include "rwt/basis/adressraum.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -27,6 +29,10 @@
 // Set to 1 when building the application bundle that a user opens from the desktop.
 #ifndef RWT_PAKET
 #define RWT_PAKET 0
+#endif
+// Set to 1 when built as the library that the starter loads.
+#ifndef RWT_GELADEN
+#define RWT_GELADEN 0
 #endif
 
 namespace {
@@ -86,9 +92,7 @@ rwt::kommandozeile::FensterOeffner fenster() {
 #endif
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int programm(int argc, char** argv) {
     // Before anything opens a descriptor: a stream the caller closed must not lend its number to
     // the signal pipe, a video or a report.
     rwt::besetze_standardstroeme();
@@ -100,6 +104,23 @@ int main(int argc, char** argv) {
     if constexpr (RWT_PAKET) return oeffne_fenster(nur_pfade(std::move(argumente)), std::nullopt);
     // Ctrl+C or a kill at any moment of a command-line run: no temporary report file stays
     // behind, and the run says that it was cancelled and ends with 2.
-    rwt::abbruch::bei_signal_beenden(rwt::kommandozeile::abgebrochen, 2);
+    rwt::abbruch::bei_signal_beenden(
+        [argumente](std::string_view signal) {
+            rwt::kommandozeile::abgebrochen(signal, argumente);
+        },
+        2);
     return rwt::kommandozeile::main(argumente, oeffne_fenster);
 }
+
+} // namespace
+
+#if RWT_GELADEN
+// Called by the starter `rwt` (starter.cpp) once it holds SIGINT and SIGTERM back.
+extern "C" __attribute__((visibility("default"))) int rwt_programm(int argc, char** argv) {
+    return programm(argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+    return programm(argc, argv);
+}
+#endif

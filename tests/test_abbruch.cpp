@@ -94,3 +94,70 @@ TEST(NebenlaeufigAbbruch, SignalBeendetDenLaufOhneReste) {
         EXPECT_EQ(testhilfe::lies_datei(bericht), "alt") << fall;
     }
 }
+
+// A cancel while the reports are written leaves every earlier report as it was: none of the new
+// ones takes its place before all of them are complete.
+TEST(NebenlaeufigAbbruch, ZwischenZweiBerichtenBleibenAlleAlt) {
+    const std::string ordner = testhilfe::testordner() + "/abbruch-berichte";
+    fs::remove_all(ordner);
+    fs::create_directories(ordner);
+    const std::string clip = ordner + "/clip.mkv";
+    testhilfe::ClipOptionen o;
+    o.encoder = "mpeg4";
+    o.breite = 160;
+    o.hoehe = 96;
+    testhilfe::schreibe_clip(clip, o, 20, testhilfe::male_bewegung);
+    const std::vector<std::string> berichte = {ordner + "/r.html", ordner + "/r.csv",
+                                               ordner + "/r.json", ordner + "/r.xml"};
+    for (const std::string& bericht : berichte)
+        std::ofstream(bericht) << "alt";
+    // Each write of a temporary file takes a second: the signal comes once the first report is
+    // complete and the second is being written (or, as it was, once the first took its place).
+    const Stoerung langsam{".tmp", 0, -1, 1000};
+    auto zweiter_bericht = [&](const std::string&) {
+        return testhilfe::vorlaeufige(ordner).size() >= 2 ||
+               testhilfe::lies_datei(berichte[0]) != "alt";
+    };
+    Lauf lauf = testhilfe::rwt_mit_signal({"-q", "--html", berichte[0], "--csv", berichte[1],
+                                           "--json", berichte[2], "--marker", berichte[3], clip},
+                                          "en", SIGINT, zweiter_bericht, &langsam);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_TRUE(lauf.fehler.ends_with("Run cancelled (SIGINT).\n")) << lauf.fehler;
+    EXPECT_EQ(lauf.fehler.find("saved"), std::string::npos) << lauf.fehler;
+    for (const std::string& bericht : berichte)
+        EXPECT_EQ(testhilfe::lies_datei(bericht), "alt") << bericht;
+    EXPECT_EQ(testhilfe::vorlaeufige(ordner), std::vector<std::string>{});
+}
+
+// Ctrl+C or a kill in the moment the program loads, before any of its code runs, ends the run as
+// a later one does: exit code 2 and the last line in the run's language, not the end by the
+// signal itself.
+TEST(NebenlaeufigAbbruch, SignalBeimStartEndetWieSpaeter) {
+    const std::string ordner = testhilfe::testordner() + "/abbruch-start";
+    fs::create_directories(ordner);
+    const std::string clip = ordner + "/clip.mkv", bericht = ordner + "/bericht.json";
+    testhilfe::ClipOptionen o;
+    o.encoder = "mpeg4";
+    o.breite = 160;
+    o.hoehe = 96;
+    testhilfe::schreibe_clip(clip, o, 20, testhilfe::male_bewegung);
+    // A slow disk keeps the run going long after the signal.
+    const Stoerung langsam{"clip.mkv", 0, -1, 100};
+    struct Fall {
+        int signal;
+        std::string sprache, schluss;
+    };
+    const Fall faelle[] = {{SIGINT, "en", "Run cancelled (SIGINT).\n"},
+                           {SIGTERM, "de", "Lauf abgebrochen (SIGTERM).\n"}};
+    for (const Fall& f : faelle) {
+        std::ofstream(bericht) << "alt";
+        bool gehalten = false;
+        Lauf lauf = testhilfe::rwt_signal_beim_start({"-q", "--json", bericht, clip}, f.sprache,
+                                                     f.signal, gehalten, &langsam);
+        ASSERT_TRUE(gehalten) << f.schluss;
+        EXPECT_EQ(lauf.code, 2) << f.schluss;
+        EXPECT_EQ(lauf.fehler, f.schluss);
+        EXPECT_EQ(lauf.aus, "");
+        EXPECT_EQ(testhilfe::lies_datei(bericht), "alt");
+    }
+}

@@ -259,15 +259,17 @@ TEST_F(AusgabeSprache, StatuswortSiebenZeichenUndEinLeerzeichen) {
 
 TEST_F(AusgabeSprache, NameMitSteuerzeichenErreichtDasTerminalNieRoh) {
     // The name appears in the status line and in the expression's comment line; neither lets a
-    // control character through, and the status line stays one line.
+    // control character or a change of the writing direction through, and the status line stays
+    // one line, with each such character shown as an escape.
     sprache::setze("de");
     auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {},
-                      "/filme/\x1b]0;x\x07\x1b[2J\nOK      b\u0085.mov");
+                      "/filme/\x1b]0;x\x07\x1b[2J\nOK      b\u0085\u202Evom.mov");
     const std::string text = listing(*e, false, true);
     ASSERT_NE(text.find("After-Effects-Ausdruck"), std::string::npos);
-    for (std::string_view steuer : {"\x1b", "\x07", "\u0085"})
+    for (std::string_view steuer : {"\x1b", "\x07", "\u0085", "\u202E"})
         EXPECT_EQ(text.find(steuer), std::string::npos) << text;
-    EXPECT_TRUE(text.starts_with("FREEZE  \uFFFD]0;x\uFFFD\uFFFD[2J\uFFFDOK      b\uFFFD.mov  –  "))
+    EXPECT_TRUE(
+        text.starts_with("FREEZE  \\x1B]0;x\\x07\\x1B[2J\\nOK      b\\u0085\\u202Evom.mov  –  "))
         << text;
     EXPECT_EQ(zeilen(text)[1].find("OK"), std::string::npos);
 }

@@ -128,6 +128,31 @@ TEST(Basis, OhneSteuerzeichenZeigtAllesSichtbarAufEinerZeile) {
         EXPECT_EQ(ohne_steuerzeichen(f.roh), f.erwartet) << f.roh;
 }
 
+TEST(Basis, SteuerzeichenSichtbarUnterscheidetWasDerNameEnthaelt) {
+    struct Fall {
+        std::string roh, bleiben, erwartet;
+    };
+    const Fall faelle[] = {
+        {"\u00dcber \u2013 \U0001F600 \u00a0\u200b.mov", "",
+         "\u00dcber \u2013 \U0001F600 \u00a0\u200b.mov"},
+        // A line feed and a tab no longer look alike.
+        {"a\nb.mp4", "", "a\\nb.mp4"},
+        {"a\tb.mp4", "", "a\\tb.mp4"},
+        {std::string("a\0b\rc\x1b[2J\x7f", 10), "", "a\\x00b\\rc\\x1B[2J\\x7F"},
+        {"a\u0085b\u009f", "", "a\\u0085b\\u009F"},   // C1
+        {"a\u2028b\u2029c", "", "a\\u2028b\\u2029c"}, // line and paragraph separator
+        // The writing direction: "gpj.exe" shown as "exe.jpg" no more.
+        {"a\u202Egpj.exe", "", "a\\u202Egpj.exe"},
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C", "",
+         "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+        {"a\xff.mp4", "", "a\uFFFD.mp4"}, // not UTF-8
+        // A text of several lines keeps its line feeds and tabs, nothing else.
+        {"a\n\tb\x1b\r", "\n\t", "a\n\tb\\x1B\\r"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(steuerzeichen_sichtbar(f.roh, f.bleiben), f.erwartet) << f.roh;
+}
+
 TEST(Basis, UmbrechenFuelltZeilen) {
     struct Fall {
         const char* text;
@@ -201,6 +226,45 @@ TEST(Basis, AtomarSchreibenFolgtLinksUndBehaeltRechte) {
     EXPECT_EQ(namen,
               (std::vector<std::string>{"dort/neu.csv", "dort/ziel.csv", "hier/eigen.csv",
                                         "hier/kette.csv", "hier/link.csv", "hier/offen.csv"}));
+}
+
+// A set of files is put in place at once: until then every target is as it was, and a set that
+// is given up leaves nothing behind. A file that cannot take its place does not stop the others.
+TEST(Basis, DateisatzErsetztAlleAufEinmal) {
+    namespace fs = std::filesystem;
+    const fs::path ordner = testhilfe::testordner() + "/basis-dateisatz";
+    fs::remove_all(ordner);
+    fs::create_directories(ordner);
+    const auto pfad = [&](const char* name) { return (ordner / name).string(); };
+    for (const char* name : {"a.html", "b.csv", "c.json"})
+        std::ofstream(ordner / name) << "alt";
+    {
+        rwt::Dateisatz satz;
+        satz.dazu(ordner / "a.html", "neu a");
+        satz.dazu(ordner / "b.csv", "neu b");
+        EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()).size(), 2u);
+        EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "alt");
+    } // given up
+    EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()), std::vector<std::string>{});
+    EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "alt");
+
+    rwt::Dateisatz satz;
+    satz.dazu(ordner / "a.html", "neu a");
+    satz.dazu(ordner / "b.csv", "neu b");
+    satz.dazu(ordner / "c.json", "neu c");
+    EXPECT_EQ(testhilfe::lies_datei(pfad("b.csv")), "alt");
+    // A folder took the place of b.csv meanwhile: it stays, the others are replaced.
+    fs::remove(ordner / "b.csv");
+    fs::create_directory(ordner / "b.csv");
+    const std::vector<std::error_code> fehler = satz.ersetze_alle();
+    ASSERT_EQ(fehler.size(), 3u);
+    EXPECT_FALSE(fehler[0]);
+    EXPECT_EQ(fehler[1], rwt::Schreibfehler::keine_normale_datei);
+    EXPECT_FALSE(fehler[2]);
+    EXPECT_EQ(testhilfe::lies_datei(pfad("a.html")), "neu a");
+    EXPECT_TRUE(fs::is_directory(ordner / "b.csv"));
+    EXPECT_EQ(testhilfe::lies_datei(pfad("c.json")), "neu c");
+    EXPECT_EQ(testhilfe::vorlaeufige(ordner.string()), std::vector<std::string>{});
 }
 #endif
 

@@ -296,13 +296,31 @@ TEST_F(BerichtSprache, FeindlicheDateinamenInAllenFormaten) {
     const std::string html = als_html(liste, {});
     for (const char* roh : {"<b>", "<i>", "<kaputt>", "\"x\""})
         EXPECT_EQ(html.find(roh), std::string::npos) << roh;
-    const std::string maskiert = "=SUMME(1;2),&quot;x&quot;\n&lt;b&gt;&amp;&#x27;.mov";
+    // The line feed of the name shows as on the terminal.
+    const std::string maskiert = "=SUMME(1;2),&quot;x&quot;\\n&lt;b&gt;&amp;&#x27;.mov";
     EXPECT_NE(html.find("<a href=\"#datei0\">" + maskiert + "</a>"), std::string::npos);
     EXPECT_NE(html.find("<h2>" + maskiert + "</h2>"), std::string::npos);
     EXPECT_NE(html.find("<h2>-rel &amp; &lt;i&gt;.mov</h2>"), std::string::npos);
     EXPECT_NE(html.find("<pre class=\"ausdruck\">// Ruckelwacht " + std::string(VERSION) +
                         " - =SUMME(1;2),&quot;x&quot; &lt;b&gt;&amp;&#x27;.mov\n"),
               std::string::npos);
+}
+
+// Control characters and the marks of the writing direction never reach the page raw: in names
+// and paths all of them show as the terminal shows them, in other texts all but line feed and tab.
+TEST_F(BerichtSprache, HtmlZeigtSteuerzeichenSichtbar) {
+    const std::string name = "a\x1b[31m\x7f\u0085\u202Evom.\tb\n.mov";
+    const Ergebnisse liste{gemessen("/filme/" + name, 60, {stelle(20, 21)}),
+                           unlesbar("/filme/x.mov", "kaputt\x1b[2J\r\nzweite Zeile")};
+    const std::string html = als_html(liste, {});
+    for (std::string_view roh : {"\x1b", "\x7f", "\u0085", "\u202E", "\r"})
+        EXPECT_EQ(html.find(roh), std::string::npos) << testing::PrintToString(roh);
+    const std::string sichtbar = "a\\x1B[31m\\x7F\\u0085\\u202Evom.\\tb\\n.mov";
+    EXPECT_NE(html.find("<h2>" + sichtbar + "</h2>"), std::string::npos);
+    EXPECT_NE(html.find("\">" + sichtbar + "</a>"), std::string::npos);
+    EXPECT_NE(html.find(">/filme/" + sichtbar + "</div>"), std::string::npos);
+    EXPECT_NE(html.find("kaputt\\x1B[2J\\r\nzweite Zeile"), std::string::npos);
+    EXPECT_EQ(_maskiere("Zeile 1\n\tZeile 2\x7f"), "Zeile 1\n\tZeile 2\\x7F");
 }
 
 // A folder of the run that could not be read is named in every format, after the files and with

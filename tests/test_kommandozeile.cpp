@@ -421,8 +421,8 @@ TEST(RwtProgramm, FehlendePfadeUndKeineVideos) {
     // The clean clip in the folder is analysed; the missing paths still make the exit code 2.
     Lauf teils = rwt_starten({fehlt, ablage.ordner, ablage.ordner + "/nix"});
     EXPECT_EQ(teils.code, 2);
-    // The line break in the missing name is shown as U+FFFD: one message, one line.
-    const std::string fehlt_gezeigt = ablage.ordner + "/fehlt \"x\"\uFFFDneu.mp4";
+    // The line break in the missing name is shown as an escape: one message, one line.
+    const std::string fehlt_gezeigt = ablage.ordner + "/fehlt \"x\"\\nneu.mp4";
     EXPECT_EQ(teils.fehler,
               "Nicht gefunden: " + fehlt_gezeigt + "\nNicht gefunden: " + ablage.ordner + "/nix\n");
     EXPECT_EQ(teils.aus, "OK      clip.mp4  –  Keine Freeze Frames\n");
@@ -467,27 +467,33 @@ TEST(RwtProgramm, GleichnamigeDateienMitIhrenOrdnern) {
 
 TEST(RwtProgramm, DateinamenSteuernDasTerminalNicht) {
     Ablage ablage("steuerzeichen");
-    const Liste namen = {"a\nOK      falsch.mp4", "\x1b]0;titel\x07\x1b[2J.mp4",
-                         "c\xff\xc2\x85\xe2\x80\xa8.mp4", "d\t\r\x7f.mp4"};
+    const Liste namen = {
+        "a\nOK      falsch.mp4",         "a\tOK      falsch.mp4", "\x1b]0;titel\x07\x1b[2J.mp4",
+        "c\xff\xc2\x85\xe2\x80\xa8.mp4", "d\t\r\x7f.mp4",         "e\u202Egpj.mp4"};
     for (const std::string& name : namen)
         fs::copy_file(ablage.video, ablage.ordner + "/" + name);
     const std::string fehlt = ablage.ordner + "/\x1b[31mfehlt\n.mp4";
     Lauf lauf = testhilfe::rwt_am_terminal({"-q", ablage.ordner, fehlt});
     EXPECT_EQ(lauf.code, 2);
-    // One line per file (the four and clip.mp4), each a status line; nothing of the names
-    // reaches the terminal as a control character, in the listing, the progress line or the
-    // message about the missing path.
-    EXPECT_EQ(std::count(lauf.aus.begin(), lauf.aus.end(), '\n'), 5) << lauf.aus;
+    // One line per file (the six and clip.mp4), each a status line; nothing of the names
+    // reaches the terminal as a control character or a change of the writing direction, in the
+    // listing, the progress line or the message about the missing path. Each shows as an escape,
+    // so that a line feed and a tab look different.
+    EXPECT_EQ(std::count(lauf.aus.begin(), lauf.aus.end(), '\n'), 7) << lauf.aus;
     std::istringstream zeilen(lauf.aus);
     for (std::string zeile; std::getline(zeilen, zeile);)
         EXPECT_TRUE(zeile.starts_with("OK      ")) << zeile;
-    EXPECT_NE(lauf.aus.find("\nOK      a\uFFFDOK      falsch.mp4  –  "), std::string::npos);
+    for (const std::string sichtbar :
+         {"a\\nOK      falsch.mp4  –  ", "a\\tOK      falsch.mp4  –  ",
+          "\\x1B]0;titel\\x07\\x1B[2J.mp4  –  ", "c\uFFFD\\u0085\\u2028.mp4  –  ",
+          "d\\t\\r\\x7F.mp4  –  ", "e\\u202Egpj.mp4  –  "})
+        EXPECT_NE(lauf.aus.find("OK      " + sichtbar), std::string::npos) << sichtbar;
     for (const std::string* text : {&lauf.aus, &lauf.fehler}) {
-        for (std::string_view steuer : {"\x1b", "\x07", "\t", "\x7f", "\xc2\x85", "\xe2\x80\xa8"})
+        for (std::string_view steuer :
+             {"\x1b", "\x07", "\t", "\x7f", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xae"})
             EXPECT_EQ(text->find(steuer), std::string::npos) << *text;
     }
-    EXPECT_NE(lauf.aus.find("\uFFFD]0;titel\uFFFD\uFFFD[2J.mp4"), std::string::npos);
-    EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/\uFFFD[31mfehlt\uFFFD.mp4"),
+    EXPECT_NE(lauf.fehler.find("Nicht gefunden: " + ablage.ordner + "/\\x1B[31mfehlt\\n.mp4"),
               std::string::npos)
         << lauf.fehler;
 }

@@ -67,7 +67,7 @@ void ausdruck(std::ostream& aus, std::string_view text) {
         std::string_view zeile = text.substr(0, ende);
         if (zeile.find_first_not_of(" \t\r\v\f") != std::string_view::npos) aus << "            ";
         // Its comment line holds the file name.
-        aus << ohne_steuerzeichen(zeile);
+        aus << steuerzeichen_sichtbar(zeile);
         if (ende == std::string_view::npos) break;
         aus << '\n';
         text.remove_prefix(ende + 1);
@@ -79,12 +79,12 @@ void ausdruck(std::ostream& aus, std::string_view text) {
 void _ausgabe(std::ostream& aus, const analyse::Stand& e, bool ruhig, bool standbilder,
               bool beheben, std::optional<std::string_view> name) {
     // Names and error texts come from outside: on the terminal they stay on this one line.
-    aus << ohne_steuerzeichen(statuswort(e.status()) + std::string(name.value_or(e.name())) +
-                              "  –  " + e.ergebnistext())
+    aus << steuerzeichen_sichtbar(statuswort(e.status()) + std::string(name.value_or(e.name())) +
+                                  "  –  " + e.ergebnistext())
         << '\n';
     if (ruhig || !e.messung()) return;
     for (const std::string& hinweis : e.hinweise(standbilder))
-        aus << "        " << ohne_steuerzeichen(t("Hinweis: {hinweis}", {{"hinweis", hinweis}}))
+        aus << "        " << steuerzeichen_sichtbar(t("Hinweis: {hinweis}", {{"hinweis", hinweis}}))
             << '\n';
     // The cause lines count the spots as the lines above number them: one list, one plan.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);

@@ -5,6 +5,7 @@
 #include "kommandozeile/parser.h"
 #include "kommandozeile/stapel.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/basis/speichern.h"
 #include "rwt/basis/text.h"
 #include "rwt/basis/utf8.h"
 #include "rwt/basis/zahlen.h"
@@ -67,7 +68,7 @@ std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
                                                const std::string& pfad) {
     auto kein_dateiname = [](const std::string& ordner) {
         return t("Der Bericht braucht einen Dateinamen, keinen Ordner: {pfad}",
-                 {{"pfad", ohne_steuerzeichen(video::absoluter_pfad(ordner))}});
+                 {{"pfad", steuerzeichen_sichtbar(video::absoluter_pfad(ordner))}});
     };
     if (!getippt.empty() && ist_trenner(getippt.back())) return kein_dateiname(getippt);
     std::error_code fehler;
@@ -75,7 +76,7 @@ std::optional<std::string> berichtsziel_fehler(const std::string& getippt,
     const std::filesystem::path ordner = video::als_pfad(video::absoluter_pfad(pfad)).parent_path();
     if (!std::filesystem::is_directory(ordner, fehler))
         return t("Ordner für den Bericht gibt es nicht: {ordner}",
-                 {{"ordner", ohne_steuerzeichen(video::als_text(ordner))}});
+                 {{"ordner", steuerzeichen_sichtbar(video::als_text(ordner))}});
     return std::nullopt;
 }
 
@@ -103,7 +104,7 @@ bool pruefe_ziele(Lauf& lauf) {
         std::optional<std::string> meldung;
         if (!format)
             meldung = t("Unbekanntes Markerformat: {pfad} (möglich sind {endungen})",
-                        {{"pfad", ohne_steuerzeichen(pfad)},
+                        {{"pfad", steuerzeichen_sichtbar(pfad)},
                          {"endungen", bericht::endungen_text(bericht::Gattung::marker)}});
         else
             meldung = berichtsziel_fehler(pfad, pfad);
@@ -121,7 +122,7 @@ std::string fehlergrund(const std::exception& fehler) {
     const auto* system = dynamic_cast<const std::system_error*>(&fehler);
     std::string text = system ? system->code().message() : std::string();
     if (text.empty()) text = fehler.what();
-    return ohne_steuerzeichen(text);
+    return steuerzeichen_sichtbar(text);
 }
 
 // Collects the video files; false (after saying so) when there is none.
@@ -129,13 +130,13 @@ bool sammle(Lauf& lauf) {
     std::vector<std::string> fehlend;
     lauf.dateien = video::sammle_videos(lauf.optionen.pfade, &fehlend, &lauf.uebersprungen);
     for (const std::string& pfad : fehlend)
-        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", ohne_steuerzeichen(pfad)}}));
+        zeile(Strom::fehler, t("Nicht gefunden: {pfad}", {{"pfad", steuerzeichen_sichtbar(pfad)}}));
     // What could be listed is still analysed; the reports name the folder and the exit code is
     // 2, since part of what was asked for has not been checked.
     for (const video::UnlesbarerOrdner& ordner : lauf.uebersprungen)
         zeile(Strom::fehler, t("Ordner nicht lesbar, übersprungen: {pfad} ({fehler})",
-                               {{"pfad", ohne_steuerzeichen(ordner.pfad)},
-                                {"fehler", ohne_steuerzeichen(ordner.grund)}}));
+                               {{"pfad", steuerzeichen_sichtbar(ordner.pfad)},
+                                {"fehler", steuerzeichen_sichtbar(ordner.grund)}}));
     lauf.pfad_fehlt = !fehlend.empty();
     if (lauf.dateien.empty()) {
         zeile(Strom::fehler, t("Keine Videodateien gefunden."));
@@ -202,45 +203,70 @@ void analysiere_alle(Lauf& lauf) {
     der_reihe_nach(anzahl, jobs, arbeit, fertig, mangel);
 }
 
-// Writes the files asked for in their order; one that cannot be written is said and skipped.
-// False when one failed.
+// What is said about one file asked for, once the set of files is in place.
+struct Bescheid {
+    bool marker;
+    std::string pfad;
+    std::string ausgelassen = {};            // not empty: not written, for this reason
+    std::optional<std::string> fehler = {};  // why it could not be written
+    std::optional<std::size_t> im_satz = {}; // its place in the set
+};
+
+// Writes the files asked for as one set: each to a hidden file beside its target first, then all
+// put in place at once, so that a cancel in between leaves every earlier file as it was rather
+// than new reports beside old ones. A file that cannot be written is said and left out; the lines
+// come in the order of the files. False when one failed.
 bool schreibe_ziele(const Lauf& lauf) {
     const Optionen& o = lauf.optionen;
     const bericht::Auftrag auftrag{
         lauf.ergebnisse, {o.empfindlichkeit, o.standbilder}, lauf.uebersprungen, o.marker_start};
-    bool alle = true;
+    Dateisatz satz;
+    std::vector<Bescheid> bescheide;
+    std::size_t im_satz = 0;
     for (const auto& [format, angabe] : lauf.ziele) {
         const bool marker = format->gattung == bericht::Gattung::marker;
-        auto gescheitert = [&](const std::string& pfad, const std::exception& fehler) {
-            zeile(Strom::fehler,
-                  t(marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
-                           : "Bericht nicht gespeichert: {pfad} ({fehler})",
-                    {{"pfad", ohne_steuerzeichen(pfad)}, {"fehler", fehlergrund(fehler)}}));
-            alle = false;
-        };
         std::vector<bericht::Ausgabedatei> dateien;
         try {
             dateien = bericht::ausgaben(*format, angabe, auftrag);
         } catch (const std::exception& fehler) {
-            gescheitert(angabe, fehler);
+            bescheide.push_back({marker, angabe, {}, fehlergrund(fehler)});
             continue;
         }
         for (const bericht::Ausgabedatei& datei : dateien) {
-            const std::string pfad = ohne_steuerzeichen(datei.pfad);
             // A file without a spot, or at a rate without timecode, gets no EDL or locator list.
-            if (!datei.ausgelassen.empty()) {
-                zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
-                                       {{"pfad", pfad}, {"grund", datei.ausgelassen}}));
-                continue;
+            Bescheid bescheid{marker, datei.pfad, datei.ausgelassen};
+            if (bescheid.ausgelassen.empty()) {
+                try {
+                    satz.dazu(video::als_pfad(datei.pfad), datei.text);
+                    bescheid.im_satz = im_satz++;
+                } catch (const std::exception& fehler) {
+                    bescheid.fehler = fehlergrund(fehler);
+                }
             }
-            try {
-                bericht::speichere(datei);
-                zeile(Strom::fehler,
-                      t(marker ? "Marker gespeichert: {pfad}" : "Bericht gespeichert: {pfad}",
-                        {{"pfad", pfad}}));
-            } catch (const std::exception& fehler) {
-                gescheitert(datei.pfad, fehler);
-            }
+            bescheide.push_back(std::move(bescheid));
+        }
+    }
+    const std::vector<std::error_code> ersetzt = satz.ersetze_alle();
+
+    bool alle = true;
+    for (Bescheid& b : bescheide) {
+        const std::string pfad = steuerzeichen_sichtbar(b.pfad);
+        if (!b.ausgelassen.empty()) {
+            zeile(Strom::fehler, t("Keine Marker geschrieben: {pfad} ({grund})",
+                                   {{"pfad", pfad}, {"grund", b.ausgelassen}}));
+            continue;
+        }
+        if (b.im_satz && ersetzt[*b.im_satz])
+            b.fehler = fehlergrund(std::system_error(ersetzt[*b.im_satz]));
+        if (b.fehler) {
+            zeile(Strom::fehler, t(b.marker ? "Marker nicht gespeichert: {pfad} ({fehler})"
+                                            : "Bericht nicht gespeichert: {pfad} ({fehler})",
+                                   {{"pfad", pfad}, {"fehler", *b.fehler}}));
+            alle = false;
+        } else {
+            zeile(Strom::fehler,
+                  t(b.marker ? "Marker gespeichert: {pfad}" : "Bericht gespeichert: {pfad}",
+                    {{"pfad", pfad}}));
         }
     }
     return alle;
@@ -276,7 +302,7 @@ int ohne_bildschirm() {
 video::Fortschritt _zeige_fortschritt(const std::string& name) {
     if (!ist_terminal(Strom::fehler)) return nullptr;
     // Cut by columns, so that wide names keep the line from wrapping on every redraw.
-    std::string kurz = auf_breite(ohne_steuerzeichen(name), 60);
+    std::string kurz = auf_breite(steuerzeichen_sichtbar(name), 60);
     return [kurz](std::int64_t position, std::int64_t gesamt) {
         std::string fortschritt;
         if (gesamt > 0) {
@@ -292,7 +318,10 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
     };
 }
 
-void abgebrochen(std::string_view signal) {
+void abgebrochen(std::string_view signal, const std::vector<std::string>& argumente) {
+    // Ctrl+C at the very start: the language has not been chosen yet. Choosing it here as the
+    // run would is safe beside the run choosing it too: both come to the same language.
+    if (!sprache::gewaehlt()) sprache::waehle(_sprachwunsch(argumente));
     letzte_zeile(t("Lauf abgebrochen ({signal}).", {{"signal", std::string(signal)}}));
 }
 
@@ -332,10 +361,10 @@ int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& 
         std::string text;
         for (std::size_t anfang = 0;;) {
             const std::size_t ende_zeile = ende->text.find('\n', anfang);
-            text += ohne_steuerzeichen(std::string_view(ende->text)
-                                           .substr(anfang, ende_zeile == std::string::npos
-                                                               ? std::string::npos
-                                                               : ende_zeile - anfang));
+            text += steuerzeichen_sichtbar(std::string_view(ende->text)
+                                               .substr(anfang, ende_zeile == std::string::npos
+                                                                   ? std::string::npos
+                                                                   : ende_zeile - anfang));
             if (ende_zeile == std::string::npos) break;
             text += '\n';
             anfang = ende_zeile + 1;

@@ -28,8 +28,9 @@ int ohne_fenster(const std::vector<std::string>& pfade, const std::optional<std:
 int ohne_bildschirm();
 
 // Says on the error stream that a signal ended the run (see abbruch::bei_signal_beenden); the
-// progress line is erased first when one is shown.
-void abgebrochen(std::string_view signal);
+// progress line is erased first when one is shown. A signal that comes before the run has chosen
+// its language chooses it from `argumente` (the run's arguments) as the run would.
+void abgebrochen(std::string_view signal, const std::vector<std::string>& argumente);
 
 // A progress reporter for the measurement of one file, or nothing when the error stream is not
 // a terminal.

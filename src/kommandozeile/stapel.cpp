@@ -180,7 +180,7 @@ video::Fortschritt Gesamtfortschritt::beginne(std::size_t index, const std::stri
         }
         const auto stelle = std::find_if(laufend_.begin(), laufend_.end(),
                                          [&](const Laufend& l) { return l.index > index; });
-        laufend_.insert(stelle, Laufend{index, ohne_steuerzeichen(name)});
+        laufend_.insert(stelle, Laufend{index, steuerzeichen_sichtbar(name)});
     }
     zeichne();
     return [this, index](std::int64_t position, std::int64_t gesamt) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -294,6 +295,54 @@ Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string
     close(neben);
     close(haupt);
     lauf.aus = lies_datei(aus);
+    return lauf;
+}
+
+namespace {
+
+// Whether process `kind` holds `signal` back now; nothing once it has ended.
+std::optional<bool> haelt_zurueck(pid_t kind, int signal) {
+    std::ifstream status("/proc/" + std::to_string(kind) + "/status");
+    std::optional<bool> gehalten;
+    for (std::string zeile; std::getline(status, zeile);) {
+        if (zeile.starts_with("State:") && zeile.find('Z') != std::string::npos)
+            return std::nullopt;
+        if (zeile.starts_with("SigBlk:"))
+            gehalten = (std::stoull(zeile.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return gehalten;
+}
+
+} // namespace
+
+Lauf rwt_signal_beim_start(const std::vector<std::string>& argumente, const std::string& sprache,
+                           int signal, bool& gehalten, const Stoerung* stoerung) {
+    static int nummer = 0;
+    const std::string basis = testordner() + "/beim-start" + std::to_string(++nummer);
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stoerung) zusatz = stoerungs_umgebung(*stoerung);
+    const pid_t kind = starte(argumente, sprache, &aktionen);
+    zusatz.clear();
+    // The moment lasts as long as the libraries take to load: looked at without a real pause.
+    gehalten = false;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gehalten && std::chrono::steady_clock::now() < frist) {
+        const std::optional<bool> jetzt = haelt_zurueck(kind, signal);
+        if (!jetzt) break;
+        gehalten = *jetzt;
+        if (!gehalten) usleep(200);
+    }
+    if (gehalten) kill(kind, signal);
+    Lauf lauf;
+    lauf.code = warte(kind);
+    lauf.aus = lies_datei(basis + ".aus");
+    lauf.fehler = lies_datei(basis + ".fehler");
     return lauf;
 }
 

@@ -74,4 +74,11 @@ Lauf rwt_mit_signal(const std::vector<std::string>& argumente, const std::string
                     int signal, const std::function<bool(const std::string& fehler)>& bereit,
                     const Stoerung* stoerung = nullptr);
 
+// The same as rwt_starten, and `signal` is sent to rwt as soon as it holds that signal back, in the
+// moment before any code of the program runs (its starter holds it while the program's libraries
+// load). `gehalten` tells whether that moment was seen; when it was not, nothing was sent.
+// `stoerung`, when given, is put in rwt's way as in rwt_gestoert.
+Lauf rwt_signal_beim_start(const std::vector<std::string>& argumente, const std::string& sprache,
+                           int signal, bool& gehalten, const Stoerung* stoerung = nullptr);
+
 } // namespace testhilfe

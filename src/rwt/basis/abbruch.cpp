@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -105,7 +106,7 @@ bool rohr_anlegen() {
     return false;
 }
 
-void richte_ein() {
+void fangen() {
     if (!rohr_anlegen()) return;
     ::fcntl(weckrohr[1], F_SETFL, O_NONBLOCK);
     std::thread(wache).detach();
@@ -118,6 +119,18 @@ void richte_ein() {
         neu.sa_flags = SA_RESTART;
         ::sigaction(nummer, &neu, nullptr);
     }
+}
+
+void richte_ein() {
+    fangen();
+    // The starter of the command line holds both signals back while the program loads; one that
+    // came meanwhile is taken now, by the handler above (or, where none could be put in place, as
+    // the system takes it).
+    sigset_t beide;
+    sigemptyset(&beide);
+    sigaddset(&beide, SIGINT);
+    sigaddset(&beide, SIGTERM);
+    ::pthread_sigmask(SIG_UNBLOCK, &beide, nullptr);
 }
 #endif
 

@@ -12,7 +12,9 @@ namespace rwt::abbruch {
 // ("SIGINT", "SIGTERM") and the process ends with `code` at once, without unwinding. The signal
 // handler only wakes a thread of this unit through a pipe; all of that runs on that thread,
 // outside the handler. A signal that was ignored when the process started (a job started in the
-// background) stays ignored. Calling it again replaces the farewell and the code.
+// background) stays ignored. The calling thread stops holding both signals back, so that one
+// that came while it held them (the command line's starter holds them while the program loads)
+// ends the process now. Calling it again replaces the farewell and the code.
 void bei_signal_beenden(std::function<void(std::string_view signal)> abschied, int code);
 
 // One step that creates, renames or removes a temporary file. While it lives, an end by a signal

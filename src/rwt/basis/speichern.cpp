@@ -126,8 +126,21 @@ void setze_schreibfehler_worte(std::string (*neu)(Schreibfehler)) {
     worte.store(neu ? neu : &deutsch);
 }
 
-void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhalt) {
-    const std::filesystem::path ziel = endziel(angabe);
+namespace {
+
+// Removes a temporary file that did not become its target.
+void entferne(const std::filesystem::path& vorlaeufig) {
+    abbruch::Schritt schritt;
+    std::error_code egal;
+    std::filesystem::remove(vorlaeufig, egal);
+    schritt.erledigt(vorlaeufig);
+}
+
+// Writes `inhalt` to a new hidden file beside the file `angabe` names (its links followed) and
+// returns that file and the target; the target itself is not touched.
+std::pair<std::filesystem::path, std::filesystem::path>
+schreibe_vorlaeufig(const std::filesystem::path& angabe, std::string_view inhalt) {
+    std::filesystem::path ziel = endziel(angabe);
     // Before the temporary file: in a folder such as /dev that the user may not write to, the
     // true reason is the kind of target, not a missing permission.
     pruefe_ziel(ziel);
@@ -147,22 +160,67 @@ void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhal
                                          std::filesystem::perm_options::replace, fehler);
             if (fehler) throw std::system_error(fehler);
         }
-        // Replaces the target in one step, so a reader never sees half a file.
-        {
-            pruefe_ziel(ziel);
-            abbruch::Schritt schritt;
-            std::filesystem::rename(vorlaeufig, ziel, fehler);
-            if (!fehler) schritt.erledigt(vorlaeufig);
-        }
+    } catch (...) {
+        entferne(vorlaeufig);
+        throw;
+    }
+    return {vorlaeufig, ziel};
+}
+
+// Replaces the target by the temporary file in one step, so a reader never sees half a file;
+// the caller holds the step that an end by a signal waits for. On failure the temporary file is
+// gone and the target untouched.
+void ersetze(abbruch::Schritt& schritt, const std::filesystem::path& vorlaeufig,
+             const std::filesystem::path& ziel) {
+    try {
+        pruefe_ziel(ziel);
+        std::error_code fehler;
+        std::filesystem::rename(vorlaeufig, ziel, fehler);
         if (fehler) throw std::system_error(fehler);
     } catch (...) {
-        // Only cleans up: the failure itself goes on to the caller unchanged.
-        abbruch::Schritt schritt;
         std::error_code egal;
         std::filesystem::remove(vorlaeufig, egal);
         schritt.erledigt(vorlaeufig);
         throw;
     }
+    schritt.erledigt(vorlaeufig);
+}
+
+} // namespace
+
+void schreibe_atomar(const std::filesystem::path& angabe, std::string_view inhalt) {
+    const auto [vorlaeufig, ziel] = schreibe_vorlaeufig(angabe, inhalt);
+    abbruch::Schritt schritt;
+    ersetze(schritt, vorlaeufig, ziel);
+}
+
+Dateisatz::~Dateisatz() {
+    for (const Vorlaeufig& v : dateien_)
+        entferne(v.datei);
+}
+
+void Dateisatz::dazu(const std::filesystem::path& ziel, std::string_view inhalt) {
+    // Room first: a written file must not be lost to a failing addition.
+    dateien_.reserve(dateien_.size() + 1);
+    auto [vorlaeufig, endgueltig] = schreibe_vorlaeufig(ziel, inhalt);
+    dateien_.push_back({std::move(vorlaeufig), std::move(endgueltig)});
+}
+
+std::vector<std::error_code> Dateisatz::ersetze_alle() {
+    std::vector<std::error_code> fehler(dateien_.size());
+    {
+        // One step for all: an end by a signal comes before the first rename or after the last.
+        abbruch::Schritt schritt;
+        for (std::size_t i = 0; i < dateien_.size(); ++i) {
+            try {
+                ersetze(schritt, dateien_[i].datei, dateien_[i].ziel);
+            } catch (const std::system_error& grund) {
+                fehler[i] = grund.code();
+            }
+        }
+    }
+    dateien_.clear();
+    return fehler;
 }
 
 } // namespace rwt

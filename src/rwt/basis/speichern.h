@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace rwt {
 
@@ -26,6 +27,32 @@ void setze_schreibfehler_worte(std::string (*worte)(Schreibfehler fehler));
 // On failure the new file is removed and std::system_error is thrown with the platform's error;
 // `ziel` stays untouched.
 void schreibe_atomar(const std::filesystem::path& ziel, std::string_view inhalt);
+
+// Several files written as one set, so that an end by a signal leaves either all earlier files or
+// all new ones: each is written whole to a hidden file beside its target first (as
+// schreibe_atomar does), and only `ersetze_alle` renames them over their targets, in one step that
+// such an end waits for. The temporary files that were not renamed go away with the set.
+class Dateisatz {
+public:
+    Dateisatz() = default;
+    Dateisatz(const Dateisatz&) = delete;
+    Dateisatz& operator=(const Dateisatz&) = delete;
+    ~Dateisatz();
+
+    // Writes `inhalt` for `ziel`; the target is not touched yet. On failure nothing of it stays
+    // and std::system_error is thrown as by schreibe_atomar; the set goes on without it.
+    void dazu(const std::filesystem::path& ziel, std::string_view inhalt);
+
+    // Renames every file written over its target, in the order they were added; returns the
+    // failure of each (empty where it worked). A file that fails leaves its target untouched.
+    std::vector<std::error_code> ersetze_alle();
+
+private:
+    struct Vorlaeufig {
+        std::filesystem::path datei, ziel;
+    };
+    std::vector<Vorlaeufig> dateien_;
+};
 
 } // namespace rwt
 

@@ -71,4 +71,47 @@ std::string ohne_steuerzeichen(std::string_view roh) {
     return aus;
 }
 
+std::string steuerzeichen_sichtbar(std::string_view roh, std::string_view bleiben) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const std::string text = gueltiges_utf8(roh);
+    std::string aus;
+    aus.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t laenge = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::string_view zeichen = std::string_view(text).substr(i, laenge);
+        i += laenge;
+        if (laenge == 1 && (b < 0x20 || b == 0x7F) && bleiben.find(zeichen[0]) == bleiben.npos) {
+            if (b == '\n')
+                aus += "\\n";
+            else if (b == '\t')
+                aus += "\\t";
+            else if (b == '\r')
+                aus += "\\r";
+            else
+                aus += {'\\', 'x', HEX[b >> 4], HEX[b & 15]};
+            continue;
+        }
+        // The code point of a character of two or three bytes; all that are escaped have one.
+        auto folgebyte = [&](std::size_t k) {
+            return char32_t{static_cast<unsigned char>(zeichen[k])} & 0x3F;
+        };
+        char32_t punkt = 0;
+        if (laenge == 2) punkt = (char32_t{b} & 0x1F) << 6 | folgebyte(1);
+        if (laenge == 3) punkt = (char32_t{b} & 0x0F) << 12 | folgebyte(1) << 6 | folgebyte(2);
+        const bool verbergen = (punkt >= 0x80 && punkt <= 0x9F) || punkt == 0x061C ||
+                               punkt == 0x200E || punkt == 0x200F ||
+                               (punkt >= 0x2028 && punkt <= 0x202E) ||
+                               (punkt >= 0x2066 && punkt <= 0x2069);
+        if (!verbergen) {
+            aus += zeichen;
+            continue;
+        }
+        aus += "\\u";
+        for (int stelle = 12; stelle >= 0; stelle -= 4)
+            aus += HEX[(punkt >> stelle) & 15];
+    }
+    return aus;
+}
+
 } // namespace rwt

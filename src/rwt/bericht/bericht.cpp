@@ -36,6 +36,37 @@ std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse) {
     return liste;
 }
 
+std::string zeichenreferenzen(std::string_view text) {
+    std::string ergebnis;
+    ergebnis.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            ergebnis += "&amp;";
+            break;
+        case '<':
+            ergebnis += "&lt;";
+            break;
+        case '>':
+            ergebnis += "&gt;";
+            break;
+        case '"':
+            ergebnis += "&quot;";
+            break;
+        case '\'':
+            ergebnis += "&#x27;";
+            break;
+        default:
+            ergebnis += c;
+        }
+    }
+    return ergebnis;
+}
+
+std::string name_html(std::string_view name) {
+    return zeichenreferenzen(steuerzeichen_sichtbar(name));
+}
+
 std::string uebersprungen_text(const video::UnlesbarerOrdner& ordner) {
     // The same form as the result of a file that cannot be read.
     return t("Fehler: {fehler}", {{"fehler", t("Ordner nicht lesbar, übersprungen ({grund})",
@@ -86,32 +117,10 @@ png::Bytes _bericht_vorschau(std::span<const std::uint8_t> daten) {
 }
 
 std::string _maskiere(std::string_view roh) {
-    // Bytes that are not UTF-8 (file names may hold any) are shown as U+FFFD.
-    const std::string text = gueltiges_utf8(roh);
-    std::string ergebnis;
-    ergebnis.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            ergebnis += "&amp;";
-            break;
-        case '<':
-            ergebnis += "&lt;";
-            break;
-        case '>':
-            ergebnis += "&gt;";
-            break;
-        case '"':
-            ergebnis += "&quot;";
-            break;
-        case '\'':
-            ergebnis += "&#x27;";
-            break;
-        default:
-            ergebnis += c;
-        }
-    }
-    return ergebnis;
+    // Bytes that are not UTF-8 (file names may hold any) are shown as U+FFFD, control characters
+    // and the marks of the writing direction as escapes; the line feeds and tabs of a text of
+    // several lines stay.
+    return intern::zeichenreferenzen(steuerzeichen_sichtbar(roh, "\n\t"));
 }
 
 std::string _base64(std::span<const std::uint8_t> daten) {

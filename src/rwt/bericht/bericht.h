@@ -44,7 +44,9 @@ std::string format_text(const analyse::Stand& e);
 std::string _einstellungen_text(const erkennung::Einstellungen& einstellungen);
 // A stored preview halved and encoded again with filtering; other bytes come back unchanged.
 png::Bytes _bericht_vorschau(std::span<const std::uint8_t> daten);
-// "&", "<", ">", '"' and "'" as character references; bytes that are not UTF-8 as U+FFFD.
+// "&", "<", ">", '"' and "'" as character references; bytes that are not UTF-8 as U+FFFD, control
+// characters but line feed and tab and the marks of the writing direction as visible escapes
+// (\x1B, \u202E), as on the terminal.
 std::string _maskiere(std::string_view text);
 // Standard Base64 with padding, without line breaks.
 std::string _base64(std::span<const std::uint8_t> daten);

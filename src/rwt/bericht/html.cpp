@@ -103,13 +103,13 @@ void zusammenfassungskarte(std::string& html, const std::vector<analyse::StandPt
     for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
         const analyse::Stand& e = *ergebnisse[i];
         const bool gemessen = e.messung() != nullptr;
-        html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" + _maskiere(namen[i]) +
-                "</a></td><td class=\"klein\">" + (gemessen ? _maskiere(format_text(e)) : "") +
-                "</td><td class=\"zahl tc\">" + _maskiere(analyse::dauer_text(e)) + "</td><td>" +
-                _marke(e) + "</td></tr>";
+        html += "<tr><td><a href=\"#datei" + std::to_string(i) + "\">" +
+                intern::name_html(namen[i]) + "</a></td><td class=\"klein\">" +
+                (gemessen ? _maskiere(format_text(e)) : "") + "</td><td class=\"zahl tc\">" +
+                _maskiere(analyse::dauer_text(e)) + "</td><td>" + _marke(e) + "</td></tr>";
     }
     for (const video::UnlesbarerOrdner& ordner : uebersprungen)
-        html += "<tr><td>" + _maskiere(ordner.pfad) +
+        html += "<tr><td>" + intern::name_html(ordner.pfad) +
                 "</td><td></td><td></td><td><span class=\"marke fehler\">" +
                 _maskiere(intern::uebersprungen_text(ordner)) + "</span></td></tr>";
     html += "</table></div>";
@@ -214,7 +214,8 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
                 const erkennung::Einstellungen& einstellungen) {
     const bool standbilder = einstellungen.standbilder_zeigen;
     html += "<section class=\"karte\" id=\"datei" + std::to_string(i) + "\"><h2>" +
-            _maskiere(name) + "</h2><div class=\"leise klein\">" + _maskiere(e.pfad()) + "</div>";
+            intern::name_html(name) + "</h2><div class=\"leise klein\">" +
+            intern::name_html(e.pfad()) + "</div>";
     if (!e.messung()) {
         html += "<p>" + _marke(e) + "</p></section>";
         return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rwt::bericht::intern {
@@ -21,6 +22,13 @@ std::tm lokal(Zeitpunkt zeitpunkt);
 // One snapshot per file, taken once before a report is built, so that a re-evaluation meanwhile
 // never mixes two evaluations into one report.
 std::vector<analyse::StandPtr> staende(const Ergebnisse& ergebnisse);
+
+// "&", "<", ">", '"' and "'" as character references, nothing else changed.
+std::string zeichenreferenzen(std::string_view text);
+
+// A name or path from outside as the terminal shows it, on one line with every control character
+// as an escape (a line feed and a tab look different), in markup.
+std::string name_html(std::string_view name);
 
 // The result text of a skipped folder: "Fehler: Ordner nicht lesbar, übersprungen (…)".
 std::string uebersprungen_text(const video::UnlesbarerOrdner& ordner);

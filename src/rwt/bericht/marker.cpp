@@ -207,7 +207,7 @@ std::string _xml_text(std::string_view roh) {
     for (std::string_view verboten : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"})
         for (std::size_t i; (i = text.find(verboten)) != std::string::npos;)
             text.replace(i, verboten.size(), "\xEF\xBF\xBD");
-    return _maskiere(text);
+    return intern::zeichenreferenzen(text);
 }
 
 std::string _datei_url(std::string_view absoluter_pfad) {
