@@ -161,17 +161,20 @@ TEST(NebenlaeufigRessourcen, SpeicherFehltEinmalAnJederStelle) {
     const auto sauber = eintraege();
     ASSERT_EQ(sauber.size(), 3u);
 
-    int mangel_gesehen = 0;
+    // Whether the failure was made at all (a file that failed is retried alone, so the run may
+    // well end with every result whole): the first half of the sweep lies inside the run.
+    int gestoert = 0;
     for (long erlaubt = 0; erlaubt <= 2400; erlaubt += 41) {
         Stoerung einmal;
         einmal.speicher_nach = erlaubt;
         einmal.speicher_einmal = true;
+        einmal.protokoll = neues_protokoll("einmal");
         const Lauf lauf = testhilfe::rwt_gestoert(einmal, argumente, "en");
+        gestoert += !gemacht(einmal.protokoll).empty();
         const auto jetzt = eintraege();
         ASSERT_EQ(jetzt.size(), 3u) << erlaubt;
         for (std::size_t i = 0; i < 3; ++i) {
             if (jetzt[i]["status"] == "fehler") {
-                ++mangel_gesehen;
                 EXPECT_NE(jetzt[i]["ergebnis"].dump().find("Not enough memory"), std::string::npos)
                     << erlaubt << " " << jetzt[i].dump();
                 EXPECT_EQ(lauf.code, 2) << erlaubt;
@@ -180,7 +183,7 @@ TEST(NebenlaeufigRessourcen, SpeicherFehltEinmalAnJederStelle) {
             }
         }
     }
-    EXPECT_GE(mangel_gesehen, 1);
+    EXPECT_GE(gestoert, 10);
 }
 
 // With -j 4 and handles for only two files at once, the files that find none wait for a running
