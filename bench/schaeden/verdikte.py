@@ -35,6 +35,7 @@ def main():
     verdikte = Counter()
     je_art = Counter()
     ok_abgeschnitten = []
+    heil_je_quelle = Counter()  # damaged bytes that left the video as it was
     for name, optionen in QUELLEN:
         quelle = os.path.join(ordner, name)
         if not os.path.exists(quelle):
@@ -60,6 +61,8 @@ def main():
             wort = zeile[:7].strip() or "-"
             verdikte[(art, lauf.returncode, wort)] += 1
             je_art[art] += 1
+            if art == "schaden" and lauf.returncode == 0:
+                heil_je_quelle[name] += 1
             if art == "schnitt" and lauf.returncode == 0:
                 ok_abgeschnitten.append(zeile)
             os.remove(pfad)
@@ -67,6 +70,8 @@ def main():
           f"{je_art['schaden']} with damaged bytes) of {len(QUELLEN)} files")
     for (art, code, wort), n in sorted(verdikte.items()):
         print(f"  {art:8} exit {code}  {wort:8} {n}")
+    print("damaged bytes, exit 0, by source: " +
+          ", ".join(f"{q} {n}" for q, n in sorted(heil_je_quelle.items())))
     print(f"cut short but exit 0: {len(ok_abgeschnitten)}")
     for zeile in ok_abgeschnitten:
         print("   ", zeile)
