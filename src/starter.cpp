@@ -6,12 +6,40 @@
 // as a later Ctrl+C ends it. This file uses the C library alone, so that it loads at once.
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #ifndef RWT_PROGRAMMBIBLIOTHEK
 #error "RWT_PROGRAMMBIBLIOTHEK names the library that holds the program"
 #endif
+#ifndef RWT_PROGRAMMORDNER
+#error "RWT_PROGRAMMORDNER names the library's folder relative to the installed starter"
+#endif
+
+namespace {
+
+// The library by its full path: beside the starter (the build folder), else in its folder of
+// the installation. Not by the run path alone: a sanitizer's runtime that wraps dlopen searches
+// with its own run path, not the starter's.
+void* lade_programm() {
+    char ordner[4096];
+    const ssize_t n = readlink("/proc/self/exe", ordner, sizeof ordner - 1);
+    if (n > 0) {
+        ordner[n] = '\0';
+        if (char* ende = std::strrchr(ordner, '/')) *ende = '\0';
+        for (const char* unter : {"", "/" RWT_PROGRAMMORDNER}) {
+            char pfad[8192];
+            std::snprintf(pfad, sizeof pfad, "%s%s/%s", ordner, unter, RWT_PROGRAMMBIBLIOTHEK);
+            if (access(pfad, F_OK) == 0) return dlopen(pfad, RTLD_NOW | RTLD_GLOBAL);
+        }
+    }
+    return dlopen(RWT_PROGRAMMBIBLIOTHEK, RTLD_NOW | RTLD_GLOBAL);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     sigset_t halten;
@@ -19,8 +47,8 @@ int main(int argc, char** argv) {
     sigaddset(&halten, SIGINT);
     sigaddset(&halten, SIGTERM);
     sigprocmask(SIG_BLOCK, &halten, nullptr);
-    // Found beside the starter (its run path); global like the libraries of a plain program.
-    void* programm = dlopen(RWT_PROGRAMMBIBLIOTHEK, RTLD_NOW | RTLD_GLOBAL);
+    // Global like the libraries of a plain program.
+    void* programm = lade_programm();
     using Einstieg = int (*)(int, char**);
     const auto einstieg =
         programm ? reinterpret_cast<Einstieg>(dlsym(programm, "rwt_programm")) : nullptr;
