@@ -1,5 +1,8 @@
 #include "rwt/basis/utf8.h"
 
+#include <optional>
+#include <string>
+
 namespace rwt {
 
 namespace {
@@ -50,7 +53,11 @@ std::string gueltiges_utf8(std::string_view roh) {
     return aus;
 }
 
-std::string ohne_steuerzeichen(std::string_view roh) {
+namespace {
+
+// The valid UTF-8 form of `roh`, character by character: `ersetze` gives the text in place of a
+// character, or nothing to keep it.
+template <typename Ersetze> std::string je_zeichen(std::string_view roh, Ersetze ersetze) {
     const std::string text = gueltiges_utf8(roh);
     std::string aus;
     aus.reserve(text.size());
@@ -58,39 +65,39 @@ std::string ohne_steuerzeichen(std::string_view roh) {
         const auto b = static_cast<unsigned char>(text[i]);
         const std::size_t laenge = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         const std::string_view zeichen = std::string_view(text).substr(i, laenge);
-        const auto zweites = laenge > 1 ? static_cast<unsigned char>(zeichen[1]) : 0u;
-        const bool steuer = b < 0x20 || b == 0x7F ||                    // C0 and DEL
-                            (b == 0xC2 && zweites <= 0x9F) ||           // C1: U+0080–U+009F
-                            zeichen == "\u2028" || zeichen == "\u2029"; // line/paragraph separator
-        if (steuer)
-            aus += ERSATZ;
+        i += laenge;
+        if (const std::optional<std::string> statt = ersetze(zeichen))
+            aus += *statt;
         else
             aus += zeichen;
-        i += laenge;
     }
     return aus;
 }
 
+} // namespace
+
+std::string ohne_steuerzeichen(std::string_view roh) {
+    return je_zeichen(roh, [](std::string_view zeichen) -> std::optional<std::string> {
+        const auto b = static_cast<unsigned char>(zeichen[0]);
+        const auto zweites = zeichen.size() > 1 ? static_cast<unsigned char>(zeichen[1]) : 0u;
+        const bool steuer = b < 0x20 || b == 0x7F ||                    // C0 and DEL
+                            (b == 0xC2 && zweites <= 0x9F) ||           // C1: U+0080–U+009F
+                            zeichen == "\u2028" || zeichen == "\u2029"; // line/paragraph separator
+        if (steuer) return std::string(ERSATZ);
+        return std::nullopt;
+    });
+}
+
 std::string steuerzeichen_sichtbar(std::string_view roh, std::string_view bleiben) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    const std::string text = gueltiges_utf8(roh);
-    std::string aus;
-    aus.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t laenge = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const std::string_view zeichen = std::string_view(text).substr(i, laenge);
-        i += laenge;
+    return je_zeichen(roh, [bleiben](std::string_view zeichen) -> std::optional<std::string> {
+        const auto b = static_cast<unsigned char>(zeichen[0]);
+        const std::size_t laenge = zeichen.size();
         if (laenge == 1 && (b < 0x20 || b == 0x7F) && bleiben.find(zeichen[0]) == bleiben.npos) {
-            if (b == '\n')
-                aus += "\\n";
-            else if (b == '\t')
-                aus += "\\t";
-            else if (b == '\r')
-                aus += "\\r";
-            else
-                aus += {'\\', 'x', HEX[b >> 4], HEX[b & 15]};
-            continue;
+            if (b == '\n') return "\\n";
+            if (b == '\t') return "\\t";
+            if (b == '\r') return "\\r";
+            return std::string{'\\', 'x', HEX[b >> 4], HEX[b & 15]};
         }
         // The code point of a character of two or three bytes; all that are escaped have one.
         auto folgebyte = [&](std::size_t k) {
@@ -103,15 +110,12 @@ std::string steuerzeichen_sichtbar(std::string_view roh, std::string_view bleibe
                                punkt == 0x200E || punkt == 0x200F ||
                                (punkt >= 0x2028 && punkt <= 0x202E) ||
                                (punkt >= 0x2066 && punkt <= 0x2069);
-        if (!verbergen) {
-            aus += zeichen;
-            continue;
-        }
-        aus += "\\u";
+        if (!verbergen) return std::nullopt;
+        std::string statt = "\\u";
         for (int stelle = 12; stelle >= 0; stelle -= 4)
-            aus += HEX[(punkt >> stelle) & 15];
-    }
-    return aus;
+            statt += HEX[(punkt >> stelle) & 15];
+        return statt;
+    });
 }
 
 } // namespace rwt
