@@ -215,17 +215,26 @@ Lauf rwt_ausgabe_nach(Ausgabe ziel, const std::vector<std::string>& argumente,
     return lauf;
 }
 
-Lauf rwt_ohne_stroeme(unsigned zu, const std::vector<std::string>& argumente,
-                      const std::string& sprache) {
-    static int nummer = 0;
-    const std::string basis = testordner() + "/ohne" + std::to_string(++nummer);
-    posix_spawn_file_actions_t aktionen;
+namespace {
+
+// Standard input from /dev/null, standard output and error into `basis`.aus and .fehler.
+void in_die_dateien(posix_spawn_file_actions_t& aktionen, const std::string& basis) {
     posix_spawn_file_actions_init(&aktionen);
     posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+} // namespace
+
+Lauf rwt_ohne_stroeme(unsigned zu, const std::vector<std::string>& argumente,
+                      const std::string& sprache) {
+    static int nummer = 0;
+    const std::string basis = testordner() + "/ohne" + std::to_string(++nummer);
+    posix_spawn_file_actions_t aktionen;
+    in_die_dateien(aktionen, basis);
     // Opened first, so that closing never meets a descriptor the test runner did not have.
     for (int fd = 0; fd < 3; ++fd)
         if (zu & (1u << fd)) posix_spawn_file_actions_addclose(&aktionen, fd);
@@ -320,12 +329,7 @@ Lauf rwt_signal_beim_start(const std::vector<std::string>& argumente, const std:
     static int nummer = 0;
     const std::string basis = testordner() + "/beim-start" + std::to_string(++nummer);
     posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 1, (basis + ".aus").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&aktionen, 2, (basis + ".fehler").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    in_die_dateien(aktionen, basis);
     if (stoerung) zusatz = stoerungs_umgebung(*stoerung);
     const pid_t kind = starte(argumente, sprache, &aktionen);
     zusatz.clear();
