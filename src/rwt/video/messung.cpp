@@ -284,6 +284,16 @@ private:
 #else
         m_.info.zeilensprung = bild->interlaced_frame;
 #endif
+        // Probing the stream may have ended early (it gives up quietly where memory ran short
+        // for a moment); the decoded picture says what the stream holds.
+        const auto format = static_cast<AVPixelFormat>(bild->format);
+        if (m_.info.pixelformat == "?" && av_get_pix_fmt_name(format)) {
+            m_.info.pixelformat = av_get_pix_fmt_name(format);
+            if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format))
+                m_.info.bittiefe = d->comp[0].depth;
+            m_.info.vollbereich = m_.info.vollbereich || bild->color_range == AVCOL_RANGE_JPEG ||
+                                  m_.info.pixelformat.starts_with("yuvj");
+        }
         schwelle_ = _schwarzschwelle(m_.info.vollbereich, r.tiefe);
     }
 
