@@ -5,7 +5,7 @@
 // cost. Wall ratios below 1 are gains; `gleiche_arbeit` is what they would be if the processors
 // that one file at a time leaves idle were all that several files at once could win.
 #include "klipps.h"
-#include "kommandozeile/stapel.h"
+#include "rwt/lauf/reihe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,7 +124,7 @@ void BM_Stapel(benchmark::State& state) {
         if (a.code < 0 || a.code > 1 || b.code != a.code)
             state.SkipWithError("rwt failed or the exit codes differ");
     }
-    const int kerne = ein_kern ? 1 : rwt::kommandozeile::nutzbare_kerne();
+    const int kerne = ein_kern ? 1 : rwt::lauf::nutzbare_kerne();
     state.counters["kerne"] = kerne;
     // How many processors one file at a time already keeps busy, and so the ratio that several
     // files at once reach when they do the same work, spread over all processors. They can beat
@@ -132,7 +132,7 @@ void BM_Stapel(benchmark::State& state) {
     state.counters["j1_belegt"] = median(belegt);
     state.counters["gleiche_arbeit"] = std::min(1.0, median(belegt) / kerne);
     state.counters["standard_j"] =
-        ein_kern ? rwt::kommandozeile::_standard_jobs(1) : rwt::kommandozeile::standard_jobs();
+        ein_kern ? rwt::lauf::_standard_jobs(1) : rwt::lauf::standard_jobs();
     state.counters["j1_s"] = median(einzeln);
     state.counters["standard_s"] = median(standard);
     state.counters["standard/j1_median"] = median(standard) / median(einzeln);

@@ -6,6 +6,7 @@
 #include "hilfen/szenen.h"
 #include "kommandozeile/stapel.h"
 #include "rwt/basis/text.h"
+#include "rwt/lauf/reihe.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ extern "C" {
 
 namespace fs = std::filesystem;
 using namespace rwt::kommandozeile;
+using namespace rwt::lauf;
 using testhilfe::Lauf;
 
 namespace {
@@ -175,21 +177,23 @@ TEST(NebenlaeufigStapel, ReiheFolgtDenDateienUndHoechstensNArbeiten) {
         bool anderer_faden = false;
         der_reihe_nach(
             ANZAHL, jobs,
-            [&](std::size_t i) {
-                const int jetzt = ++gleichzeitig;
-                int bisher = hoechstens.load();
-                while (jetzt > bisher && !hoechstens.compare_exchange_weak(bisher, jetzt)) {
-                }
-                // Earlier files take longer, so later ones finish first.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2 * (ANZAHL - i)));
-                erledigt[i] = 1;
-                --gleichzeitig;
-            },
-            [&](std::size_t i) {
-                EXPECT_EQ(erledigt[i], 1);
-                anderer_faden = anderer_faden || std::this_thread::get_id() != aufrufer;
-                reihe.push_back(i);
-            });
+            {.arbeit =
+                 [&](std::size_t i) {
+                     const int jetzt = ++gleichzeitig;
+                     int bisher = hoechstens.load();
+                     while (jetzt > bisher && !hoechstens.compare_exchange_weak(bisher, jetzt)) {
+                     }
+                     // Earlier files take longer, so later ones finish first.
+                     std::this_thread::sleep_for(std::chrono::milliseconds(2 * (ANZAHL - i)));
+                     erledigt[i] = 1;
+                     --gleichzeitig;
+                 },
+             .fertig =
+                 [&](std::size_t i) {
+                     EXPECT_EQ(erledigt[i], 1);
+                     anderer_faden = anderer_faden || std::this_thread::get_id() != aufrufer;
+                     reihe.push_back(i);
+                 }});
         std::vector<std::size_t> erwartet(ANZAHL);
         for (std::size_t i = 0; i < ANZAHL; ++i)
             erwartet[i] = i;
@@ -208,20 +212,21 @@ TEST(NebenlaeufigStapel, FertigeDateiWirdGezeigtWaehrendSpaetereNochLaufen) {
     std::condition_variable gezeigt_signal;
     bool null_gezeigt = false;
     bool eins_sah_es = false;
-    der_reihe_nach(
-        3, 2,
-        [&](std::size_t i) {
-            if (i != 1) return;
-            std::unique_lock<std::mutex> halt(sperre);
-            eins_sah_es = gezeigt_signal.wait_for(halt, std::chrono::seconds(10),
-                                                  [&] { return null_gezeigt; });
-        },
-        [&](std::size_t i) {
-            if (i != 0) return;
-            const std::lock_guard<std::mutex> halt(sperre);
-            null_gezeigt = true;
-            gezeigt_signal.notify_all();
-        });
+    der_reihe_nach(3, 2,
+                   {.arbeit =
+                        [&](std::size_t i) {
+                            if (i != 1) return;
+                            std::unique_lock<std::mutex> halt(sperre);
+                            eins_sah_es = gezeigt_signal.wait_for(halt, std::chrono::seconds(10),
+                                                                  [&] { return null_gezeigt; });
+                        },
+                    .fertig =
+                        [&](std::size_t i) {
+                            if (i != 0) return;
+                            const std::lock_guard<std::mutex> halt(sperre);
+                            null_gezeigt = true;
+                            gezeigt_signal.notify_all();
+                        }});
     EXPECT_TRUE(eins_sah_es);
 }
 
@@ -230,14 +235,15 @@ TEST(NebenlaeufigStapel, FehlerEndetDenStapel) {
         std::atomic<std::size_t> begonnen{0};
         std::vector<std::size_t> gezeigt;
         try {
-            der_reihe_nach(
-                50, jobs,
-                [&](std::size_t i) {
-                    ++begonnen;
-                    if (i == 4) throw std::runtime_error("kaputt");
-                    std::this_thread::sleep_for(std::chrono::milliseconds(i < 4 ? 1 : 20));
-                },
-                [&](std::size_t i) { gezeigt.push_back(i); });
+            der_reihe_nach(50, jobs,
+                           {.arbeit =
+                                [&](std::size_t i) {
+                                    ++begonnen;
+                                    if (i == 4) throw std::runtime_error("kaputt");
+                                    std::this_thread::sleep_for(
+                                        std::chrono::milliseconds(i < 4 ? 1 : 20));
+                                },
+                            .fertig = [&](std::size_t i) { gezeigt.push_back(i); }});
             ADD_FAILURE() << "no failure came back";
         } catch (const std::runtime_error& f) {
             EXPECT_STREQ(f.what(), "kaputt");
@@ -259,25 +265,26 @@ TEST(NebenlaeufigStapel, MangelWartetAufEinEndeUndVersuchtEsNochmal) {
         std::vector<int> versuche(ANZAHL, 0);
         std::vector<char> mangel(ANZAHL, 0);
         std::vector<std::size_t> reihe;
-        der_reihe_nach(
-            ANZAHL, 4,
-            [&](std::size_t i) {
-                {
-                    const std::lock_guard<std::mutex> halt(sperre);
-                    ++versuche[i];
-                    mangel[i] = frei == 0;
-                    if (mangel[i]) return;
-                    --frei;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const std::lock_guard<std::mutex> halt(sperre);
-                ++frei;
-            },
-            [&](std::size_t i) { reihe.push_back(i); },
-            [&](std::size_t i) {
-                const std::lock_guard<std::mutex> halt(sperre);
-                return mangel[i] != 0;
-            });
+        der_reihe_nach(ANZAHL, 4,
+                       {.arbeit =
+                            [&](std::size_t i) {
+                                {
+                                    const std::lock_guard<std::mutex> halt(sperre);
+                                    ++versuche[i];
+                                    mangel[i] = frei == 0;
+                                    if (mangel[i]) return;
+                                    --frei;
+                                }
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                const std::lock_guard<std::mutex> halt(sperre);
+                                ++frei;
+                            },
+                        .mangel =
+                            [&](std::size_t i) {
+                                const std::lock_guard<std::mutex> halt(sperre);
+                                return mangel[i] != 0;
+                            },
+                        .fertig = [&](std::size_t i) { reihe.push_back(i); }});
         std::vector<std::size_t> erwartet(ANZAHL);
         std::iota(erwartet.begin(), erwartet.end(), std::size_t{0});
         EXPECT_EQ(reihe, erwartet) << plaetze;
@@ -300,19 +307,19 @@ TEST(NebenlaeufigStapel, MangelNachDemEndeDerAnderenZaehltNichtAlsAllein) {
         std::atomic<bool> anderes_fertig{false};
         std::vector<int> versuche(2, 0);
         std::vector<char> mangel(2, 0);
-        der_reihe_nach(
-            2, 2,
-            [&](std::size_t i) {
-                ++versuche[i];
-                if (i == 1) {
-                    anderes_fertig = true;
-                    return;
-                }
-                while (!anderes_fertig)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                mangel[0] = immer || versuche[0] == 1;
-            },
-            [](std::size_t) {}, [&](std::size_t i) { return mangel[i] != 0; });
+        der_reihe_nach(2, 2,
+                       {.arbeit =
+                            [&](std::size_t i) {
+                                ++versuche[i];
+                                if (i == 1) {
+                                    anderes_fertig = true;
+                                    return;
+                                }
+                                while (!anderes_fertig)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                mangel[0] = immer || versuche[0] == 1;
+                            },
+                        .mangel = [&](std::size_t i) { return mangel[i] != 0; }});
         EXPECT_EQ(versuche[0], 2) << immer;
         EXPECT_EQ(mangel[0], immer ? 1 : 0);
         EXPECT_EQ(versuche[1], 1);

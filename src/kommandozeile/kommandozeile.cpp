@@ -11,6 +11,8 @@
 #include "rwt/basis/zahlen.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/bericht/formate.h"
+#include "rwt/lauf/lauf.h"
+#include "rwt/lauf/reihe.h"
 #include "rwt/lizenzen/lizenzen.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -23,6 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -155,52 +158,74 @@ void drucke_liste(const Optionen& o, const analyse::DateiErgebnis& e, const std:
         zeile(Strom::ausgabe, text);
 }
 
+// The node that a signal cancels: the run of this process.
+lauf::Abbruch& laufwurzel() {
+    static const lauf::AbbruchPtr wurzel = lauf::Abbruch::wurzel();
+    return *wurzel;
+}
+
 // Analyses the collected files, up to --jobs of them at once, and prints each listing in the
 // order of the files as soon as that file and all before it are done.
 void analysiere_alle(Lauf& lauf) {
     const Optionen& o = lauf.optionen;
-    const erkennung::Einstellungen einstellungen{o.empfindlichkeit, o.standbilder};
     const std::size_t anzahl = lauf.dateien.size();
-    const int jobs = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(o.jobs.value_or(standard_jobs())), anzahl));
+    lauf::Laufoptionen optionen{
+        .einstellungen = {o.empfindlichkeit, o.standbilder},
+        .jobs = static_cast<int>(std::min<std::size_t>(
+            static_cast<std::size_t>(o.jobs.value_or(lauf::standard_jobs())), anzahl)),
+        .vorschau = std::any_of(lauf.ziele.begin(), lauf.ziele.end(),
+                                [](const auto& ziel) { return ziel.first->vorschau; })};
     // With several files at once, one line shows them all; one at a time, each has its own.
     std::optional<Gesamtfortschritt> gesamt;
-    if (jobs > 1 && ist_terminal(Strom::fehler)) gesamt.emplace(anzahl);
+    if (optionen.jobs > 1 && ist_terminal(Strom::fehler)) gesamt.emplace(anzahl);
 
     // Camera cards repeat file names; where two files of the run share one, their folders tell
     // them apart.
     const std::vector<std::string> namen = video::anzeigenamen(lauf.dateien);
-    const bool vorschau = std::any_of(lauf.ziele.begin(), lauf.ziele.end(),
-                                      [](const auto& ziel) { return ziel.first->vorschau; });
+    std::vector<lauf::Auftrag> auftraege;
+    for (std::size_t i = 0; i < anzahl; ++i)
+        auftraege.push_back({static_cast<lauf::AuftragId>(i), lauf.dateien[i]});
+
+    // Each job's events come from the one thread that runs it; the listings go out in order.
+    std::vector<video::Fortschritt> melder(anzahl);
+    std::mutex reihenfolge; // the two below
     std::vector<analyse::ErgebnisPtr> ergebnisse(anzahl);
-    auto arbeit = [&](std::size_t i) {
-        const std::string& pfad = lauf.dateien[i];
-        const std::string& name = namen[i];
-        // A file that ran short and runs again gets decoders of one thread from now on, so that
-        // it needs less than it did beside the others.
-        if (ergebnisse[i]) video::begrenze_dekoder_threads(1);
-        video::Fortschritt melden = gesamt ? gesamt->beginne(i, name) : _zeige_fortschritt(name);
-        analyse::ErgebnisPtr e =
-            analyse::analysiere(pfad, einstellungen, melden, nullptr, vorschau);
-        if (melden && !gesamt) fortschrittszeile_weg();
-        // A preview that cannot be made leaves its cell empty; the listing stays as it is.
-        if (vorschau)
-            (void)analyse::lade_vorschau(*e, video::VORSCHAU_BREITE, video::VORSCHAU_HOEHE, nullptr,
-                                         analyse::VORSCHAU_HOECHSTENS, o.standbilder);
-        if (gesamt) gesamt->beende(i);
-        ergebnisse[i] = std::move(e);
+    std::size_t gezeigt = 0;
+    auto zeige_der_reihe_nach = [&](std::size_t i, analyse::ErgebnisPtr ergebnis) {
+        const std::lock_guard<std::mutex> halt(reihenfolge);
+        ergebnisse[i] = std::move(ergebnis);
+        for (; gezeigt < anzahl && ergebnisse[gezeigt]; ++gezeigt) {
+            const analyse::DateiErgebnis& e = *ergebnisse[gezeigt];
+            if (gesamt)
+                gesamt->drucke_dazwischen([&] { drucke_liste(o, e, namen[gezeigt]); });
+            else
+                drucke_liste(o, e, namen[gezeigt]);
+            lauf.ergebnisse.push_back(std::move(ergebnisse[gezeigt]));
+        }
     };
-    auto fertig = [&](std::size_t i) {
-        if (gesamt)
-            gesamt->drucke_dazwischen([&] { drucke_liste(o, *ergebnisse[i], namen[i]); });
-        else
-            drucke_liste(o, *ergebnisse[i], namen[i]);
-        lauf.ergebnisse.push_back(std::move(ergebnisse[i]));
-    };
-    // A file that found no memory, handles or threads while others ran is tried again after one
-    // of them, rather than blamed.
-    auto mangel = [&](std::size_t i) { return ergebnisse[i]->ressourcenmangel; };
-    der_reihe_nach(anzahl, jobs, arbeit, fertig, mangel);
+    lauf::fuehre_aus(std::move(auftraege), optionen, laufwurzel(), [&](lauf::Ereignis ereignis) {
+        std::visit(lauf::Ueberladen{[&](const lauf::ereignis::Beginn& b) {
+                                        const auto i = static_cast<std::size_t>(b.auftrag);
+                                        melder[i] = gesamt ? gesamt->beginne(i, namen[i])
+                                                           : _zeige_fortschritt(namen[i]);
+                                    },
+                                    [&](const lauf::ereignis::Fortschritt& f) {
+                                        const auto i = static_cast<std::size_t>(f.auftrag);
+                                        if (melder[i]) melder[i](f.position, f.gesamt);
+                                    },
+                                    [&](lauf::ereignis::Fertig& f) {
+                                        const auto i = static_cast<std::size_t>(f.auftrag);
+                                        if (gesamt)
+                                            gesamt->beende(i);
+                                        else if (melder[i])
+                                            fortschrittszeile_weg();
+                                        zeige_der_reihe_nach(i, std::move(f.ergebnis));
+                                    },
+                                    // Only a signal cancels, and it ends the process.
+                                    [](const lauf::ereignis::Abgebrochen&) {},
+                                    [](const lauf::ereignis::Ende&) {}},
+                   ereignis);
+    });
 }
 
 // What is said about one file asked for, once the set of files is in place.
@@ -319,6 +344,8 @@ video::Fortschritt _zeige_fortschritt(const std::string& name) {
 }
 
 void abgebrochen(std::string_view signal, const std::vector<std::string>& argumente) {
+    // Every running step stops within a packet; the process ends right after this farewell.
+    laufwurzel().abbrechen();
     // Ctrl+C at the very start: the language has not been chosen yet. Choosing it here as the
     // run would is safe beside the run choosing it too: both come to the same language.
     if (!sprache::gewaehlt()) sprache::waehle(_sprachwunsch(argumente));

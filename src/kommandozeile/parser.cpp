@@ -2,8 +2,8 @@
 
 #include "rwt/bericht/formate.h"
 #include "rwt/bericht/marker.h"
+#include "rwt/lauf/reihe.h"
 
-#include "kommandozeile/stapel.h"
 #include "rwt/basis/text.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
@@ -434,7 +434,7 @@ Parser _parser() {
              {},
              t("so viele Dateien gleichzeitig analysieren (Standard hier: {anzahl}, nach der Zahl "
                "der Prozessorkerne)",
-               {{"anzahl", std::to_string(standard_jobs())}}),
+               {{"anzahl", std::to_string(lauf::standard_jobs())}}),
              [](Optionen& o, const std::string& w) { o.jobs = std::stoi(w); },
              &pruefe_jobs},
             {"",
