@@ -155,16 +155,16 @@ void BM_FensterAnalyseGegenDekodieren(benchmark::State& state) {
         benchmark::DoNotOptimize(bench::nur_dekodieren(pfad));
         dekodieren.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
         auto g = std::make_shared<oberflaeche::Geteilt>();
-        g->pfade[1] = pfad;
-        g->auftraege.lege(1);
         g->arbeit_beginnt();
         start = Uhr::now();
-        std::thread arbeiter([g] { oberflaeche::arbeite(*g, {}); });
+        std::thread arbeiter([g, &pfad] {
+            oberflaeche::arbeite(*g, {}, {{1, pfad}}, *g->beenden);
+        });
         arbeiter.join();
         fenster.push_back(std::chrono::duration<double>(Uhr::now() - start).count());
         bool fertig = false;
         while (auto m = g->meldungen.nimm())
-            if (auto* f = std::get_if<oberflaeche::meldung::Fertig>(&*m))
+            if (auto* f = std::get_if<lauf::ereignis::Fertig>(&*m))
                 fertig = f->ergebnis->stand()->auswertung() != nullptr;
         if (!fertig) state.SkipWithError("the analysis did not finish");
     }

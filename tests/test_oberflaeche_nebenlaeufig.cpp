@@ -33,6 +33,7 @@ extern "C" {
 namespace {
 
 using namespace rwt::oberflaeche;
+namespace ereignis = rwt::lauf::ereignis;
 
 TEST(NebenlaeufigFehlerprotokoll, EintraegeVerschiedenerThreadsMischenSichNie) {
     const std::filesystem::path ordner =
@@ -112,15 +113,16 @@ std::vector<std::pair<std::string, ZeilenId>> arten(std::vector<Meldung> meldung
         std::visit(
             [&](const auto& inhalt) {
                 using T = std::decay_t<decltype(inhalt)>;
-                if constexpr (std::is_same_v<T, meldung::Start>)
-                    liste.emplace_back("start", inhalt.zeile);
-                else if constexpr (std::is_same_v<T, meldung::Fertig>)
+                if constexpr (std::is_same_v<T, ereignis::Beginn>)
+                    liste.emplace_back("start", inhalt.auftrag);
+                else if constexpr (std::is_same_v<T, ereignis::Fertig>)
                     liste.emplace_back(inhalt.ergebnis->fehler.empty() ? "fertig" : "fehler",
-                                       inhalt.zeile);
-                else if constexpr (std::is_same_v<T, meldung::Abgebrochen>)
-                    liste.emplace_back("abgebrochen", inhalt.zeile);
-                else if constexpr (std::is_same_v<T, meldung::Ende>)
-                    liste.emplace_back("ende", 0);
+                                       inhalt.auftrag);
+                else if constexpr (std::is_same_v<T, ereignis::Abgebrochen>)
+                    liste.emplace_back(inhalt.begonnen ? "abgebrochen" : "ausgelassen",
+                                       inhalt.auftrag);
+                else if constexpr (std::is_same_v<T, ereignis::Ende>)
+                    liste.emplace_back(inhalt.abgebrochen ? "ende abgebrochen" : "ende", 0);
                 else if constexpr (std::is_same_v<T, meldung::Vorschau>)
                     liste.emplace_back("vorschau", inhalt.zeile);
             },
@@ -141,70 +143,65 @@ std::vector<Meldung> bis_zum_ende(Geteilt& g) {
     std::vector<Meldung> alle;
     for (;;) {
         alle.push_back(g.meldungen.warte());
-        if (std::holds_alternative<meldung::Ende>(alle.back())) return alle;
+        if (std::holds_alternative<ereignis::Ende>(alle.back())) return alle;
     }
 }
 
 TEST(NebenlaeufigArbeiter, DateiNachDateiUndEntfernteWerdenUebersprungen) {
     av_log_set_level(AV_LOG_QUIET);
     auto g = std::make_shared<Geteilt>();
-    {
-        std::lock_guard sperre(g->pfade_sperre);
-        g->pfade = {{1, clip("neben-a.mkv", 20)},
-                    {2, clip("neben-b.mkv", 20)},
-                    {3, testhilfe::testordner() + "/fehlt-ganz.mkv"},
-                    {4, clip("neben-c.mkv", 20)}};
-    }
-    for (ZeilenId z : {1, 2, 3, 4})
-        g->auftraege.lege(z);
+    const rwt::lauf::AbbruchPtr lauf = g->beenden->kind();
+    std::vector<rwt::lauf::Auftrag> auftraege = {{1, clip("neben-a.mkv", 20)},
+                                                 {2, clip("neben-b.mkv", 20)},
+                                                 {3, testhilfe::testordner() + "/fehlt-ganz.mkv"},
+                                                 {4, clip("neben-c.mkv", 20)}};
+    for (rwt::lauf::Auftrag& a : auftraege)
+        a.abbruch = lauf->kind();
+    const rwt::lauf::AbbruchPtr zwei = auftraege[1].abbruch;
     g->arbeit_beginnt();
-    std::thread arbeiter([g] { arbeite(*g, {}); });
-    // The user removes row 2 while the thread may be reading the map.
-    {
-        std::lock_guard sperre(g->pfade_sperre);
-        g->pfade.erase(2);
-    }
+    std::thread arbeiter([g, lauf, auftraege] { arbeite(*g, {}, auftraege, *lauf); });
+    // The user removes row 2 while the thread may be working on it.
+    zwei->abbrechen();
     const auto liste = arten(bis_zum_ende(*g));
     arbeiter.join();
     EXPECT_TRUE(g->warte_auf_arbeit(std::chrono::milliseconds(0)));
-    // Row 2 is either skipped without a word or was already done: never half.
-    std::vector<std::pair<std::string, ZeilenId>> ohne_zwei;
+    // Row 2 is skipped with a word, stopped, or was already done: never half.
+    std::vector<std::pair<std::string, ZeilenId>> ohne_zwei, zwei_allein;
     for (const auto& eintrag : liste)
-        if (eintrag.second != 2) ohne_zwei.push_back(eintrag);
+        (eintrag.second != 2 ? ohne_zwei : zwei_allein).push_back(eintrag);
     const std::vector<std::pair<std::string, ZeilenId>> erwartet = {
         {"start", 1}, {"fertig", 1}, {"start", 3}, {"fehler", 3},
         {"start", 4}, {"fertig", 4}, {"ende", 0}};
     EXPECT_EQ(ohne_zwei, erwartet);
-    EXPECT_TRUE(liste.size() == erwartet.size() || liste.size() == erwartet.size() + 2);
-    EXPECT_TRUE(g->auftraege.leer());
+    using Zeilen = std::vector<std::pair<std::string, ZeilenId>>;
+    EXPECT_TRUE(zwei_allein == (Zeilen{{"ausgelassen", 2}}) ||
+                zwei_allein == (Zeilen{{"start", 2}, {"abgebrochen", 2}}) ||
+                zwei_allein == (Zeilen{{"start", 2}, {"fertig", 2}}))
+        << ::testing::PrintToString(zwei_allein);
 }
 
-TEST(NebenlaeufigArbeiter, AbbruchWirktWaehrendDerMessungUndLaesstDenRestInDerSchlange) {
+TEST(NebenlaeufigArbeiter, AbbruchWirktWaehrendDerMessungUndDerRestBeginntNicht) {
     av_log_set_level(AV_LOG_QUIET);
     auto g = std::make_shared<Geteilt>();
-    {
-        std::lock_guard sperre(g->pfade_sperre);
-        g->pfade = {{1, clip("neben-lang.mkv", 10000)}, {2, clip("neben-a.mkv", 20)}};
-    }
-    g->auftraege.lege(1);
-    g->auftraege.lege(2);
+    const rwt::lauf::AbbruchPtr lauf = g->beenden->kind();
     g->arbeit_beginnt();
-    std::thread([g] { arbeite(*g, {}); }).detach();
+    std::thread([g, lauf] {
+        arbeite(*g, {}, {{1, clip("neben-lang.mkv", 10000)}, {2, clip("neben-a.mkv", 20)}}, *lauf);
+    }).detach();
     // Cancel as soon as the first progress arrives, as the window's button does.
     std::vector<Meldung> alle;
     for (;;) {
         alle.push_back(g->meldungen.warte());
-        if (std::holds_alternative<meldung::Fortschritt>(alle.back())) break;
+        if (std::holds_alternative<ereignis::Fortschritt>(alle.back())) break;
     }
-    g->abbruch = true;
+    lauf->abbrechen();
     for (Meldung& m : bis_zum_ende(*g))
         alle.push_back(std::move(m));
     EXPECT_TRUE(g->warte_auf_arbeit(std::chrono::seconds(5)));
     const auto liste = arten(std::move(alle));
     const std::vector<std::pair<std::string, ZeilenId>> erwartet = {
-        {"start", 1}, {"abgebrochen", 1}, {"ende", 0}};
+        {"start", 1}, {"abgebrochen", 1}, {"ausgelassen", 2}, {"ende abgebrochen", 0}};
     EXPECT_EQ(liste, erwartet);
-    EXPECT_EQ(g->auftraege.leere(), std::vector<ZeilenId>{2});
 }
 
 TEST(NebenlaeufigVorschau, BilderKommenWaehrendDieOberflaecheNeuAuswertet) {
@@ -218,7 +215,7 @@ TEST(NebenlaeufigVorschau, BilderKommenWaehrendDieOberflaecheNeuAuswertet) {
     ASSERT_FALSE(e->stand()->stellen().empty());
     auto g = std::make_shared<Geteilt>();
     std::thread vorschau([g] { vorschau_schleife(*g); });
-    g->vorschau_auftraege.lege({7, e, false});
+    g->vorschau_auftraege.lege({7, e, false, g->beenden->kind()});
     // Meanwhile the user-interface thread switches the sensitivity back and forth and looks
     // for the pictures.
     bool angekommen = false;
@@ -237,9 +234,17 @@ TEST(NebenlaeufigVorschau, BilderKommenWaehrendDieOberflaecheNeuAuswertet) {
     ASSERT_TRUE(angekommen);
     for (const auto& stelle : e->stand()->stellen())
         EXPECT_TRUE(e->hat_vorschau(stelle.start)) << stelle.start;
-    // Closing: the flag and a wake-up end the thread.
-    g->beendet = true;
-    g->vorschau_auftraege.lege({0, nullptr, false});
+    // A load for a file no longer shown is cancelled, and says so.
+    const rwt::lauf::AbbruchPtr weg = g->beenden->kind();
+    weg->abbrechen();
+    g->vorschau_auftraege.lege({8, e, false, weg});
+    const Meldung abgebrochen = g->meldungen.warte();
+    ASSERT_TRUE(std::holds_alternative<meldung::Vorschau>(abgebrochen));
+    EXPECT_EQ(std::get<meldung::Vorschau>(abgebrochen).zeile, 8);
+    EXPECT_TRUE(std::get<meldung::Vorschau>(abgebrochen).stand.abgebrochen);
+    // Closing: quitting and a wake-up end the thread.
+    g->beenden->abbrechen();
+    g->vorschau_auftraege.lege({0, nullptr, false, nullptr});
     vorschau.join();
     EXPECT_TRUE(g->meldungen.leer());
 }
@@ -259,10 +264,10 @@ TEST(NebenlaeufigBericht, BilderDesBerichtsWaehrendVorschauUndNeuerAuswertung) {
     // The preview thread works on the same result as the report thread, as when the user saves
     // a report right after selecting the file.
     std::thread vorschau([g] { vorschau_schleife(*g); });
-    g->vorschau_auftraege.lege({3, e, false});
+    g->vorschau_auftraege.lege({3, e, false, g->beenden->kind()});
     std::thread bericht([g, e, kaputt] {
         bericht_vorbereiten(*g, meldung::Bericht{"x.html", {e, kaputt}, {"normal", false}},
-                            std::make_shared<std::atomic<bool>>(false));
+                            *g->beenden->kind());
     });
     std::optional<meldung::Bericht> fertig;
     for (int i = 0; !fertig && i < 2000; ++i) {
@@ -284,23 +289,25 @@ TEST(NebenlaeufigBericht, BilderDesBerichtsWaehrendVorschauUndNeuerAuswertung) {
     ASSERT_FALSE(fertig->abgebrochen);
 
     // A cancelled report, and any report once the window is closing, loads nothing and still
-    // ends with its message; only the cancelled one says so.
-    const auto ohne_bilder = [&](bool abgebrochen) {
+    // ends with its message, which says it was cancelled.
+    const auto ohne_bilder = [&](const rwt::lauf::Abbruch& abbruch) {
         rwt::analyse::ErgebnisPtr neu = rwt::analyse::analysiere(pfad, {});
-        bericht_vorbereiten(*g, meldung::Bericht{"y.html", {neu}, {"normal", false}},
-                            std::make_shared<std::atomic<bool>>(abgebrochen));
+        bericht_vorbereiten(*g, meldung::Bericht{"y.html", {neu}, {"normal", false}}, abbruch);
         for (const auto& stelle : neu->stand()->stellen())
             EXPECT_FALSE(neu->hat_vorschau(stelle.start)) << stelle.start;
         std::optional<bool> gemeldet;
         while (auto m = g->meldungen.nimm())
             if (auto* b = std::get_if<meldung::Bericht>(&*m)) gemeldet = b->abgebrochen;
-        EXPECT_EQ(gemeldet, std::optional<bool>(abgebrochen));
+        EXPECT_EQ(gemeldet, std::optional<bool>(true));
     };
-    ohne_bilder(true);
-    g->beendet = true;
-    g->vorschau_auftraege.lege({0, nullptr, false});
+    const rwt::lauf::AbbruchPtr escape = g->beenden->kind();
+    escape->abbrechen();
+    ohne_bilder(*escape);
+    const rwt::lauf::AbbruchPtr offen = g->beenden->kind();
+    g->beenden->abbrechen();
+    g->vorschau_auftraege.lege({0, nullptr, false, nullptr});
     vorschau.join();
-    ohne_bilder(false);
+    ohne_bilder(*offen);
 }
 
 } // namespace

@@ -4,14 +4,15 @@
 #include "oberflaeche/meldungen.h"
 #include "oberflaeche/schlange.h"
 #include "rwt/erkennung/erkennung.h"
+#include "rwt/lauf/abbruch.h"
+#include "rwt/lauf/lauf.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <vector>
 
 namespace rwt::oberflaeche {
 
@@ -19,19 +20,12 @@ namespace rwt::oberflaeche {
 // runs leaves that thread nothing dangling.
 struct Geteilt {
     Schlange<Meldung> meldungen;
-    Schlange<ZeilenId> auftraege;
     Schlange<VorschauAuftrag> vorschau_auftraege;
-    std::atomic<bool> abbruch{false};
-    // A row removed while it is analysed: only its analysis stops, the next file follows.
-    std::atomic<ZeilenId> abbruch_zeile{0};
-    std::atomic<bool> beendet{false};
+    // Quitting: every run, preview and report load hangs below it.
+    const lauf::AbbruchPtr beenden = lauf::Abbruch::wurzel();
     // The analysis keeps the pictures of likely spots as it decodes; off, every preview is read
     // from the file (the tests reach that path so).
     std::atomic<bool> bilder_vorhalten{true};
-    // Written only by the user-interface thread, always under the lock; the analysis thread
-    // reads it under the lock.
-    std::map<ZeilenId, std::string> pfade;
-    std::mutex pfade_sperre;
 
     // Marks an analysis thread as started; it marks its own end after its last message.
     void arbeit_beginnt();
@@ -45,19 +39,19 @@ private:
     int arbeiten_ = 0;
 };
 
-// The body of the analysis thread: analyses the queued rows one after another with the given
-// settings until the queue is empty or `abbruch` is set; sends `ende` last, however it ends.
-void arbeite(Geteilt& geteilt, const erkennung::Einstellungen& einstellungen);
+// The body of the analysis thread: runs the jobs one after another with the given settings
+// under `lauf` (a node below `beenden`); its events go to the message queue, the run's end last.
+// A job that fails unexpectedly is logged and becomes a result with that error.
+void arbeite(Geteilt& geteilt, const erkennung::Einstellungen& einstellungen,
+             std::vector<lauf::Auftrag> auftraege, const lauf::Abbruch& lauf);
 
-// The body of the preview thread: loads the pictures of each job until `beendet` is set.
+// The body of the preview thread: loads the pictures of each job until quitting.
 void vorschau_schleife(Geteilt& geteilt);
 
 // The body of a report thread: loads the missing pictures of the report's results, one result
 // after another, telling how far it got, then hands the report back as the message `bericht`. A
-// failure ends the loading and is logged; the report is then written with the pictures loaded
-// so far. Set, `abbruch` cancels the report; once the window is closing it stops loading, since
-// nobody writes the report any more.
-void bericht_vorbereiten(Geteilt& geteilt, meldung::Bericht bericht,
-                         std::shared_ptr<std::atomic<bool>> abbruch);
+// failure of one result is logged and the next follows; the report is then written with the
+// pictures loaded so far. `abbruch` (a node below `beenden`) cancels the report.
+void bericht_vorbereiten(Geteilt& geteilt, meldung::Bericht bericht, const lauf::Abbruch& abbruch);
 
 } // namespace rwt::oberflaeche

@@ -209,15 +209,15 @@ void Fenster::bericht_speichern() {
     _status(t("Vorschaubilder für den Bericht werden geladen … (Esc bricht ab)"));
     // The pictures are loaded off the user-interface thread; the report comes back as a message
     // and is written there.
-    _bericht_abbruch = std::make_shared<std::atomic<bool>>(false);
+    _bericht_abbruch = _geteilt->beenden->kind();
     std::thread([g = _geteilt, abbruch = _bericht_abbruch,
                  auftrag = meldung::Bericht{pfad, std::move(liste), e, false}]() mutable {
-        bericht_vorbereiten(*g, std::move(auftrag), std::move(abbruch));
+        bericht_vorbereiten(*g, std::move(auftrag), *abbruch);
     }).detach();
 }
 
 void Fenster::bericht_abbrechen() {
-    if (_bericht_abbruch) *_bericht_abbruch = true;
+    if (_bericht_abbruch) _bericht_abbruch->abbrechen();
 }
 
 void Fenster::_bericht_schreiben(const std::string& pfad,

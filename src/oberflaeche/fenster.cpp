@@ -464,18 +464,18 @@ erkennung::Einstellungen Fenster::einstellungen() const {
 }
 
 bool Fenster::beschaeftigt() const {
-    return arbeiter || !_geteilt->meldungen.leer();
+    return _lauf || !_geteilt->meldungen.leer();
 }
 
 void Fenster::einstellungen_geaendert() {
     const erkennung::Einstellungen e = einstellungen();
-    for (const auto& [zeile, ergebnis] : ergebnisse) {
-        if (!ergebnis->messung) continue;
-        ergebnis->neu_auswerten(e);
+    for (const auto& [zeile, z] : _zeilen) {
+        if (!z.ergebnis || !z.ergebnis->messung) continue;
+        z.ergebnis->neu_auswerten(e);
         _zeile_aktualisieren(zeile);
     }
     datei_gewaehlt();
-    if (!arbeiter) _zusammenfassung_melden();
+    if (!_lauf) _zusammenfassung_melden();
 }
 
 void Fenster::_speichern() {
@@ -489,16 +489,9 @@ void Fenster::_speichern() {
     _schreibe_einstellungen(gespeichert);
 }
 
-std::optional<Dateistand> Fenster::_dateistand(const std::string& pfad) const {
-    std::error_code fehler;
-    const fs::path datei = als_pfad(pfad);
-    const auto geaendert = fs::last_write_time(datei, fehler);
-    if (fehler) return std::nullopt;
-    const auto groesse = fs::file_size(datei, fehler);
-    if (fehler) return std::nullopt;
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(geaendert.time_since_epoch());
-    return Dateistand{static_cast<std::int64_t>(ns.count()), static_cast<std::int64_t>(groesse)};
+Fenster::Zeilenstand* Fenster::_zeile(ZeilenId zeile) {
+    const auto da = _zeilen.find(zeile);
+    return da == _zeilen.end() ? nullptr : &da->second;
 }
 
 std::string Fenster::_name(ZeilenId zeile) const {
@@ -519,14 +512,15 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
         const auto da = nach_schluessel.find(video::pfad_schluessel(pfad));
         if (da == nach_schluessel.end()) {
             neu.push_back(pfad);
-        } else if (da->second != laufend && _dateistand(pfad) != dateistand[da->second]) {
-            // Changed on disk since it was queued: its result no longer describes the file.
+        } else if (Zeilenstand& z = _zeilen[da->second];
+                   z.lage == Zeilenstand::Lage::ruht &&
+                   dateisystem::fassung(als_pfad(pfad)) != z.fassung) {
+            // Changed on disk since it was queued: its result no longer describes the file. A
+            // row still waiting reads the file as it is when its turn comes.
             wieder.push_back(da->second);
         }
     }
     for (ZeilenId zeile : wieder) {
-        ergebnisse.erase(zeile);
-        dateistand[zeile] = _dateistand(dateimodell->zeile(zeile)->pfad);
         _zeile_wartet(zeile, t("wartet …"));
         _einreihen(zeile);
     }
@@ -549,12 +543,8 @@ void Fenster::fuege_hinzu(const std::vector<std::string>& neue) {
     std::optional<ZeilenId> erste;
     for (const std::string& pfad : neu) {
         const ZeilenId zeile = _naechste_zeile++;
-        {
-            std::lock_guard sperre(_geteilt->pfade_sperre);
-            _geteilt->pfade[zeile] = pfad;
-        }
         dateimodell->fuege_an(zeile, pfad);
-        dateistand[zeile] = _dateistand(pfad);
+        _zeilen[zeile] = {};
         _zeile_wartet(zeile, t("wartet …"));
         _einreihen(zeile);
         if (!erste) erste = zeile;
@@ -587,9 +577,9 @@ void Fenster::_zeile_wartet(ZeilenId zeile, const std::string& text) {
 }
 
 void Fenster::_zeile_aktualisieren(ZeilenId zeile) {
-    const auto ergebnis = ergebnisse.find(zeile);
-    if (ergebnis == ergebnisse.end()) return;
-    const analyse::StandPtr s = ergebnis->second->stand();
+    const Zeilenstand* z = _zeile(zeile);
+    if (!z || !z->ergebnis) return;
+    const analyse::StandPtr s = z->ergebnis->stand();
     std::string dauer, format;
     if (s->messung()) {
         dauer = analyse::dauer_text(*s);
@@ -614,12 +604,14 @@ void Fenster::_zusammenfassung_melden(bool abgebrochen) {
 
 void Fenster::_knoepfe_aktualisieren() {
     const bool zeilen = dateimodell->rowCount() > 0;
-    bool ohne_ergebnis = false;
-    for (const Dateimodell::Zeile& z : dateimodell->zeilen())
-        ohne_ergebnis = ohne_ergebnis || !ergebnisse.count(z.id);
-    knopf_start->setText(q(arbeiter ? t("Abbrechen") : t("Analysieren")));
-    knopf_start->setEnabled(arbeiter || ohne_ergebnis);
-    knopf_bericht->setEnabled(!ergebnisse.empty());
+    bool ohne_ergebnis = false, mit_ergebnis = false;
+    for (const auto& [zeile, z] : _zeilen) {
+        ohne_ergebnis = ohne_ergebnis || !z.ergebnis;
+        mit_ergebnis = mit_ergebnis || z.ergebnis;
+    }
+    knopf_start->setText(q(_lauf ? t("Abbrechen") : t("Analysieren")));
+    knopf_start->setEnabled(_lauf || ohne_ergebnis);
+    knopf_bericht->setEnabled(mit_ergebnis);
     knopf_entfernen->setEnabled(zeilen);
     knopf_leeren->setEnabled(zeilen);
 }
@@ -682,14 +674,15 @@ std::vector<ZeilenId> Fenster::_gewaehlte_zeilen() const {
 std::pair<std::optional<ZeilenId>, analyse::ErgebnisPtr> Fenster::_gewaehltes_ergebnis() const {
     const std::vector<ZeilenId> gewaehlt = _gewaehlte_zeilen();
     if (gewaehlt.size() != 1) return {std::nullopt, nullptr};
-    const auto ergebnis = ergebnisse.find(gewaehlt.front());
-    return {gewaehlt.front(), ergebnis == ergebnisse.end() ? nullptr : ergebnis->second};
+    const auto z = _zeilen.find(gewaehlt.front());
+    return {gewaehlt.front(), z == _zeilen.end() ? nullptr : z->second.ergebnis};
 }
 
 std::vector<analyse::ErgebnisPtr> Fenster::_ergebnisse_in_ordnung() const {
     std::vector<analyse::ErgebnisPtr> liste;
-    for (const Dateimodell::Zeile& z : dateimodell->zeilen())
-        if (const auto e = ergebnisse.find(z.id); e != ergebnisse.end()) liste.push_back(e->second);
+    for (const Dateimodell::Zeile& zeile : dateimodell->zeilen())
+        if (const auto z = _zeilen.find(zeile.id); z != _zeilen.end() && z->second.ergebnis)
+            liste.push_back(z->second.ergebnis);
     return liste;
 }
 
@@ -703,17 +696,16 @@ void Fenster::entfernen() {
         naechste = dateimodell->id(nach);
     else if (const int vor = *dateimodell->reihe(weg.front()) - 1; vor >= 0)
         naechste = dateimodell->id(vor);
-    // Waiting rows leave the queue as their paths go: the analysis skips a row without one.
-    {
-        std::lock_guard sperre(_geteilt->pfade_sperre);
-        for (ZeilenId zeile : weg)
-            _geteilt->pfade.erase(zeile);
-    }
     for (ZeilenId zeile : weg) {
-        // The row being analysed goes too: its analysis is cancelled and the next file follows.
-        if (zeile == laufend) _geteilt->abbruch_zeile = zeile;
-        ergebnisse.erase(zeile);
-        dateistand.erase(zeile);
+        const auto z = _zeilen.find(zeile);
+        if (z == _zeilen.end()) continue;
+        // Its job is cancelled: a running one stops and the next file follows, a waiting one is
+        // skipped. Rows still waiting leave the run; a running or finished one stays counted.
+        if (z->second.abbruch) z->second.abbruch->abbrechen();
+        if (z->second.lage == Zeilenstand::Lage::vorgemerkt ||
+            z->second.lage == Zeilenstand::Lage::wartet)
+            --_lauf_gesamt;
+        _zeilen.erase(z);
     }
     {
         const QSignalBlocker still(dateiliste->selectionModel()); // the details follow below
@@ -721,34 +713,25 @@ void Fenster::entfernen() {
         if (naechste)
             dateiliste->setCurrentIndex(dateimodell->index(*dateimodell->reihe(*naechste), 0));
     }
-    // Rows still waiting leave the run; a running or finished one stays counted as done.
-    for (ZeilenId zeile : weg)
-        if (_lauf_wartend.erase(zeile)) --_lauf_gesamt;
     _leerzustand();
     datei_gewaehlt();
     _knoepfe_aktualisieren();
-    if (!arbeiter) _zusammenfassung_melden();
+    if (!_lauf) _zusammenfassung_melden();
 }
 
 void Fenster::leeren() {
-    _geteilt->auftraege.leere();
-    if (arbeiter) _geteilt->abbruch = true;
+    if (_lauf) _lauf->abbrechen();
     {
         const QSignalBlocker still(dateiliste->selectionModel()); // the details follow below
         dateimodell->leere();
     }
-    {
-        std::lock_guard sperre(_geteilt->pfade_sperre);
-        _geteilt->pfade.clear();
-    }
-    ergebnisse.clear();
-    dateistand.clear();
+    _zeilen.clear();
+    _vorgemerkt.clear();
     _lauf_gesamt = _lauf_fertig = 0;
-    _lauf_wartend.clear();
     _leerzustand();
     datei_gewaehlt();
     _knoepfe_aktualisieren();
-    if (!arbeiter) _zusammenfassung_melden();
+    if (!_lauf) _zusammenfassung_melden();
 }
 
 void Fenster::_kontextmenue(const QPoint& punkt) {
@@ -772,11 +755,9 @@ void Fenster::_kontextmenue(const QPoint& punkt) {
 
 void Fenster::_erneut() {
     for (ZeilenId zeile : _gewaehlte_zeilen()) {
-        if (zeile == laufend) continue;
-        const Dateimodell::Zeile* z = dateimodell->zeile(zeile);
-        if (!z) continue;
-        ergebnisse.erase(zeile);
-        dateistand[zeile] = _dateistand(z->pfad);
+        // A row in a run is analysed anyway.
+        const Zeilenstand* z = _zeile(zeile);
+        if (!z || z->lage != Zeilenstand::Lage::ruht) continue;
         _zeile_wartet(zeile, t("wartet …"));
         _einreihen(zeile);
     }
@@ -785,19 +766,23 @@ void Fenster::_erneut() {
 }
 
 void Fenster::start_oder_abbruch() {
-    if (arbeiter) {
-        _lauf_wartend.clear();
-        for (ZeilenId zeile : _geteilt->auftraege.leere())
-            if (dateimodell->zeile(zeile) && !ergebnisse.count(zeile))
-                _zeile_wartet(zeile, t("nicht analysiert"));
-        _geteilt->abbruch = true;
+    if (_lauf) {
+        for (auto& [zeile, z] : _zeilen) {
+            if (z.lage != Zeilenstand::Lage::vorgemerkt && z.lage != Zeilenstand::Lage::wartet)
+                continue;
+            z.lage = Zeilenstand::Lage::ruht;
+            _zeile_wartet(zeile, t("nicht analysiert"));
+        }
+        _vorgemerkt.clear();
+        _lauf->abbrechen();
         _status(t("Wird abgebrochen …"));
         return;
     }
-    for (const Dateimodell::Zeile& z : dateimodell->zeilen()) {
-        if (ergebnisse.count(z.id)) continue;
-        _zeile_wartet(z.id, t("wartet …"));
-        _einreihen(z.id);
+    for (const Dateimodell::Zeile& zeile : dateimodell->zeilen()) {
+        const Zeilenstand* z = _zeile(zeile.id);
+        if (!z || z->ergebnis || z->lage != Zeilenstand::Lage::ruht) continue;
+        _zeile_wartet(zeile.id, t("wartet …"));
+        _einreihen(zeile.id);
     }
     _starte_arbeiter();
 }
@@ -805,22 +790,42 @@ void Fenster::start_oder_abbruch() {
 // ---- Background threads and the poll ----
 
 void Fenster::_einreihen(ZeilenId zeile) {
-    _geteilt->auftraege.lege(zeile);
-    _lauf_wartend.insert(zeile);
+    Zeilenstand* z = _zeile(zeile);
+    const Dateimodell::Zeile* daten = dateimodell->zeile(zeile);
+    if (!z || !daten) return;
+    // What was shown belongs to the file as it was; the new result replaces it.
+    z->ergebnis.reset();
+    z->fassung = dateisystem::fassung(als_pfad(daten->pfad));
+    z->lage = Zeilenstand::Lage::vorgemerkt;
+    _vorgemerkt.push_back(zeile);
     ++_lauf_gesamt;
 }
 
 void Fenster::_starte_arbeiter() {
-    if (arbeiter || _geteilt->auftraege.leer()) {
+    std::vector<lauf::Auftrag> auftraege;
+    if (!_lauf) {
+        const lauf::AbbruchPtr neu = _geteilt->beenden->kind();
+        for (ZeilenId zeile : _vorgemerkt) {
+            Zeilenstand* z = _zeile(zeile);
+            if (!z || z->lage != Zeilenstand::Lage::vorgemerkt) continue;
+            z->lage = Zeilenstand::Lage::wartet;
+            z->abbruch = neu->kind();
+            auftraege.push_back({zeile, dateimodell->zeile(zeile)->pfad, z->abbruch});
+        }
+        _vorgemerkt.clear();
+        if (!auftraege.empty()) _lauf = neu;
+    }
+    if (auftraege.empty()) {
         _knoepfe_aktualisieren();
         return;
     }
-    _geteilt->abbruch = false;
     _arbeits_einstellungen = einstellungen();
     _geteilt->arbeit_beginnt();
-    arbeiter = true;
     // Detached, so that it never holds up the end of the process.
-    std::thread([g = _geteilt, e = *_arbeits_einstellungen] { arbeite(*g, e); }).detach();
+    std::thread([g = _geteilt, e = *_arbeits_einstellungen, auftraege = std::move(auftraege),
+                 lauf = _lauf]() mutable {
+        arbeite(*g, e, std::move(auftraege), *lauf);
+    }).detach();
     _knoepfe_aktualisieren();
 }
 
@@ -828,13 +833,13 @@ void Fenster::_verarbeite_meldungen() {
     struct Wiederkehr {
         Fenster& f;
         ~Wiederkehr() {
-            if (!f._geteilt->beendet) f._zeitgeber->start();
+            if (!f._geteilt->beenden->abgebrochen()) f._zeitgeber->start();
         }
     } wiederkehr{*this};
     for (int i = 0; i < 500; ++i) {
         std::optional<Meldung> m = _geteilt->meldungen.nimm();
         if (!m) break;
-        _meldung(*m);
+        std::visit([this](const auto& meldung) { _bei(meldung); }, *m);
     }
 }
 
@@ -850,89 +855,122 @@ void Fenster::_fortschritt_zeigen(double anteil_datei) {
                          : QString());
 }
 
-void Fenster::_meldung(const Meldung& meldung) {
-    const auto gewaehlt = [this](ZeilenId zeile) {
-        const std::vector<ZeilenId> auswahl = _gewaehlte_zeilen();
-        return auswahl.size() == 1 && auswahl.front() == zeile;
-    };
-    if (const auto* start = std::get_if<meldung::Start>(&meldung)) {
-        laufend = start->zeile;
-        _lauf_wartend.erase(start->zeile);
-        const auto reihe = dateimodell->reihe(start->zeile);
-        if (!reihe) return;
-        dateimodell->setze(start->zeile, "", "", t("wird analysiert …"), "laeuft");
-        // The running row stays in view.
-        dateiliste->scrollTo(dateimodell->index(*reihe, 0));
-        _status(t("Analysiere {name} …", {{"name", _name(start->zeile)}}));
-        _fortschritt_zeigen(0);
-    } else if (const auto* stand = std::get_if<meldung::Fortschritt>(&meldung)) {
-        const double anteil = stand->gesamt > 0
-                                  ? std::min(1.0, static_cast<double>(stand->position) /
-                                                      static_cast<double>(stand->gesamt))
-                                  : 0.0;
-        _fortschritt_zeigen(anteil);
-        dateimodell->setze_ergebnistext(
-            stand->zeile, t("wird analysiert …") + " " +
-                              std::to_string(static_cast<int>(std::nearbyint(anteil * 100))) + "%");
-    } else if (const auto* fertig = std::get_if<meldung::Fertig>(&meldung)) {
-        laufend.reset();
-        ++_lauf_fertig;
-        if (dateimodell->zeile(fertig->zeile)) {
-            const erkennung::Einstellungen jetzt = einstellungen();
-            if (_arbeits_einstellungen && !(jetzt == *_arbeits_einstellungen))
-                fertig->ergebnis->neu_auswerten(jetzt);
-            ergebnisse[fertig->zeile] = fertig->ergebnis;
-            _zeile_aktualisieren(fertig->zeile);
-            if (gewaehlt(fertig->zeile)) datei_gewaehlt();
-        }
-        _knoepfe_aktualisieren();
-    } else if (const auto* bild = std::get_if<meldung::Vorschau>(&meldung)) {
-        if (gewaehlt(bild->zeile) && details->ergebnis() == bild->ergebnis) {
-            if (!bild->fehler.empty())
-                details->setze_vorschau_fehler(bild->fehler);
-            else
-                details->vorschau_auffrischen();
-        }
-    } else if (const auto* ab = std::get_if<meldung::Abgebrochen>(&meldung)) {
-        laufend.reset();
-        ++_lauf_fertig;
-        if (dateimodell->zeile(ab->zeile)) _zeile_wartet(ab->zeile, t("abgebrochen"));
-    } else if (std::holds_alternative<meldung::Ende>(meldung)) {
-        arbeiter = false;
-        laufend.reset();
-        fortschritt->setValue(0);
-        fortschritt_text->clear();
-        const bool abgebrochen = _geteilt->abbruch.exchange(false);
-        if (!_geteilt->auftraege.leer()) {
-            _starte_arbeiter();
-        } else {
-            _lauf_gesamt = _lauf_fertig = 0;
-            _lauf_wartend.clear();
-            _zusammenfassung_melden(abgebrochen);
-        }
-        _knoepfe_aktualisieren();
-    } else if (const auto* b = std::get_if<meldung::Bericht>(&meldung)) {
-        _bericht_abbruch.reset();
-        fortschritt->setValue(0);
-        fortschritt_text->clear();
-        if (b->abgebrochen) {
-            _status(t("Bericht abgebrochen."));
-            return;
-        }
-        _bericht_schreiben(b->pfad, b->ergebnisse, b->einstellungen);
-    } else if (const auto* bs = std::get_if<meldung::Berichtsstand>(&meldung)) {
-        if (!arbeiter) {
-            fortschritt->setValue(static_cast<int>(1000 * bs->fertig / std::max(bs->gesamt, 1)));
-            fortschritt_text->setText(
-                q(t("{n} von {gesamt}", {{"n", bs->fertig}, {"gesamt", bs->gesamt}})));
-        }
+bool Fenster::_allein_gewaehlt(ZeilenId zeile) const {
+    const std::vector<ZeilenId> auswahl = _gewaehlte_zeilen();
+    return auswahl.size() == 1 && auswahl.front() == zeile;
+}
+
+void Fenster::_bei(const lauf::ereignis::Beginn& beginn) {
+    Zeilenstand* z = _zeile(beginn.auftrag);
+    const auto reihe = dateimodell->reihe(beginn.auftrag);
+    if (!z || !reihe) return;
+    z->lage = Zeilenstand::Lage::laeuft;
+    dateimodell->setze(beginn.auftrag, "", "", t("wird analysiert …"), "laeuft");
+    // The running row stays in view.
+    dateiliste->scrollTo(dateimodell->index(*reihe, 0));
+    _status(t("Analysiere {name} …", {{"name", _name(beginn.auftrag)}}));
+    _fortschritt_zeigen(0);
+}
+
+void Fenster::_bei(const lauf::ereignis::Fortschritt& stand) {
+    const double anteil =
+        stand.gesamt > 0
+            ? std::min(1.0, static_cast<double>(stand.position) / static_cast<double>(stand.gesamt))
+            : 0.0;
+    _fortschritt_zeigen(anteil);
+    dateimodell->setze_ergebnistext(
+        stand.auftrag, t("wird analysiert …") + " " +
+                           std::to_string(static_cast<int>(std::nearbyint(anteil * 100))) + "%");
+}
+
+void Fenster::_bei(const lauf::ereignis::Fertig& fertig) {
+    ++_lauf_fertig;
+    if (Zeilenstand* z = _zeile(fertig.auftrag)) {
+        const erkennung::Einstellungen jetzt = einstellungen();
+        if (_arbeits_einstellungen && !(jetzt == *_arbeits_einstellungen))
+            fertig.ergebnis->neu_auswerten(jetzt);
+        z->lage = Zeilenstand::Lage::ruht;
+        z->abbruch.reset();
+        z->ergebnis = fertig.ergebnis;
+        _zeile_aktualisieren(fertig.auftrag);
+        if (_allein_gewaehlt(fertig.auftrag)) datei_gewaehlt();
     }
+    _knoepfe_aktualisieren();
+}
+
+void Fenster::_bei(const lauf::ereignis::Abgebrochen& ab) {
+    // A job cancelled before it began was taken out of the run when it was cancelled.
+    if (ab.begonnen) ++_lauf_fertig;
+    Zeilenstand* z = _zeile(ab.auftrag);
+    if (!z || z->lage == Zeilenstand::Lage::ruht) return;
+    z->lage = Zeilenstand::Lage::ruht;
+    z->abbruch.reset();
+    _zeile_wartet(ab.auftrag, t("abgebrochen"));
+}
+
+void Fenster::_bei(const lauf::ereignis::Ende& ende) {
+    _lauf.reset();
+    fortschritt->setValue(0);
+    fortschritt_text->clear();
+    if (!_vorgemerkt.empty()) {
+        _starte_arbeiter();
+    } else {
+        _lauf_gesamt = _lauf_fertig = 0;
+        _zusammenfassung_melden(ende.abgebrochen);
+    }
+    _knoepfe_aktualisieren();
+}
+
+void Fenster::_bei(const meldung::Vorschau& bild) {
+    if (!_allein_gewaehlt(bild.zeile) || details->ergebnis() != bild.ergebnis) return;
+    if (bild.ergebnis == _vorschau_fuer) {
+        _vorschau_abbruch.reset();
+        _vorschau_fuer.reset();
+    }
+    // A load cancelled for this very result was cancelled by quitting; nothing to show.
+    if (bild.stand.abgebrochen) return;
+    if (!bild.stand.fehler.empty())
+        details->setze_vorschau_fehler(bild.stand.fehler);
+    else
+        details->vorschau_auffrischen();
+}
+
+void Fenster::_bei(const meldung::Bericht& b) {
+    _bericht_abbruch.reset();
+    fortschritt->setValue(0);
+    fortschritt_text->clear();
+    if (b.abgebrochen) {
+        _status(t("Bericht abgebrochen."));
+        return;
+    }
+    _bericht_schreiben(b.pfad, b.ergebnisse, b.einstellungen);
+}
+
+void Fenster::_bei(const meldung::Berichtsstand& bs) {
+    if (_lauf) return;
+    fortschritt->setValue(static_cast<int>(1000 * bs.fertig / std::max(bs.gesamt, 1)));
+    fortschritt_text->setText(q(t("{n} von {gesamt}", {{"n", bs.fertig}, {"gesamt", bs.gesamt}})));
+}
+
+void Fenster::_vorschau_anfordern(ZeilenId zeile, const analyse::ErgebnisPtr& ergebnis,
+                                  bool still) {
+    if (_vorschau_abbruch && ergebnis == _vorschau_fuer) return; // already loading
+    if (_vorschau_abbruch) _vorschau_abbruch->abbrechen();
+    _vorschau_abbruch = _geteilt->beenden->kind();
+    _vorschau_fuer = ergebnis;
+    _geteilt->vorschau_auftraege.lege({zeile, ergebnis, still, _vorschau_abbruch});
 }
 
 // ---- Details ----
 
 void Fenster::datei_gewaehlt() {
     const auto [zeile, ergebnis] = _gewaehltes_ergebnis();
+    // What is loaded for a result no longer shown is of no use.
+    if (_vorschau_abbruch && ergebnis != _vorschau_fuer) {
+        _vorschau_abbruch->abbrechen();
+        _vorschau_abbruch.reset();
+        _vorschau_fuer.reset();
+    }
     if (!zeile) {
         details->zeige_nichts();
     } else if (!ergebnis) {
@@ -942,7 +980,7 @@ void Fenster::datei_gewaehlt() {
         details->zeige(_name(*zeile), ergebnis, still);
         // A failure to load is shown and not asked again for each click.
         if (details->fehlt_vorschau() && details->vorschau_fehler().empty())
-            _geteilt->vorschau_auftraege.lege({*zeile, ergebnis, still});
+            _vorschau_anfordern(*zeile, ergebnis, still);
     }
     zeichne_diagramm();
 }
@@ -968,9 +1006,8 @@ void Fenster::zeichne_diagramm() {
 }
 
 void Fenster::beenden() {
-    _geteilt->abbruch = true;
-    _geteilt->beendet = true;
-    if (_bericht_abbruch) *_bericht_abbruch = true;
+    // The run, the pictures and a report being prepared all hang below it.
+    _geteilt->beenden->abbrechen();
     // The settings first: they are kept even when the wait below is cut short.
     _speichern();
     // A file being measured stops within one packet; a decoder that hangs is not waited for.
@@ -981,10 +1018,8 @@ void Fenster::beenden() {
 }
 
 Fenster::~Fenster() {
-    _geteilt->abbruch = true;
-    _geteilt->beendet = true;
-    if (_bericht_abbruch) *_bericht_abbruch = true;
-    _geteilt->vorschau_auftraege.lege({0, nullptr, false}); // wakes the preview thread to end
+    _geteilt->beenden->abbrechen();
+    _geteilt->vorschau_auftraege.lege({0, nullptr, false, nullptr}); // wakes the preview thread
 }
 
 } // namespace rwt::oberflaeche

@@ -8,8 +8,11 @@
 #include "oberflaeche/plattform.h"
 #include "oberflaeche/schlange.h"
 #include "rwt/analyse/analyse.h"
+#include "rwt/basis/dateisystem.h"
 #include "rwt/bericht/formate.h"
 #include "rwt/erkennung/erkennung.h"
+#include "rwt/lauf/abbruch.h"
+#include "rwt/lauf/lauf.h"
 
 #include <QFont>
 #include <QIcon>
@@ -20,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,7 +92,6 @@ private:
     void _speichern();
 
     // The file list.
-    std::optional<Dateistand> _dateistand(const std::string& pfad) const;
     void _leerzustand();
     void _hinweis_platzieren();
     void _zeile_wartet(ZeilenId zeile, const std::string& text);
@@ -113,12 +114,26 @@ private:
     std::string _name(ZeilenId zeile) const;
 
     // The analysis and preview threads and the poll that brings their messages back.
-    // Queues a row for the analysis thread as part of the current run.
+    // Marks a row for the next run and counts it in the current one.
     void _einreihen(ZeilenId zeile);
+    // Starts a run over the marked rows, unless one runs.
     void _starte_arbeiter();
     void _verarbeite_meldungen();
-    void _meldung(const Meldung& meldung);
     void _fortschritt_zeigen(double anteil_datei);
+    // Whether this row is the one selected row.
+    bool _allein_gewaehlt(ZeilenId zeile) const;
+    // Each message mapped onto the models.
+    void _bei(const lauf::ereignis::Beginn& beginn);
+    void _bei(const lauf::ereignis::Fortschritt& stand);
+    void _bei(const lauf::ereignis::Fertig& fertig);
+    void _bei(const lauf::ereignis::Abgebrochen& abgebrochen);
+    void _bei(const lauf::ereignis::Ende& ende);
+    void _bei(const meldung::Vorschau& vorschau);
+    void _bei(const meldung::Bericht& bericht);
+    void _bei(const meldung::Berichtsstand& stand);
+    // Asks the preview thread for the pictures of the shown result, cancelling what it loads
+    // for a result no longer shown.
+    void _vorschau_anfordern(ZeilenId zeile, const analyse::ErgebnisPtr& ergebnis, bool still);
 
     // The details of the selected file and spot, and the change chart.
     void datei_gewaehlt();
@@ -150,18 +165,34 @@ private:
     Gespeichert gespeichert;
     // What the background threads share with the window.
     std::shared_ptr<Geteilt> _geteilt = std::make_shared<Geteilt>();
-    std::map<ZeilenId, analyse::ErgebnisPtr> ergebnisse;
-    std::map<ZeilenId, std::optional<Dateistand>> dateistand;
-    bool arbeiter = false; // an analysis thread runs until its message `ende` arrives
-    std::optional<ZeilenId> laufend;
+    // What the window knows of a row beside the texts of the file model: one record a row.
+    struct Zeilenstand {
+        enum class Lage {
+            ruht,       // analysed, or never asked for
+            vorgemerkt, // for the next run
+            wartet,     // in the running run, not begun
+            laeuft,     // being analysed
+        };
+        Lage lage = Lage::ruht;
+        analyse::ErgebnisPtr ergebnis = {};               // null until analysed
+        std::optional<dateisystem::Fassung> fassung = {}; // the file when it was queued
+        lauf::AbbruchPtr abbruch = {};                    // its job's, while in a run
+    };
+    std::map<ZeilenId, Zeilenstand> _zeilen;
+    Zeilenstand* _zeile(ZeilenId zeile);
+    // The rows marked for the next run, in the order they were marked.
+    std::vector<ZeilenId> _vorgemerkt;
+    // The run of the analysis thread, until its message `Ende` arrives; null when none runs.
+    lauf::AbbruchPtr _lauf;
     std::optional<erkennung::Einstellungen> _arbeits_einstellungen;
-    // Files of the current run: how many were queued and how many are done.
+    // Files of the current runs: how many were queued and how many are done.
     int _lauf_gesamt = 0;
     int _lauf_fertig = 0;
-    // Rows of the current run that wait for the analysis thread.
-    std::set<ZeilenId> _lauf_wartend;
+    // The pictures being loaded for the shown result, and that result.
+    lauf::AbbruchPtr _vorschau_abbruch;
+    analyse::ErgebnisPtr _vorschau_fuer;
     // A report whose pictures are being loaded; cancelled by Escape.
-    std::shared_ptr<std::atomic<bool>> _bericht_abbruch;
+    lauf::AbbruchPtr _bericht_abbruch;
     ZeilenId _naechste_zeile = 1;
 
     QPointer<QWidget> _lizenzfenster;

@@ -2,6 +2,7 @@
 // What the background threads of the window tell the user-interface thread, and their jobs.
 #include "rwt/analyse/analyse.h"
 #include "rwt/erkennung/erkennung.h"
+#include "rwt/lauf/lauf.h"
 
 #include <cstdint>
 #include <string>
@@ -10,30 +11,15 @@
 
 namespace rwt::oberflaeche {
 
-// The identifier of a row of a list view; valid until the row is deleted.
-using ZeilenId = std::int64_t;
+// The identifier of a row of a list view; valid until the row is deleted. A row's job in a run
+// has the same number.
+using ZeilenId = lauf::AuftragId;
 
 namespace meldung {
-struct Start {
-    ZeilenId zeile;
-};
-struct Fortschritt {
-    ZeilenId zeile;
-    std::int64_t position;
-    std::int64_t gesamt;
-};
-struct Fertig {
-    ZeilenId zeile;
-    analyse::ErgebnisPtr ergebnis;
-};
-struct Abgebrochen {
-    ZeilenId zeile;
-};
-struct Ende {};
 struct Vorschau {
     ZeilenId zeile;
     analyse::ErgebnisPtr ergebnis;
-    std::string fehler; // why pictures could not be loaded; empty when all went well
+    lauf::Vorschaustand stand;
 };
 struct Bericht {
     std::string pfad;
@@ -48,22 +34,19 @@ struct Berichtsstand {
 };
 } // namespace meldung
 
+// The run's events (each job keyed by its row) and what the preview and report threads say.
 using Meldung =
-    std::variant<meldung::Start, meldung::Fortschritt, meldung::Fertig, meldung::Abgebrochen,
-                 meldung::Ende, meldung::Vorschau, meldung::Bericht, meldung::Berichtsstand>;
+    std::variant<lauf::ereignis::Beginn, lauf::ereignis::Fortschritt, lauf::ereignis::Fertig,
+                 lauf::ereignis::Abgebrochen, lauf::ereignis::Ende, meldung::Vorschau,
+                 meldung::Bericht, meldung::Berichtsstand>;
 
-// A job of the preview thread: the pictures of one result, with or without the stills.
+// A job of the preview thread: the pictures of one result, with or without the stills; cancelled
+// once another file is shown.
 struct VorschauAuftrag {
     ZeilenId zeile;
     analyse::ErgebnisPtr ergebnis;
     bool standbilder;
-};
-
-// A file's state when it was queued: modification time in nanoseconds and size in bytes.
-struct Dateistand {
-    std::int64_t geaendert_ns;
-    std::int64_t groesse;
-    friend bool operator==(const Dateistand&, const Dateistand&) = default;
+    lauf::AbbruchPtr abbruch;
 };
 
 } // namespace rwt::oberflaeche

@@ -86,6 +86,12 @@ void fuehre_aus(std::vector<Auftrag> auftraege, const Laufoptionen& optionen, co
 Vorschaustand lade_vorschau(analyse::DateiErgebnis& ergebnis, bool standbilder,
                             const Abbruch& abbruch) {
     Vorschaustand stand;
+    // Said even where every picture is there already, so that the caller never takes a cancelled
+    // load for a finished one.
+    if (abbruch.abgebrochen()) {
+        stand.abgebrochen = true;
+        return stand;
+    }
     try {
         if (std::optional<std::string> fehler =
                 analyse::lade_vorschau(ergebnis, video::VORSCHAU_BREITE, video::VORSCHAU_HOEHE,
