@@ -244,7 +244,25 @@ void Fenster::_baue() {
     aussen->setContentsMargins(12, 10, 12, 6);
     aussen->setSpacing(0);
 
-    // Tool bar.
+    aussen->addLayout(_werkzeugleiste(rahmen));
+    aussen->addLayout(_einstellungszeile(rahmen));
+    auto* teilung = new QSplitter(Qt::Vertical, rahmen);
+    teilung->setChildrenCollapsible(false);
+    aussen->addWidget(teilung, 1);
+
+    _dateibereich_bauen(teilung);
+    details = new Detailbereich(teilung, schrift_titel);
+
+    QWidget* diagrammbereich = _diagrammbereich_bauen(teilung);
+    _teilung_aufteilen(teilung, diagrammbereich);
+    aussen->addLayout(_statuszeile(rahmen));
+    _status(t("Bereit."));
+    _verbinden();
+    _leerzustand();
+}
+
+// The buttons above the list.
+QHBoxLayout* Fenster::_werkzeugleiste(QWidget* rahmen) {
     auto* werkzeuge = new QHBoxLayout;
     werkzeuge->setSpacing(6);
     auto knopf = [rahmen](std::string_view text, const char* name) {
@@ -263,11 +281,13 @@ void Fenster::_baue() {
     werkzeuge->addStretch(1);
     werkzeuge->addWidget(knopf_start);
     werkzeuge->addWidget(knopf_bericht);
-    aussen->addLayout(werkzeuge);
     QObject::connect(hinzufuegen, &QPushButton::clicked, wurzel, [this] { dateien_waehlen(); });
     QObject::connect(ordner, &QPushButton::clicked, wurzel, [this] { ordner_waehlen(); });
+    return werkzeuge;
+}
 
-    // Settings row; the level's key is the item data, the text only shows it.
+// The settings row; the level's key is the item data, the text only shows it.
+QHBoxLayout* Fenster::_einstellungszeile(QWidget* rahmen) {
     auto* zeile = new QHBoxLayout;
     zeile->setContentsMargins(0, 10, 0, 6);
     zeile->setSpacing(0);
@@ -294,17 +314,15 @@ void Fenster::_baue() {
     standbilder->setChecked(gespeichert.wahr("standbilder_zeigen").value_or(false));
     zeile->addWidget(standbilder);
     zeile->addStretch(1);
-    aussen->addLayout(zeile);
     QObject::connect(stufe, &QComboBox::currentIndexChanged, wurzel,
                      [this] { einstellungen_geaendert(); });
     QObject::connect(standbilder, &QCheckBox::toggled, wurzel,
                      [this] { einstellungen_geaendert(); });
+    return zeile;
+}
 
-    auto* teilung = new QSplitter(Qt::Vertical, rahmen);
-    teilung->setChildrenCollapsible(false);
-    aussen->addWidget(teilung, 1);
-
-    // File pane with the hint that lies over the empty list.
+// The file pane with the hint that lies over the empty list.
+void Fenster::_dateibereich_bauen(QSplitter* teilung) {
     _dateibereich = new QWidget(teilung);
     auto* dateilayout = new QVBoxLayout(_dateibereich);
     dateilayout->setContentsMargins(0, 0, 0, 0);
@@ -324,10 +342,9 @@ void Fenster::_baue() {
     }));
     QObject::connect(dateiliste, &QTreeView::doubleClicked, wurzel,
                      [this] { _gewaehlte_zeigen(); });
+}
 
-    details = new Detailbereich(teilung, schrift_titel);
-
-    // Chart pane.
+QWidget* Fenster::_diagrammbereich_bauen(QSplitter* teilung) {
     auto* diagrammbereich = new QWidget(teilung);
     auto* diagrammlayout = new QVBoxLayout(diagrammbereich);
     diagrammlayout->setContentsMargins(0, 8, 0, 0);
@@ -339,6 +356,10 @@ void Fenster::_baue() {
     diagramm->setPalette(farben);
     diagrammlayout->addWidget(diagramm);
 
+    return diagrammbereich;
+}
+
+void Fenster::_teilung_aufteilen(QSplitter* teilung, QWidget* diagrammbereich) {
     teilung->setStretchFactor(0, 2);
     teilung->setStretchFactor(1, 3);
     teilung->setStretchFactor(2, 1);
@@ -362,8 +383,10 @@ void Fenster::_baue() {
         teilung->setSizes(hoehen);
         return false;
     }));
+}
 
-    // Status row: the status gives way to the progress, cut short with its text as tooltip.
+// The status row: the status gives way to the progress, cut short with its text as tooltip.
+QHBoxLayout* Fenster::_statuszeile(QWidget* rahmen) {
     auto* statuszeile = new QHBoxLayout;
     statuszeile->setContentsMargins(0, 6, 0, 0);
     statuszeile->setSpacing(0);
@@ -392,10 +415,13 @@ void Fenster::_baue() {
     fortschritt->setValue(0);
     fortschritt->setTextVisible(false);
     statuszeile->addWidget(fortschritt);
-    aussen->addLayout(statuszeile);
     _status(t("Bereit."));
 
-    // Row commands and the details that follow the selections.
+    return statuszeile;
+}
+
+// Row commands and the details that follow the selections.
+void Fenster::_verbinden() {
     QObject::connect(knopf_entfernen, &QPushButton::clicked, wurzel, [this] { entfernen(); });
     QObject::connect(knopf_leeren, &QPushButton::clicked, wurzel, [this] { leeren(); });
     QObject::connect(knopf_start, &QPushButton::clicked, wurzel, [this] { start_oder_abbruch(); });
@@ -423,7 +449,6 @@ void Fenster::_baue() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), wurzel);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, wurzel, [this] { bericht_abbrechen(); });
-    _leerzustand();
 }
 
 void Fenster::_drag_and_drop() {

@@ -31,11 +31,13 @@
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QMainWindow;
 class QPoint;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTextEdit;
 class QTimer;
 class QTreeView;
@@ -84,6 +86,13 @@ private:
     void _symbol_setzen();
     void _menue();
     void _baue();
+    QHBoxLayout* _werkzeugleiste(QWidget* rahmen);
+    QHBoxLayout* _einstellungszeile(QWidget* rahmen);
+    void _dateibereich_bauen(QSplitter* teilung);
+    QWidget* _diagrammbereich_bauen(QSplitter* teilung);
+    void _teilung_aufteilen(QSplitter* teilung, QWidget* diagrammbereich);
+    QHBoxLayout* _statuszeile(QWidget* rahmen);
+    void _verbinden();
     void _drag_and_drop();
 
     // Window size and settings.
