@@ -60,9 +60,7 @@ void analysiere_auftraege(Geteilt& g, const erkennung::Einstellungen& einstellun
             const Fehlerangabe angabe = beschreibe(std::current_exception());
             _protokolliere(angabe.art, angabe.meldung, {"Analyse", pfad});
             ergebnis = std::make_shared<analyse::DateiErgebnis>(
-                pfad, nullptr,
-                sprache::t("Unerwarteter Fehler ({art}: {fehler})",
-                           {{"art", angabe.art}, {"fehler", angabe.meldung}}));
+                pfad, nullptr, analyse::unerwarteter_fehler(angabe.art, angabe.meldung));
         }
         g.meldungen.lege(meldung::Fertig{*zeile, std::move(ergebnis)});
     }
