@@ -22,8 +22,13 @@ for modul in /usr/include/x86_64-linux-gnu/qt6/Qt*; do qt+=(-isystem "$modul"); 
 
 fehler=0
 while IFS= read -r datei; do
+    # A file of a core unit sees its unit's internal headers, as in the build.
+    einheit=()
+    if [[ $datei =~ ^src/rwt/([a-z]+)/ ]]; then
+        einheit=(-DRWT_EINHEIT_"${BASH_REMATCH[1]^^}")
+    fi
     if "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Isrc -I"$generiert" \
-        -isystem "$fremd" "${qt[@]}" -DRWT_MIT_FENSTER "$datei"; then
+        -isystem "$fremd" "${qt[@]}" -DRWT_MIT_FENSTER "${einheit[@]}" "$datei"; then
         echo "ok      $datei"
     else
         echo "FAILED  $datei"

@@ -17,10 +17,7 @@
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/dateien.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "rwt/video/video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,7 +404,7 @@ int fuehre_aus(const std::vector<std::string>& argumente, const FensterOeffner& 
     if (!sammle(lauf)) return 2;
     // The libraries' own log lines would break up the listing; every failure of a file is
     // reported in its status line and hints instead.
-    av_log_set_level(AV_LOG_QUIET);
+    video::schweige_bibliotheken();
     analysiere_alle(lauf);
     return schreibe_ziele(lauf) ? rueckgabewert(lauf) : 2;
 }

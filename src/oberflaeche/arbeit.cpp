@@ -39,9 +39,7 @@ void arbeite(Geteilt& g, const erkennung::Einstellungen& einstellungen,
             const Fehlerangabe angabe = beschreibe(fehler);
             _protokolliere(angabe.art, angabe.meldung, {"Analyse", pfad});
             return std::make_shared<analyse::DateiErgebnis>(
-                pfad, nullptr,
-                sprache::t("Unerwarteter Fehler ({art}: {fehler})",
-                           {{"art", angabe.art}, {"fehler", angabe.meldung}}));
+                pfad, nullptr, analyse::unerwarteter_fehler(angabe.art, angabe.meldung));
         }};
     im_hintergrund(
         [&] {

@@ -3,6 +3,7 @@
 #include "oberflaeche/plattform.h"
 #include "rwt/basis/dateisystem.h"
 #include "rwt/basis/pfad.h"
+#include "rwt/basis/typname.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
 
@@ -13,33 +14,15 @@
 #include <QtGlobal>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <typeinfo>
-
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#define RWT_HAT_CXXABI 1
-#endif
 
 namespace rwt::oberflaeche {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string typname(const std::type_info* typ) {
-    if (!typ) return "?";
-#ifdef RWT_HAT_CXXABI
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> lesbar(
-        abi::__cxa_demangle(typ->name(), nullptr, nullptr, &status), std::free);
-    if (status == 0 && lesbar) return lesbar.get();
-#endif
-    return typ->name();
-}
 
 std::string plattform() {
     if constexpr (MAC) return "darwin";
@@ -73,13 +56,9 @@ Fehlerangabe beschreibe(const std::exception_ptr& fehler) {
     try {
         std::rethrow_exception(fehler);
     } catch (const std::exception& e) {
-        return {typname(&typeid(e)), e.what()};
+        return {typname(typeid(e)), e.what()};
     } catch (...) {
-#ifdef RWT_HAT_CXXABI
-        return {typname(abi::__cxa_current_exception_type()), sprache::t("unbekannter Fehler")};
-#else
-        return {"?", sprache::t("unbekannter Fehler")};
-#endif
+        return {typname_des_fehlers(), sprache::t("unbekannter Fehler")};
     }
 }
 

@@ -7,6 +7,7 @@
 #include "oberflaeche/protokoll.h"
 #include "rwt/produkt/produkt.h"
 #include "rwt/sprache/sprache.h"
+#include "rwt/video/video.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -15,10 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -108,7 +105,7 @@ void starte(const std::vector<std::string>& dateien) {
 #endif
         // The libraries would write to a console the window does not have; every failure of a
         // file reaches the user through its result instead.
-        av_log_set_level(AV_LOG_QUIET);
+        video::schweige_bibliotheken();
 
         std::unique_ptr<Anwendung> eigene;
         if (!QCoreApplication::instance()) {

@@ -2,6 +2,7 @@
 
 #include "rwt/analyse/anzeige.h"
 #include "rwt/basis/parallel.h"
+#include "rwt/basis/typname.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/timecode/timecode.h"
@@ -9,17 +10,12 @@
 #include "rwt/video/vorschau.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
 #include <typeinfo>
 #include <utility>
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#define RWT_CXXABI 1
-#endif
 
 namespace rwt::analyse {
 
@@ -28,27 +24,6 @@ using sprache::t;
 using sprache::tn;
 
 namespace {
-
-// The readable name of a type, as the user may quote it in a support request.
-std::string typname(const std::type_info& typ) {
-#ifdef RWT_CXXABI
-    int status = 0;
-    char* lesbar = abi::__cxa_demangle(typ.name(), nullptr, nullptr, &status);
-    std::string name = (status == 0 && lesbar) ? lesbar : typ.name();
-    std::free(lesbar);
-    return name;
-#else
-    return typ.name();
-#endif
-}
-
-// The type of the exception being handled, for errors that are no std::exception.
-std::string unbekannter_typ() {
-#ifdef RWT_CXXABI
-    if (const std::type_info* typ = abi::__cxa_current_exception_type()) return typname(*typ);
-#endif
-    return "?";
-}
 
 // The lack of the system's means that a failure of the standard library names, if any.
 std::optional<video::Ressourcenmangel::Art> mangel_art(const std::system_error& fehler) {
@@ -73,22 +48,20 @@ std::pair<std::string, bool> fehlertext() {
     } catch (const std::system_error& fehler) {
         if (const auto art = mangel_art(fehler))
             return {video::Ressourcenmangel(*art).what(), true};
-        return {t("Unerwarteter Fehler ({art}: {fehler})",
-                  {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}}),
-                false};
+        return {unerwarteter_fehler(typname(typeid(fehler)), fehler.what()), false};
     } catch (const std::exception& fehler) {
-        return {t("Unerwarteter Fehler ({art}: {fehler})",
-                  {{"art", typname(typeid(fehler))}, {"fehler", fehler.what()}}),
-                false};
+        return {unerwarteter_fehler(typname(typeid(fehler)), fehler.what()), false};
     } catch (...) {
         // Unknown failures still become the file's error text, so one file never stops the run.
-        return {t("Unerwarteter Fehler ({art}: {fehler})",
-                  {{"art", unbekannter_typ()}, {"fehler", ""}}),
-                false};
+        return {unerwarteter_fehler(typname_des_fehlers(), ""), false};
     }
 }
 
 } // namespace
+
+std::string unerwarteter_fehler(std::string_view art, std::string_view meldung) {
+    return t("Unerwarteter Fehler ({art}: {fehler})", {{"art", art}, {"fehler", meldung}});
+}
 
 TimecodeBasis timecode_basis(const video::VideoInfo& info) {
     TimecodeBasis basis;

@@ -145,6 +145,10 @@ private:
 
 using ErgebnisPtr = std::shared_ptr<DateiErgebnis>;
 
+// The error text of a file whose analysis failed in a way nothing foresaw: the failure's kind
+// (its type name) and message.
+std::string unerwarteter_fehler(std::string_view art, std::string_view meldung);
+
 // Measures and evaluates one file; a file that cannot be read becomes a result with an error
 // text, one that could not be read for want of memory, handles or threads one marked
 // `ressourcenmangel`. Only a cancellation (video::Abgebrochen) passes through.

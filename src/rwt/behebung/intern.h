@@ -1,5 +1,9 @@
 #pragma once
 // Pieces the files of the unit behebung share; not part of its interface.
+#ifndef RWT_EINHEIT_BEHEBUNG
+#error                                                                                             \
+    "rwt/behebung/intern.h belongs to the unit behebung alone; other units use rwt/behebung/behebung.h"
+#endif
 #include "rwt/erkennung/erkennung.h"
 
 #include <cstddef>

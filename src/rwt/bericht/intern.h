@@ -1,5 +1,9 @@
 #pragma once
 // Pieces the report writers share; not part of the unit's interface.
+#ifndef RWT_EINHEIT_BERICHT
+#error                                                                                             \
+    "rwt/bericht/intern.h belongs to the unit bericht alone; other units use rwt/bericht/bericht.h, formate.h or marker.h"
+#endif
 #include "rwt/analyse/analyse.h"
 #include "rwt/basis/zahlen.h"
 #include "rwt/behebung/behebung.h"

@@ -1,5 +1,9 @@
 #pragma once
 // Helpers shared by the files of the unit erkennung.
+#ifndef RWT_EINHEIT_ERKENNUNG
+#error                                                                                             \
+    "rwt/erkennung/intern.h belongs to the unit erkennung alone; other units use rwt/erkennung/erkennung.h"
+#endif
 #include <cmath>
 #include <cstdint>
 #include <limits>

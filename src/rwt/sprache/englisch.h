@@ -1,5 +1,9 @@
 #pragma once
 // English forms of every user-visible text, keyed by the exact German text.
+#ifndef RWT_EINHEIT_SPRACHE
+#error                                                                                             \
+    "rwt/sprache/englisch.h belongs to the unit sprache alone; other units use rwt/sprache/sprache.h (a test that needs it links rwt_sprache_pruefnaht)"
+#endif
 #include <string_view>
 #include <unordered_map>
 #include <utility>

@@ -64,6 +64,10 @@ void protokoll(void* quelle, int stufe, const char* format, va_list argumente) {
 
 } // namespace
 
+void schweige_bibliotheken() {
+    av_log_set_level(AV_LOG_QUIET);
+}
+
 Schaeden::Schaeden() {
     static std::once_flag einmal;
     std::call_once(einmal, [] { av_log_set_callback(&protokoll); });

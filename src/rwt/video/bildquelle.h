@@ -1,6 +1,10 @@
 #pragma once
 // The decoded frames of a file's first video stream: one read → send → receive loop for the
-// measurement, the previews, the benchmarks and the tests. Internal to the core library.
+// measurement, the previews, the benchmarks and the tests. Internal to the unit video.
+#ifndef RWT_EINHEIT_VIDEO
+#error                                                                                             \
+    "rwt/video/bildquelle.h belongs to the unit video alone; other units use rwt/video/video.h, rwt/video/vorschau.h or rwt/video/dateien.h (a test that needs it links rwt_video_pruefnaht)"
+#endif
 #include "rwt/video/intern.h"
 
 #include <atomic>

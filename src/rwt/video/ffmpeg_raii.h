@@ -1,6 +1,10 @@
 #pragma once
 // Owning pointers for FFmpeg objects, so every container, codec and frame is freed on every path.
-// Internal to the core library: includes the C headers.
+// Internal to the unit video: includes the C headers.
+#ifndef RWT_EINHEIT_VIDEO
+#error                                                                                             \
+    "rwt/video/ffmpeg_raii.h belongs to the unit video alone; other units use rwt/video/video.h, rwt/video/vorschau.h or rwt/video/dateien.h (a test that needs it links rwt_video_pruefnaht)"
+#endif
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>

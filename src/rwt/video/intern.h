@@ -1,5 +1,9 @@
 #pragma once
 // Internal helpers of the unit video shared by opening, measurement and previews.
+#ifndef RWT_EINHEIT_VIDEO
+#error                                                                                             \
+    "rwt/video/intern.h belongs to the unit video alone; other units use rwt/video/video.h, rwt/video/vorschau.h or rwt/video/dateien.h (a test that needs it links rwt_video_pruefnaht)"
+#endif
 #include "rwt/video/ffmpeg_raii.h"
 #include "rwt/video/video.h"
 

@@ -67,6 +67,11 @@ std::optional<Ressourcenmangel::Art> mangel_art(int fehlernummer, Ressourcenmang
 // again; the decoded pictures are the same with any number.
 void begrenze_dekoder_threads(int hoechstens);
 
+// Keeps the video libraries' own log lines off the standard streams from now on, for fronts
+// that report every failure of a file in its result; the decoder's damage is counted all the
+// same.
+void schweige_bibliotheken();
+
 // Cancellation by the user.
 class Abgebrochen : public std::exception {
 public:
