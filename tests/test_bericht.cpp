@@ -30,10 +30,7 @@ extern "C" {
 
 using namespace rwt;
 using namespace rwt::bericht;
-using erkennung::ART_DOPPELT;
-using erkennung::ART_FREEZE;
-using erkennung::ART_SCHWARZ;
-using erkennung::ART_STANDBILD;
+using erkennung::Art;
 using erkennung::Einstellungen;
 using testhilfe::gemessen;
 using testhilfe::stelle;
@@ -64,8 +61,8 @@ Zeitpunkt fester_zeitpunkt() {
 // deviation at 70 to 89; previews stored for the spots at 20 and 70.
 analyse::ErgebnisPtr beispiel(std::string pfad = "/filme/a.mov") {
     auto e = gemessen(std::move(pfad), 100,
-                      {stelle(20, 21, ART_DOPPELT, 0.5), stelle(50, 52, ART_FREEZE, 0.0, true)},
-                      {stelle(70, 89, ART_STANDBILD, INF)});
+                      {stelle(20, 21, Art::doppelt, 0.5), stelle(50, 52, Art::freeze, 0.0, true)},
+                      {stelle(70, 89, Art::standbild, INF)});
     e->fuege_vorschau_hinzu({{20, testhilfe::vorschaubild(1)}, {70, testhilfe::vorschaubild(2)}});
     return e;
 }
@@ -251,7 +248,7 @@ TEST_F(BerichtSprache, CsvDeutschMitUndOhneStandbilder) {
 
 TEST_F(BerichtSprache, CsvEnglischQuotetUndMusterSpalte) {
     sprache::setze("en");
-    auto e = gemessen("/filme/b.mov", 100, {stelle(30, 31, ART_DOPPELT, 0.25, false, 1)});
+    auto e = gemessen("/filme/b.mov", 100, {stelle(30, 31, Art::doppelt, 0.25, false, 1)});
     const std::string text = als_csv({e}, {});
     EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF"
                                  "File,Result,No.,Type,Pattern,Start TC,End TC,Start frame,End "
@@ -448,7 +445,7 @@ TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
 
 TEST_F(BerichtSprache, JsonMusterUndDateiOhneFreezes) {
     sprache::setze("en");
-    auto e = gemessen("/m.mov", 200, {stelle(10, 11, ART_DOPPELT, 0.5, false, 1)});
+    auto e = gemessen("/m.mov", 200, {stelle(10, 11, Art::doppelt, 0.5, false, 1)});
     auto a = std::make_shared<erkennung::Auswertung>(*e->stand()->auswertung());
     a->muster.push_back({1, 10, 190, 24.0041, 8, 23.97604});
     e->setze_auswertung(a);
@@ -581,7 +578,7 @@ TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
 TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     sprache::setze("de");
     // Only stills listed: cause sections and the note, no expression.
-    auto standbild = gemessen("/s.mov", 100, {}, {stelle(40, 70, ART_SCHWARZ, 0.1)});
+    auto standbild = gemessen("/s.mov", 100, {}, {stelle(40, 70, Art::schwarz, 0.1)});
     const std::string nur_still = als_html({standbild}, {"normal", true});
     EXPECT_NE(nur_still.find("<strong>Schwarzbild (meist gewollt)</strong>"), std::string::npos);
     EXPECT_EQ(nur_still.find("ausdruck\">"), std::string::npos);
@@ -797,7 +794,7 @@ TEST(Diagramm, SpaltenBaendchenUndAusduennung) {
 
     // However long the file, the columns stay bounded and a single low frame survives.
     auto lang = gemessen("/l.mov", 500000, {stelle(250000, 250001)},
-                         {stelle(400000, 400100, ART_STANDBILD)});
+                         {stelle(400000, 400100, Art::standbild)});
     lang = testhilfe::umgebaut(lang, [](video::Messung& m) { m.aenderung[250001] = 0.0; });
     const std::string lang_svg = diagramm_svg(*lang->stand());
     const auto lang_linie = punkte(lang_svg, "linie");

@@ -156,7 +156,7 @@ FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
     FreezeGruppe g;
     g.start = start;
     g.ende = start + wiederholungen;
-    g.art = wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE;
+    g.art = wiederholungen == 1 ? Art::doppelt : Art::freeze;
     return g;
 }
 
@@ -203,9 +203,9 @@ TEST(FreezeGruppe, AbgeleiteteWerte) {
     EXPECT_EQ(g.frames(), 3);
     EXPECT_EQ(g.wiederholungen(), 2);
     EXPECT_FALSE(g.standbild());
-    g.art = ART_STANDBILD;
+    g.art = Art::standbild;
     EXPECT_TRUE(g.standbild());
-    g.art = ART_SCHWARZ;
+    g.art = Art::schwarz;
     EXPECT_TRUE(g.standbild());
 }
 
@@ -492,7 +492,7 @@ TEST(Auswertung, EinzelneUndDoppelteWiederholungInBewegung) {
     const FreezeGruppe& g = eins.gruppen[0];
     EXPECT_EQ(g.start, 49);
     EXPECT_EQ(g.ende, 50);
-    EXPECT_EQ(g.art, ART_DOPPELT);
+    EXPECT_EQ(g.art, Art::doppelt);
     EXPECT_EQ(g.frames(), 2);
     EXPECT_EQ(g.abweichung, 0.5);
     EXPECT_FALSE(g.bit_identisch);
@@ -509,7 +509,7 @@ TEST(Auswertung, EinzelneUndDoppelteWiederholungInBewegung) {
     zwei_r.identisch[50] = zwei_r.identisch[51] = true;
     const Auswertung zwei = zwei_r.aus();
     ASSERT_EQ(zwei.gruppen.size(), 1u);
-    EXPECT_EQ(zwei.gruppen[0].art, ART_FREEZE);
+    EXPECT_EQ(zwei.gruppen[0].art, Art::freeze);
     EXPECT_EQ(zwei.gruppen[0].frames(), 3);
     EXPECT_EQ(zwei.gruppen[0].abweichung, 0.0);
     EXPECT_TRUE(zwei.gruppen[0].bit_identisch);
@@ -522,7 +522,7 @@ TEST(Auswertung, DreiWiederholungenSindEinStandbild) {
     EXPECT_EQ(a.standbilder[0].start, 49);
     EXPECT_EQ(a.standbilder[0].ende, 52);
     EXPECT_EQ(a.standbilder[0].frames(), 4);
-    EXPECT_EQ(a.standbilder[0].art, ART_STANDBILD);
+    EXPECT_EQ(a.standbilder[0].art, Art::standbild);
 }
 
 TEST(Auswertung, ObergrenzenJeStufe) {
@@ -659,7 +659,7 @@ TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
         const Auswertung a = r.aus();
         EXPECT_EQ(starts(a), f.mit) << f.was;
         for (const FreezeGruppe& g : a.gruppen)
-            EXPECT_EQ(g.art, ART_DOPPELT) << f.was;
+            EXPECT_EQ(g.art, Art::doppelt) << f.was;
     }
 }
 
@@ -774,7 +774,7 @@ TEST(Auswertung, EineSekundeStandbildMitKeyframe) {
         ASSERT_EQ(a.standbilder.size(), 1u);
         EXPECT_EQ(a.standbilder[0].start, 79);
         EXPECT_EQ(a.standbilder[0].ende, 104);
-        EXPECT_EQ(a.standbilder[0].art, schwarz ? ART_SCHWARZ : ART_STANDBILD);
+        EXPECT_EQ(a.standbilder[0].art, schwarz ? Art::schwarz : Art::standbild);
         EXPECT_EQ(a.standbilder[0].abweichung, 3.0);
         EXPECT_EQ(a.standbilder[0].schwarz, schwarz);
     }
@@ -893,7 +893,7 @@ TEST(Auswertung, VerdoppeltesVerlustbehaftetesMaterial) {
     ASSERT_EQ(a.gruppen.size(), 500u);
     for (std::size_t i = 0; i < a.gruppen.size(); ++i) {
         EXPECT_EQ(a.gruppen[i].start, static_cast<std::int64_t>(2 * i + 1));
-        EXPECT_EQ(a.gruppen[i].art, ART_DOPPELT);
+        EXPECT_EQ(a.gruppen[i].art, Art::doppelt);
     }
     EXPECT_TRUE(a.standbilder.empty());
     ASSERT_EQ(a.muster.size(), 1u);
@@ -948,8 +948,8 @@ TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     const Auswertung a = r.aus();
     EXPECT_EQ(wo(*a.schnitte), (std::vector<std::int64_t>{0}));
     ASSERT_EQ(a.gruppen.size(), 1601u);
-    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
-    EXPECT_EQ(a.gruppen[1].art, ART_FREEZE);
+    EXPECT_EQ(a.gruppen[0].art, Art::doppelt);
+    EXPECT_EQ(a.gruppen[1].art, Art::freeze);
     EXPECT_EQ(a.gruppen[1].start, 3);
     EXPECT_EQ(a.gruppen[1].ende, 5);
     EXPECT_EQ(a.wiederholte_frames(), 2401);
@@ -1024,8 +1024,8 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     const Auswertung a =
         Reihe::unter_grafik(300, 12).teilweise(100).teilweise(200, 0.1).teilweise(201, 0.3).aus();
     ASSERT_EQ(a.gruppen.size(), 2u);
-    EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
-    EXPECT_EQ(a.gruppen[1], (FreezeGruppe{199, 201, 0.3, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, Art::teilweise, 0}));
+    EXPECT_EQ(a.gruppen[1], (FreezeGruppe{199, 201, 0.3, false, false, Art::teilweise, 0}));
     EXPECT_EQ(a.wiederholte_frames(), 3);
     EXPECT_TRUE(a.standbilder.empty());
     // The largest block change saw no repeat there.
@@ -1036,7 +1036,7 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     ganz.wiederhole(100, 0.5);
     const Auswertung g = ganz.aus();
     ASSERT_EQ(g.gruppen.size(), 1u);
-    EXPECT_EQ(g.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(g.gruppen[0].art, Art::doppelt);
 
     // Repeating patterns of the footage form their own pattern, numbered after the others.
     Reihe muster = Reihe::unter_grafik(400, 12);
@@ -1049,7 +1049,7 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     EXPECT_EQ(m.muster[1].von, 199);
     EXPECT_EQ(m.muster[1].anzahl, 8);
     ASSERT_EQ(m.gruppen.size(), 12u);
-    EXPECT_EQ(m.gruppen[4].art, ART_TEILWEISE);
+    EXPECT_EQ(m.gruppen[4].art, Art::teilweise);
     EXPECT_EQ(m.gruppen[4].muster, 2);
 }
 
@@ -1064,14 +1064,14 @@ TEST(Auswertung, GanzeWiederholungAusDemGrossteilIstKeinTeilweiserFreeze) {
     const Auswertung a = r.aus("gering");
     ASSERT_EQ(a.gruppen.size(), 1u);
     EXPECT_EQ(a.gruppen[0].start, 49);
-    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(a.gruppen[0].art, Art::doppelt);
     EXPECT_EQ(a.gruppen[0].abweichung, 0.3); // of the largest block change, as for any spot
     // Under graphics that move on, the largest block does not dip: a partial freeze.
     Reihe g = Reihe::unter_grafik(100, 3.5);
     g.teilweise(50, 0.02);
     const Auswertung b = g.aus("gering");
     ASSERT_EQ(b.gruppen.size(), 1u);
-    EXPECT_EQ(b.gruppen[0].art, ART_TEILWEISE);
+    EXPECT_EQ(b.gruppen[0].art, Art::teilweise);
 }
 
 TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {
@@ -1121,20 +1121,20 @@ TEST(NebenlaeufigAuswertung, LangeDateiTeilweiseUndGanzeWiederholungen) {
     for (int lauf = 0; lauf < 3; ++lauf) {
         const Auswertung a = lang.aus();
         ASSERT_EQ(a.gruppen.size(), 4u);
-        EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+        EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, Art::teilweise, 0}));
         EXPECT_EQ(a.gruppen[1],
-                  (FreezeGruppe{19'999, 20'001, 0.2, false, false, ART_TEILWEISE, 0}));
-        EXPECT_EQ(a.gruppen[2].art, ART_DOPPELT);
+                  (FreezeGruppe{19'999, 20'001, 0.2, false, false, Art::teilweise, 0}));
+        EXPECT_EQ(a.gruppen[2].art, Art::doppelt);
         EXPECT_EQ(a.gruppen[2].ende, 30'000);
         EXPECT_EQ(a.gruppen[3],
-                  (FreezeGruppe{38'999, 39'000, 0.1, false, false, ART_TEILWEISE, 0}));
+                  (FreezeGruppe{38'999, 39'000, 0.1, false, false, Art::teilweise, 0}));
     }
     // The same spots in a file short enough to be judged on one thread.
     Reihe kurz = Reihe::unter_grafik(400, 12);
     kurz.teilweise(100);
     const Auswertung k = kurz.aus();
     ASSERT_EQ(k.gruppen.size(), 1u);
-    EXPECT_EQ(k.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(k.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, Art::teilweise, 0}));
 }
 
 TEST(Auswertung, ErneuteAuswertungIstGleich) {
@@ -1373,7 +1373,7 @@ TEST(Auswertung, SpruengeImTaktSindEinMusterMitDerQuellrate) {
     EXPECT_NEAR(a.muster[0].quell_fps, 30.0, 1e-9);
     EXPECT_EQ(a.gruppen.size(), 19u);
     for (const FreezeGruppe& g : a.gruppen) {
-        EXPECT_EQ(g.art, ART_SPRUNG);
+        EXPECT_EQ(g.art, Art::sprung);
         EXPECT_EQ(g.wiederholungen(), 0);
         EXPECT_EQ(g.muster, 1);
     }
@@ -1580,7 +1580,7 @@ TEST(Spruenge, MusterEinerWandlungBleibtEines) {
         if (k == 50) continue;
         FreezeGruppe g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = k == 70 ? 2 : 1;
         spruenge.push_back(g);
     }
@@ -1599,7 +1599,7 @@ TEST(Spruenge, MusterEinerWandlungBleibtEines) {
     for (const std::int64_t k : {1, 5, 14, 18, 22, 26, 30, 45}) {
         FreezeGruppe g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = 1;
         vorne.push_back(g);
     }

@@ -341,12 +341,12 @@ TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
             // Spots at the first frames, at the first and the tenth minute, in a pattern and
             // a still; three frames are missing after position 100.
             const std::int64_t minute = timecode::nominal_fps(rate.fps) * 60;
-            auto e =
-                gemessen("/filme/clip.mov", 20 * minute,
-                         {stelle(0, 1), stelle(3, 4), stelle(minute - 3, minute - 2),
-                          stelle(minute - 1, minute, erkennung::ART_DOPPELT, 0.4, true, 1),
-                          stelle(10 * minute - 1, 10 * minute + 1)},
-                         {stelle(5 * minute, 5 * minute + 40, erkennung::ART_STANDBILD)}, rate.fps);
+            auto e = gemessen("/filme/clip.mov", 20 * minute,
+                              {stelle(0, 1), stelle(3, 4), stelle(minute - 3, minute - 2),
+                               stelle(minute - 1, minute, erkennung::Art::doppelt, 0.4, true, 1),
+                               stelle(10 * minute - 1, 10 * minute + 1)},
+                              {stelle(5 * minute, 5 * minute + 40, erkennung::Art::standbild)},
+                              rate.fps);
             e = testhilfe::umgebaut(e, [&](video::Messung& m) {
                 m.info.start_tc = start;
                 for (std::size_t i = 101; i < m.frame_nr.size(); ++i)
@@ -390,10 +390,10 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     sprache::setze("de");
     auto e = gemessen(
         "/filme/clip.mov", 400,
-        {stelle(10, 11, erkennung::ART_DOPPELT, 0.25, true, 1),
-         stelle(50, 52, erkennung::ART_FREEZE, 1.5), testhilfe::sprung(300, 2, 1),
+        {stelle(10, 11, erkennung::Art::doppelt, 0.25, true, 1),
+         stelle(50, 52, erkennung::Art::freeze, 1.5), testhilfe::sprung(300, 2, 1),
          testhilfe::blitz(350, 351)},
-        {stelle(100, 160, erkennung::ART_STANDBILD), stelle(200, 230, erkennung::ART_SCHWARZ)});
+        {stelle(100, 160, erkennung::Art::standbild), stelle(200, 230, erkennung::Art::schwarz)});
     const analyse::StandPtr s = e->stand();
     std::vector<bericht::Marker> m = bericht::marker_der_datei(*s, true);
     ASSERT_EQ(m.size(), 6u);
@@ -458,9 +458,9 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
 TEST_F(MarkerSprache, JedeArtHatIhreFarbeInJedemFormat) {
     sprache::setze("en");
     auto e = gemessen("/filme/clip.mov", 400,
-                      {stelle(10, 11), stelle(50, 51, erkennung::ART_DOPPELT, 0.4, false, 1),
+                      {stelle(10, 11), stelle(50, 51, erkennung::Art::doppelt, 0.4, false, 1),
                        testhilfe::sprung(300, 1), testhilfe::blitz(350, 350)},
-                      {stelle(100, 160, erkennung::ART_STANDBILD)});
+                      {stelle(100, 160, erkennung::Art::standbild)});
     const std::vector<std::string> erwartet{"rot", "gelb", "blau", "lila", "tuerkis"};
     std::vector<std::string> farben;
     for (const bericht::Marker& m : bericht::marker_der_datei(*e->stand(), true))

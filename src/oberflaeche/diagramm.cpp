@@ -30,28 +30,29 @@ std::map<std::string, QColor> diagrammfarben(bool dunkel) {
         const char* hell;
         const char* dunkel;
     };
-    // Bands carry an edge in the colour of their kind, so that a narrow one stands out from the
-    // background in both modes; the fill stays light enough for the curve over it.
     static constexpr Farbe FARBEN[] = {
-        {"linie", "#2463b6", "#6aa6ff"},     {"schwelle", "#8a94a3", "#8791a0"},
-        {"freeze", "#f5cdc9", "#5b2622"},    {"freeze_rand", "#d93b30", "#ff6b5f"},
-        {"standbild", "#e3e7ec", "#353c45"}, {"standbild_rand", "#6a7586", "#9aa4b2"},
-        {"sprung", "#e2d6f6", "#3d2a63"},    {"sprung_rand", "#7b4bd0", "#b794ff"},
-        {"blitz", "#cdecf0", "#17464d"},     {"blitz_rand", "#0a7a8a", "#3fd3e3"},
-        {"auswahl", "#d93b30", "#ff6b5f"},   {"gitter", "#d9dee5", "#3a414b"},
-        {"text", "#5f6b7a", "#aab4c0"},      {"zeiger", "#5f6b7a", "#aab4c0"},
+        {"linie", "#2463b6", "#6aa6ff"},   {"schwelle", "#8a94a3", "#8791a0"},
+        {"auswahl", "#d93b30", "#ff6b5f"}, {"gitter", "#d9dee5", "#3a414b"},
+        {"text", "#5f6b7a", "#aab4c0"},    {"zeiger", "#5f6b7a", "#aab4c0"},
     };
     std::map<std::string, QColor> farben;
     for (const Farbe& f : FARBEN)
         farben[f.schluessel] = QColor(dunkel ? f.dunkel : f.hell);
+    // Bands carry an edge in the colour of their kind, so that a narrow one stands out from the
+    // background in both modes; the fill stays light enough for the curve over it.
+    const auto waehle = [dunkel](const erkennung::Farbpaar& f) {
+        return QColor(q(dunkel ? f.dunkel : f.hell));
+    };
+    for (const erkennung::Arteintrag& art : erkennung::arten()) {
+        const std::string klasse(art.aussehen.klasse);
+        farben[klasse] = waehle(art.aussehen.flaeche);
+        farben[klasse + "_rand"] = waehle(art.aussehen.rand);
+    }
     return farben;
 }
 
 std::string diagrammart(const erkennung::FreezeGruppe& g) {
-    if (g.standbild()) return "standbild";
-    if (g.art == erkennung::Art::sprung) return "sprung";
-    if (g.art == erkennung::Art::blitz) return "blitz";
-    return "freeze";
+    return std::string(erkennung::eintrag(g.art).aussehen.klasse);
 }
 
 DiagrammMasse _diagramm_masse(QSize leinwand) {

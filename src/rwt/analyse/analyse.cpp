@@ -143,7 +143,8 @@ bool muster_aus_spruengen(const erkennung::Auswertung& a, const erkennung::Muste
 
 std::int64_t frames_der_stelle(const FreezeGruppe& gruppe) {
     // A jump lies on one frame, but what it means to the viewer is how much is gone.
-    return gruppe.art == erkennung::Art::sprung ? gruppe.fehlend : gruppe.frames();
+    return erkennung::eintrag(gruppe.art).mass == erkennung::Mass::fehlend ? gruppe.fehlend
+                                                                           : gruppe.frames();
 }
 
 // ---- Stand ----

@@ -11,7 +11,6 @@
 
 namespace rwt::analyse {
 
-using sprache::n_;
 using sprache::t;
 
 std::string zahl(double wert) {
@@ -29,19 +28,29 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
     if (a.gruppen.empty()) return t("Keine Freeze Frames");
     std::string text =
         sprache::tn(static_cast<std::int64_t>(a.gruppen.size()), "{n} Stelle", "{n} Stellen");
-    std::int64_t fehlend = 0;
-    bool ohne_wiederholung = false; // a jump or a flash frame, which repeat nothing
-    for (const erkennung::FreezeGruppe& g : a.gruppen) {
-        if (g.art == erkennung::Art::sprung) fehlend += g.fehlend;
-        ohne_wiederholung =
-            ohne_wiederholung || g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+    // What the spots count (repeated frames, missing frames), each word once in the order of the
+    // kinds. A count of none is left out, unless every spot counts it: "0 repeated frames" would
+    // only confuse beside spots that repeat nothing.
+    std::vector<std::string_view> woerter;
+    for (const erkennung::Arteintrag& art : erkennung::arten())
+        if (!art.zaehlwort_eins.empty() &&
+            std::find(woerter.begin(), woerter.end(), art.zaehlwort_eins) == woerter.end())
+            woerter.push_back(art.zaehlwort_eins);
+    for (const std::string_view wort : woerter) {
+        std::int64_t summe = 0;
+        bool alle = true;
+        std::string_view viele;
+        for (const erkennung::FreezeGruppe& g : a.gruppen) {
+            const erkennung::Arteintrag& art = erkennung::eintrag(g.art);
+            if (art.zaehlwort_eins != wort) {
+                alle = false;
+                continue;
+            }
+            viele = art.zaehlwort_viele;
+            summe += art.wiederholt ? g.wiederholungen() : g.fehlend;
+        }
+        if (summe > 0 || alle) text += ", " + sprache::tn(summe, wort, viele);
     }
-    // "0 repeated frames" would only confuse beside spots that are no repeats.
-    if (const std::int64_t wiederholt = a.wiederholte_frames();
-        wiederholt > 0 || !ohne_wiederholung)
-        text += ", " + sprache::tn(wiederholt, "{n} wiederholter Frame", "{n} wiederholte Frames");
-    if (fehlend > 0)
-        text += ", " + sprache::tn(fehlend, "{n} fehlender Frame", "{n} fehlende Frames");
     return text;
 }
 
@@ -78,33 +87,8 @@ std::string dauer_text(const Stand& e, const erkennung::FreezeGruppe& stelle) {
     return timecode::sekunden_text(e.dauer_gruppe(stelle));
 }
 
-namespace {
-
-// The German text of a kind of spot: the key of its translation, in this one place.
-std::string_view art_deutsch(erkennung::Art art) {
-    switch (art) {
-    case erkennung::Art::doppelt:
-        return n_("Doppelter Frame");
-    case erkennung::Art::freeze:
-        return n_("Freeze");
-    case erkennung::Art::standbild:
-        return n_("Standbild");
-    case erkennung::Art::teilweise:
-        return n_("Teilweiser Freeze");
-    case erkennung::Art::sprung:
-        return n_("Fehlender Frame");
-    case erkennung::Art::blitz:
-        return n_("Flash-Frame");
-    case erkennung::Art::schwarz:
-        break;
-    }
-    return n_("Schwarzbild");
-}
-
-} // namespace
-
 std::string art_name(erkennung::Art art) {
-    return t(art_deutsch(art));
+    return t(erkennung::eintrag(art).name);
 }
 
 std::string art_text(const erkennung::FreezeGruppe& gruppe) {

@@ -25,13 +25,10 @@ constexpr std::string_view AUSDRUCK_KOMMENTAR =
 constexpr std::string_view AUSDRUCK_AUSGELASSEN = n_(
     "// Fehlende Frames und Flash-Frames bleiben, wie sie sind: Zeitverzerrung behebt sie nicht.");
 
-// Spots the expression leaves to the editor: remapping the finished file cannot fix them. Under
-// graphics that keep moving it would make the graphics stutter; a jump has nothing to remap
-// towards without changing the length, and a flash frame is a picture of its own.
+// Spots the expression leaves to the editor: remapping the finished file cannot fix their kind
+// (see the table of kinds), and damaged frames are no footage to interpolate from.
 bool auszulassen(const FreezeGruppe& g) {
-    // Damaged frames are no footage to interpolate from.
-    return g.beschaedigt || g.art == erkennung::Art::teilweise || g.art == erkennung::Art::sprung ||
-           g.art == erkennung::Art::blitz;
+    return g.beschaedigt || !erkennung::eintrag(g.art).ausdruck;
 }
 
 // The display name on one comment line. Besides line feed and carriage return, JavaScript also
@@ -151,9 +148,9 @@ std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis) {
     text += VERSION;
     text += " - " + kommentar_name(ergebnis.name()) + "\n";
     text += t(AUSDRUCK_KOMMENTAR) + "\n";
-    if (std::any_of(z.offen.begin(), z.offen.end(), [](const FreezeGruppe& g) {
-            return g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
-        }))
+    // The note speaks of the kinds that repeat nothing.
+    if (std::any_of(z.offen.begin(), z.offen.end(),
+                    [](const FreezeGruppe& g) { return !erkennung::eintrag(g.art).wiederholt; }))
         text += t(AUSDRUCK_AUSGELASSEN) + "\n";
     text += "var ziel = {";
     bool erstes = true;

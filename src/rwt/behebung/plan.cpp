@@ -55,8 +55,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
             schluessel = {Gruppierung::schaden};
         else if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
-        else if (g.standbild() || g.art == erkennung::Art::teilweise ||
-                 g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz)
+        else if (erkennung::eintrag(g.art).eigene_ursache)
             schluessel = {Gruppierung::art, 0, g.art};
         else
             schluessel = {Gruppierung::einzeln, 0, erkennung::Art::freeze,

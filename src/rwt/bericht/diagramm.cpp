@@ -62,7 +62,7 @@ void baender(std::string& svg, const Flaeche& f, const std::vector<FreezeGruppe>
         const double x1 = f.x(static_cast<double>(g.ende + 1 < n ? g.ende + 1 : g.ende));
         svg += "<rect x=\"" + fest(x0, 1) + "\" y=\"" + std::to_string(OBEN) + "\" width=\"" +
                fest(std::max(x1 - x0, 1.5), 1) + "\" height=\"" + std::to_string(f.unten - OBEN) +
-               "\" class=\"" + intern::art_klasse(g) + "\"/>";
+               "\" class=\"" + std::string(erkennung::eintrag(g.art).aussehen.klasse) + "\"/>";
     }
 }
 

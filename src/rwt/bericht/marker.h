@@ -16,9 +16,8 @@
 
 namespace rwt::bericht {
 
-// Red for a freeze spot, yellow for a repeat of a regular pattern, blue for a still, purple for a
-// dropped frame, cyan for a flash frame.
-enum class MarkerFarbe { rot, gelb, blau, lila, tuerkis };
+// The colour of a marker, by the kind of its spot (erkennung/arten.h).
+using MarkerFarbe = erkennung::Markerfarbe;
 
 // One listed spot as a marker.
 struct Marker {

@@ -23,7 +23,7 @@ FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, Art art, std::span<const
     g.start = von;
     g.ende = bis;
     g.schwarz = 2 * schwarze >= bis - von + 1;
-    g.art = art == ART_STANDBILD && g.schwarz ? ART_SCHWARZ : art;
+    g.art = art == Art::standbild && g.schwarz ? Art::schwarz : art;
     g.abweichung = NaN; // stays NaN only when every change inside is missing
     g.bit_identisch = true;
     for (std::int64_t k = von + 1; k <= bis; ++k) {
@@ -389,7 +389,7 @@ std::vector<FreezeGruppe> freeze_stellen(const std::vector<Paar>& kandidaten,
             frei = !maske[z(k)];
         if (!frei) continue;
         FreezeGruppe g =
-            gruppe(von, bis, bis - von == 1 ? ART_DOPPELT : ART_FREEZE, s, identisch, schwarz);
+            gruppe(von, bis, bis - von == 1 ? Art::doppelt : Art::freeze, s, identisch, schwarz);
         if (!g.schwarz) gruppen.push_back(std::move(g));
     }
     return gruppen;
@@ -400,7 +400,7 @@ std::vector<FreezeGruppe> standbilder(const std::vector<bool>& maske, std::span<
                                       const std::vector<bool>& schwarz) {
     std::vector<FreezeGruppe> stills;
     for (auto [von, bis] : _laeufe(maske))
-        stills.push_back(gruppe(von, bis, ART_STANDBILD, s, identisch, schwarz));
+        stills.push_back(gruppe(von, bis, Art::standbild, s, identisch, schwarz));
     return stills;
 }
 
@@ -707,7 +707,7 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
             delle = delle && ist_delle(s, z(k));
         if (delle) {
             e.ganz.push_back(gruppe(stelle.start, stelle.ende,
-                                    stelle.wiederholungen() == 1 ? ART_DOPPELT : ART_FREEZE, s,
+                                    stelle.wiederholungen() == 1 ? Art::doppelt : Art::freeze, s,
                                     identisch, schwarz));
             continue;
         }
@@ -715,7 +715,7 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
         for (std::int64_t k = stelle.start + 1; k <= stelle.ende; ++k)
             still = still && stand_still(reihen, z(k));
         if (!still) continue;
-        stelle.art = ART_TEILWEISE;
+        stelle.art = Art::teilweise;
         stelle.muster = 0;
         e.teilweise.push_back(stelle);
     }

@@ -3,6 +3,7 @@
 // motion level, repeats grouped into freeze spots and stills, and regular patterns.
 // Pure functions: no state, no exceptions; a missing value is NaN and compares false.
 #include "rwt/basis/bruch.h"
+#include "rwt/erkennung/arten.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/video.h"
 
@@ -16,19 +17,6 @@
 #include <vector>
 
 namespace rwt::erkennung {
-
-// Kinds of spot. Their texts live with the display code (analyse/anzeige.h). A partial freeze is
-// a freeze spot whose footage repeats under graphics that keep moving. A jump (`sprung`) is the
-// opposite of a repeat: frames are missing from continuous motion, so the picture jumps; a flash
-// frame (`blitz`) is one or two frames that belong to neither neighbouring shot.
-enum class Art { doppelt, freeze, standbild, schwarz, teilweise, sprung, blitz };
-inline constexpr Art ART_DOPPELT = Art::doppelt;
-inline constexpr Art ART_FREEZE = Art::freeze;
-inline constexpr Art ART_TEILWEISE = Art::teilweise;
-inline constexpr Art ART_STANDBILD = Art::standbild;
-inline constexpr Art ART_SCHWARZ = Art::schwarz;
-inline constexpr Art ART_SPRUNG = Art::sprung;
-inline constexpr Art ART_BLITZ = Art::blitz;
 
 // One sensitivity level.
 struct Empfindlichkeit {
@@ -78,10 +66,9 @@ struct FreezeGruppe {
 
     std::int64_t frames() const { return ende - start + 1; }
     // Repeated frames; a jump and a flash frame repeat nothing.
-    std::int64_t wiederholungen() const {
-        return art == Art::sprung || art == Art::blitz ? 0 : frames() - 1;
-    }
-    bool standbild() const { return art == ART_STANDBILD || art == ART_SCHWARZ; }
+    std::int64_t wiederholungen() const { return eintrag(art).wiederholt ? frames() - 1 : 0; }
+    // A still: listed only on request, never counted as a fault.
+    bool standbild() const { return !eintrag(art).zaehlt; }
 
     friend bool operator==(const FreezeGruppe&, const FreezeGruppe&) = default;
 };

@@ -660,7 +660,7 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
     for (const auto& [k, f] : bleiben) {
         FreezeGruppe g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = f;
         g.abweichung = s[z(k)];
         spruenge.push_back(g);
@@ -816,7 +816,7 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
             FreezeGruppe g;
             g.start = k;
             g.ende = bis - 1;
-            g.art = ART_BLITZ;
+            g.art = Art::blitz;
             g.abweichung = s[z(k)];
             std::int64_t schwarze = 0;
             for (std::int64_t j = g.start; j <= g.ende; ++j)
