@@ -13,7 +13,6 @@
 #include "rwt/video/dateien.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace rwt::bericht {
 
@@ -133,14 +132,6 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
     return liste;
 }
 
-std::string als_locatorliste(const Ergebnisse& ergebnisse,
-                             const erkennung::Einstellungen& einstellungen) {
-    std::string text;
-    for (const analyse::StandPtr& e : intern::staende(ergebnisse))
-        text += _locatorliste(*e, einstellungen.standbilder_zeigen, std::nullopt);
-    return text;
-}
-
 bool zeitleisten_start_gueltig(std::string_view tc) {
     if (tc.size() != 11 || tc[2] != ':' || tc[5] != ':' || (tc[8] != ':' && tc[8] != ';'))
         return false;
@@ -178,14 +169,6 @@ std::vector<Ausgabedatei> _je_video(const std::string& pfad, const Auftrag& auft
         dateien.push_back({std::move(ziel), text(e, standbilder, auftrag.zeitleisten_start), {}});
     }
     return dateien;
-}
-
-std::vector<Ausgabedatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                        const erkennung::Einstellungen& einstellungen,
-                                        const std::optional<std::string>& zeitleisten_start) {
-    const Ausgabeformat* format = format_nach_endung(pfad, Gattung::marker);
-    if (!format) throw std::logic_error("markerdateien: unknown extension");
-    return ausgaben(*format, pfad, {ergebnisse, einstellungen, {}, zeitleisten_start});
 }
 
 std::string _xml_text(std::string_view roh) {
