@@ -471,7 +471,7 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
         "<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
         "content=\"width=device-width, initial-scale=1\"><title>Freeze-Frame-Bericht 07.03.2026 "
         "09:05</title><style>" +
-        std::string(_CSS) +
+        std::string(_css()) +
         "</style></head><body><main><h1>Freeze-Frame-Bericht</h1><div class=\"leise\">07.03.2026, "
         "09:05 Uhr · Ruckelwacht " +
         std::string(VERSION) +
@@ -488,7 +488,7 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
         "document.querySelectorAll('details').forEach(d => d.open = true));</script></main></"
         "body></html>";
     EXPECT_EQ(als_html({}, {}, fester_zeitpunkt()), erwartet);
-    EXPECT_TRUE(_CSS.starts_with("\n:root {") && _CSS.ends_with("}\n"));
+    EXPECT_TRUE(_css().starts_with("\n:root {") && _css().ends_with("}\n"));
 }
 
 TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
@@ -672,8 +672,8 @@ std::map<std::string, std::string> eigenschaften(std::string_view css, std::size
 // the cards, in the light and the dark scheme, and must reach 4.5:1 there.
 TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
     EXPECT_NEAR(kontrast("#7a8594", "#efefef"), 3.26, 0.01); // the formula itself, on a known pair
-    const auto hell = eigenschaften(_CSS);
-    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    const auto hell = eigenschaften(_css());
+    const auto dunkel = eigenschaften(_css(), _css().find("prefers-color-scheme: dark"));
     for (const auto* farben : {&hell, &dunkel}) {
         ASSERT_TRUE(farben->count("--leise"));
         for (const char* grund : {"--grund", "--karte"})
@@ -686,8 +686,8 @@ TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
 // Jumps and flash frames: their kind in its own colour in table, chart and legend, readable
 // in both colour schemes; their size is the frames missing; CSV and JSON name them by kind.
 TEST_F(BerichtSprache, SpruengeUndFlashFramesInIhrerFarbe) {
-    const auto hell = eigenschaften(_CSS);
-    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    const auto hell = eigenschaften(_css());
+    const auto dunkel = eigenschaften(_css(), _css().find("prefers-color-scheme: dark"));
     for (const auto* farben : {&hell, &dunkel})
         for (const char* art : {"--sprung", "--blitz"}) {
             ASSERT_TRUE(farben->count(art)) << art;

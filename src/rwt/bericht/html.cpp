@@ -106,10 +106,10 @@ std::string stilvorlage() {
 
 } // namespace
 
-const std::string_view _CSS = [] {
+std::string_view _css() {
     static const std::string css = stilvorlage();
-    return std::string_view(css);
-}();
+    return css;
+}
 
 namespace {
 
@@ -336,7 +336,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
             "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
             "content=\"width=device-width, initial-scale=1\"><title>" +
             _maskiere(titel + " " + zeit.datum + " " + zeit.zeit) + "</title><style>";
-    html += _CSS;
+    html += _css();
     html += "</style></head><body><main><h1>" + titel + "</h1><div class=\"leise\">" +
             _maskiere(t("{datum}, {zeit} Uhr", {{"datum", zeit.datum}, {"zeit", zeit.zeit}}) +
                       " · " + produkt) +
