@@ -29,8 +29,8 @@ extern "C" {
 using namespace rwt;
 using namespace rwt::analyse;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 
 namespace {
 
@@ -57,8 +57,7 @@ video::Messung messung(std::int64_t n, Bruch fps = Bruch(25), const std::string&
     return m;
 }
 
-FreezeGruppe gruppe(std::int64_t start, std::int64_t ende, erkennung::Art art,
-                    std::int64_t muster = 0) {
+Stelle gruppe(std::int64_t start, std::int64_t ende, erkennung::Art art, std::int64_t muster = 0) {
     return {start, ende, 0.5, false, false, art, muster};
 }
 
@@ -201,9 +200,9 @@ TEST(Analyse, StellenNachStartSortiert) {
     a.gruppen = {gruppe(40, 41, erkennung::Art::doppelt), gruppe(900, 902, erkennung::Art::freeze)};
     a.standbilder = {gruppe(300, 380, erkennung::Art::schwarz)};
     auto e = ergebnis(messung(1000), a);
-    auto starts = [](const std::vector<FreezeGruppe>& liste) {
+    auto starts = [](const std::vector<Stelle>& liste) {
         std::vector<std::int64_t> s;
-        for (const FreezeGruppe& g : liste)
+        for (const Stelle& g : liste)
             s.push_back(g.start);
         return s;
     };
@@ -351,7 +350,7 @@ TEST_F(AnalyseDeutsch, MusterAusSpruengenNenntFehlendeFrames) {
     // repeats in the same file keeps its words.
     Auswertung a;
     for (std::int64_t p = 4; p < 100; p += 5) {
-        FreezeGruppe g = gruppe(p, p, erkennung::Art::sprung, 1);
+        Stelle g = gruppe(p, p, erkennung::Art::sprung, 1);
         g.fehlend = 1;
         a.gruppen.push_back(g);
     }

@@ -14,7 +14,7 @@ using namespace rwt;
 using namespace rwt::analyse;
 using erkennung::Art;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 
 namespace {
 
@@ -23,8 +23,8 @@ constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
 struct AnzeigeSprache : testhilfe::SpracheZurueck {};
 
-FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
-    FreezeGruppe g;
+Stelle spot(std::int64_t start, std::int64_t wiederholungen = 1) {
+    Stelle g;
     g.start = start;
     g.ende = start + wiederholungen;
     g.art = wiederholungen == 1 ? Art::doppelt : Art::freeze;
@@ -128,13 +128,11 @@ TEST_F(AnzeigeSprache, LaufZusammenfassungZaehltFreezeUndUnlesbare) {
         const char* erwartet;
     };
     const Fall faelle[] = {
-        {"de", {}, "0 Dateien geprüft · 0 mit Freeze Frames"},
-        {"de", {ok}, "1 Datei geprüft · 0 mit Freeze Frames"},
-        {"de",
-         {freeze, kaputt, offen, ok},
-         "4 Dateien geprüft · 1 mit Freeze Frames · 1 nicht lesbar"},
-        {"en", {freeze}, "1 file checked · 1 with freeze frames"},
-        {"en", {kaputt, kaputt, freeze}, "3 files checked · 1 with freeze frames · 2 unreadable"},
+        {"de", {}, "0 Dateien geprüft · 0 mit Stellen"},
+        {"de", {ok}, "1 Datei geprüft · 0 mit Stellen"},
+        {"de", {freeze, kaputt, offen, ok}, "4 Dateien geprüft · 1 mit Stellen · 1 nicht lesbar"},
+        {"en", {freeze}, "1 file checked · 1 with hitches"},
+        {"en", {kaputt, kaputt, freeze}, "3 files checked · 1 with hitches · 2 unreadable"},
     };
     for (const Fall& f : faelle) {
         sprache::setze(f.sprache);

@@ -35,13 +35,13 @@ std::vector<std::string> zeilen(const std::string& text) {
     return liste;
 }
 
-erkennung::FreezeGruppe spot(std::int64_t start, std::int64_t ende, erkennung::Art art) {
+erkennung::Stelle spot(std::int64_t start, std::int64_t ende, erkennung::Art art) {
     return {start, ende, 0.5, false, art == erkennung::Art::schwarz, art, 0};
 }
 
 // A 25 fps file of 40 frames with a cut at position 30.
-std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::FreezeGruppe> gruppen,
-                                                 std::vector<erkennung::FreezeGruppe> stills = {},
+std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::Stelle> gruppen,
+                                                 std::vector<erkennung::Stelle> stills = {},
                                                  std::string pfad = "/filme/a.mov") {
     video::Messung m;
     m.info.fps = Bruch(25);
@@ -198,7 +198,7 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     EXPECT_EQ(text.find("Die Timecodes beziehen sich"), std::string::npos);
     // Only a jump and a flash frame: causes of their own, the frames they stand for (one in
     // the singular, the column as wide), no expression.
-    erkennung::FreezeGruppe sprung = spot(15, 15, erkennung::Art::sprung);
+    erkennung::Stelle sprung = spot(15, 15, erkennung::Art::sprung);
     sprung.fehlend = 2;
     auto ohne_wiederholung = ergebnis({sprung, spot(20, 20, erkennung::Art::blitz)});
     const std::vector<std::string> z = zeilen(listing(*ohne_wiederholung, false, false));

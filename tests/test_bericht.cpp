@@ -339,9 +339,9 @@ TEST_F(BerichtSprache, UebersprungeneOrdnerInAllenFormaten) {
     };
     for (const Fall& f :
          {Fall{"de", ';', "Fehler: Ordner nicht lesbar, übersprungen (Permission denied)",
-               "1 Datei geprüft · 0 mit Freeze Frames · Ordner nicht lesbar, übersprungen: 2"},
+               "1 Datei geprüft · 0 mit Stellen · Ordner nicht lesbar, übersprungen: 2"},
           Fall{"en", ',', "Error: Folder cannot be read, skipped (Permission denied)",
-               "1 file checked · 0 with freeze frames · Folders that could not be read, "
+               "1 file checked · 0 with hitches · Folders that could not be read, "
                "skipped: 2"}}) {
         sprache::setze(f.sprache);
         const auto saetze = csv_lesen(als_csv(liste, {}, ordner), f.trenner);
@@ -477,7 +477,7 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
         std::string(VERSION) +
         "</div><div class=\"leise klein\">Empfindlichkeit: Normal (empfohlen) · Standbilder "
         "(Fotos, Grafiken, Schwarzblenden) ausgeblendet</div><div class=\"karte\"><p><strong>0 "
-        "Dateien geprüft · 0 mit Freeze Frames</strong></p><table><tr><th>Datei</th><th>Format</"
+        "Dateien geprüft · 0 mit Stellen</strong></p><table><tr><th>Datei</th><th>Format</"
         "th><th class=\"zahl\">Dauer</th><th>Ergebnis</th></tr></table></div><p class=\"leise "
         "klein\">Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
         "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als Standbild "
@@ -498,9 +498,8 @@ TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
     const Ergebnisse liste{e, unlesbar("/filme/kaputt.mp4", "leer")};
     const std::string html = als_html(liste, {"normal", true}, fester_zeitpunkt());
 
-    EXPECT_NE(
-        html.find("<strong>2 Dateien geprüft · 1 mit Freeze Frames · 1 nicht lesbar</strong>"),
-        std::string::npos);
+    EXPECT_NE(html.find("<strong>2 Dateien geprüft · 1 mit Stellen · 1 nicht lesbar</strong>"),
+              std::string::npos);
     EXPECT_NE(html.find("<tr><td><a href=\"#datei0\">a.mov</a></td><td class=\"klein\">1920×1080 · "
                         "25p · H264</td><td class=\"zahl tc\">00:00:04:00</td><td><span "
                         "class=\"marke freeze\">2 Stellen, 3 wiederholte Frames</span></td></tr>"),
@@ -601,7 +600,7 @@ TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     EXPECT_EQ(html.find("<img"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"marke fehler\">Noch nicht analysiert</span>"),
               std::string::npos);
-    EXPECT_NE(html.find("2 Dateien geprüft · 1 mit Freeze Frames</strong>"), std::string::npos);
+    EXPECT_NE(html.find("2 Dateien geprüft · 1 mit Stellen</strong>"), std::string::npos);
 
     sprache::setze("en");
     const std::string englisch = als_html({ohne_bilder}, {}, fester_zeitpunkt());
@@ -609,7 +608,7 @@ TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     EXPECT_NE(englisch.find("<div class=\"leise\">2026-03-07, 09:05 · Ruckelwacht"),
               std::string::npos);
     EXPECT_NE(englisch.find(">0.1</text>"), std::string::npos);
-    EXPECT_NE(englisch.find("1 file checked · 1 with freeze frames"), std::string::npos);
+    EXPECT_NE(englisch.find("1 file checked · 1 with hitches"), std::string::npos);
     EXPECT_NE(englisch.find("<strong>After Effects expression</strong> for Time Remap"),
               std::string::npos);
 }

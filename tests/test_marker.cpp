@@ -377,7 +377,7 @@ TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
             });
             const analyse::StandPtr s = e->stand();
             ASSERT_EQ(s->tc_basis().drop_frame, rate.drop);
-            const std::vector<erkennung::FreezeGruppe> liste = s->stellen(true);
+            const std::vector<erkennung::Stelle> liste = s->stellen(true);
             const std::vector<bericht::Marker> marker = bericht::marker_der_datei(*s, true);
             ASSERT_EQ(marker.size(), liste.size());
             // The first frame shows the start timecode itself, where its frames field is in range.

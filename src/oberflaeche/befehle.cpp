@@ -257,7 +257,7 @@ void Fenster::behebung_zeigen() {
     if (!plan) return;
     const behebung::Behebung* b = plan;
     const std::int64_t nr = stelle->nummer;
-    const erkennung::FreezeGruppe g = stelle->gruppe;
+    const erkennung::Stelle g = stelle->gruppe;
     const analyse::StandPtr e = ergebnis->stand();
     // The expression repairs repeats; beside a still, a jump or a flash frame it would only
     // suggest a repair it cannot make (their steps say so).

@@ -179,7 +179,7 @@ void Detailbereich::zeige(const std::string& name, const analyse::ErgebnisPtr& e
         stelle_gewaehlt();
 }
 
-std::optional<erkennung::FreezeGruppe> Detailbereich::gewaehlte_stelle() const {
+std::optional<erkennung::Stelle> Detailbereich::gewaehlte_stelle() const {
     const analyse::Anzeigestelle* s = gewaehlt();
     return s ? std::optional(s->gruppe) : std::nullopt;
 }
@@ -217,7 +217,7 @@ void Detailbereich::vorschau_auffrischen() {
         beheben_->setEnabled(false);
         return;
     }
-    const erkennung::FreezeGruppe& g = s->gruppe;
+    const erkennung::Stelle& g = s->gruppe;
     QPixmap bild;
     if (const analyse::Bild png = ergebnis_->vorschau(g.start);
         png && bild.loadFromData(png->data(), static_cast<uint>(png->size()), "PNG")) {

@@ -51,7 +51,7 @@ std::map<std::string, QColor> diagrammfarben(bool dunkel) {
     return farben;
 }
 
-std::string diagrammart(const erkennung::FreezeGruppe& g) {
+std::string diagrammart(const erkennung::Stelle& g) {
     return std::string(erkennung::eintrag(g.art).aussehen.klasse);
 }
 
@@ -84,7 +84,7 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
     const auto n = static_cast<std::int64_t>(s.size());
     const auto x = [&](double p) { return diagramm_x(m, p, n); };
     const auto y = [&](double v) { return bericht::y_log(v, m.oben, m.unten); };
-    const auto band = [&](const erkennung::FreezeGruppe& g) {
+    const auto band = [&](const erkennung::Stelle& g) {
         const double x0 = x(static_cast<double>(g.start));
         const double x1 = x(static_cast<double>(std::min(g.ende + 1, n - 1)));
         if (x1 - x0 >= BAND_MIN) return std::pair{x0, x1};
@@ -93,7 +93,7 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d) {
     };
 
     // Bands, each with an edge of its kind's colour.
-    for (const erkennung::FreezeGruppe& g : d.stellen) {
+    for (const erkennung::Stelle& g : d.stellen) {
         const auto [x0, x1] = band(g);
         const std::string art = diagrammart(g);
         maler.setPen(QPen(farbe((art + "_rand").c_str()), 1));

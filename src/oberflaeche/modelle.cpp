@@ -23,7 +23,7 @@ constexpr std::string_view DATEITITEL[] = {"Datei", "Dauer", "Format", "Ergebnis
 constexpr std::string_view FUNDTITEL[] = {"Nr",     "Art",   "Start-TC",  "Ende-TC",
                                           "Frames", "Dauer", "Abweichung"};
 // The text colour of a spot's row, by its kind; none for the repeats, which keep the list's own.
-QVariant zeilenfarbe(const erkennung::FreezeGruppe& g) {
+QVariant zeilenfarbe(const erkennung::Stelle& g) {
     const std::string_view farbe = erkennung::eintrag(g.art).aussehen.zeile;
     if (farbe.empty()) return {};
     return QBrush(QColor(q(farbe)));
@@ -242,7 +242,7 @@ std::optional<int> Fundmodell::naechste(std::int64_t position) const {
     std::optional<int> beste;
     std::int64_t kleinste = 0;
     for (std::size_t i = 0; i < anzeige_.stellen.size(); ++i) {
-        const erkennung::FreezeGruppe& g = anzeige_.stellen[i].gruppe;
+        const erkennung::Stelle& g = anzeige_.stellen[i].gruppe;
         const std::int64_t abstand =
             position >= g.start && position <= g.ende
                 ? 0

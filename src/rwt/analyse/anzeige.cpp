@@ -40,7 +40,7 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
         std::int64_t summe = 0;
         bool alle = true;
         std::string_view viele;
-        for (const erkennung::FreezeGruppe& g : a.gruppen) {
+        for (const erkennung::Stelle& g : a.gruppen) {
             const erkennung::Arteintrag& art = erkennung::eintrag(g.art);
             if (art.zaehlwort_eins != wort) {
                 alle = false;
@@ -55,16 +55,16 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
 }
 
 std::string lauf_zusammenfassung(std::span<const StandPtr> staende) {
-    std::int64_t freeze = 0, fehler = 0, beschaedigt = 0;
+    std::int64_t mit_stellen = 0, fehler = 0, beschaedigt = 0;
     for (const StandPtr& e : staende) {
         const Status status = e->status();
-        freeze += status == Status::freeze;
+        mit_stellen += status == Status::freeze;
         fehler += status == Status::fehler;
         beschaedigt += status == Status::beschaedigt;
     }
     std::string text = sprache::tn(static_cast<std::int64_t>(staende.size()), "{n} Datei geprüft",
                                    "{n} Dateien geprüft") +
-                       " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
+                       " · " + t("{n} mit Stellen", {{"n", mit_stellen}});
     if (beschaedigt > 0) text += " · " + t("{n} beschädigt", {{"n", beschaedigt}});
     if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
     return text;
@@ -83,7 +83,7 @@ std::string dauer_text(const Stand& e) {
     return timecode::frames_zu_tc(frames, e.tc_basis().fps_nominal, false);
 }
 
-std::string dauer_text(const Stand& e, const erkennung::FreezeGruppe& stelle) {
+std::string dauer_text(const Stand& e, const erkennung::Stelle& stelle) {
     return timecode::sekunden_text(e.dauer_gruppe(stelle));
 }
 
@@ -91,17 +91,17 @@ std::string art_name(erkennung::Art art) {
     return t(erkennung::eintrag(art).name);
 }
 
-std::string art_text(const erkennung::FreezeGruppe& gruppe) {
+std::string art_text(const erkennung::Stelle& gruppe) {
     std::string art = art_name(gruppe.art);
     if (gruppe.muster == 0) return art;
     return t("{art} · Muster {nummer}", {{"art", art}, {"nummer", gruppe.muster}});
 }
 
 std::vector<Anzeigestelle> anzeigestellen(const Stand& e,
-                                          const std::vector<erkennung::FreezeGruppe>& stellen) {
+                                          const std::vector<erkennung::Stelle>& stellen) {
     std::vector<Anzeigestelle> liste;
     liste.reserve(stellen.size());
-    for (const erkennung::FreezeGruppe& g : stellen) {
+    for (const erkennung::Stelle& g : stellen) {
         Anzeigestelle s;
         s.nummer = static_cast<std::int64_t>(liste.size()) + 1;
         s.gruppe = g;

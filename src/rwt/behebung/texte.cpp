@@ -15,8 +15,8 @@ namespace rwt::behebung {
 
 using analyse::zahl;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 using sprache::n_;
 using sprache::t;
 

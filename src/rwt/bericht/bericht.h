@@ -76,8 +76,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
 std::string _marke(const analyse::Stand& e);
 // Causes, steps and the time-remap expression of one file for the given spots; empty when no
 // cause applies.
-std::string _behebung_html(const analyse::Stand& e,
-                           const std::vector<erkennung::FreezeGruppe>& stellen);
+std::string _behebung_html(const analyse::Stand& e, const std::vector<erkennung::Stelle>& stellen);
 
 // --- Change chart ---
 

@@ -17,7 +17,7 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::t;
 using sprache::tn;
 
@@ -180,7 +180,7 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
             "</th></tr>";
     std::int64_t ohne_bild = 0;
     for (const analyse::Anzeigestelle& s : stellen) {
-        const FreezeGruppe& g = s.gruppe;
+        const Stelle& g = s.gruppe;
         // A look marks out a whole row (stills) or the kind's cell (jumps, flash frames) in its
         // colour, as the chart draws it.
         const erkennung::Aussehen& aussehen = erkennung::eintrag(g.art).aussehen;
@@ -279,13 +279,13 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
                              "Meldegrenze. Rot: Freeze Frames."));
     // The colours of the kinds a file has, so that the legend of every other file stays short;
     // each look is named once.
-    const std::vector<FreezeGruppe> gezeigt = e.stellen(standbilder);
+    const std::vector<Stelle> gezeigt = e.stellen(standbilder);
     std::vector<std::string_view> legende;
     for (const erkennung::Arteintrag& art : erkennung::arten()) {
         const std::string_view text = art.aussehen.legende;
         if (!text.empty() && std::find(legende.begin(), legende.end(), text) == legende.end() &&
             std::any_of(gezeigt.begin(), gezeigt.end(),
-                        [&art](const FreezeGruppe& g) { return g.art == art.art; })) {
+                        [&art](const Stelle& g) { return g.art == art.art; })) {
             legende.push_back(text);
             html += " " + t(text);
         }
@@ -316,9 +316,9 @@ std::string _marke(const analyse::Stand& e) {
            "</span>";
 }
 
-std::string _behebung_html(const analyse::Stand& e, const std::vector<FreezeGruppe>& stellen) {
-    const bool nur_standbilder = std::all_of(stellen.begin(), stellen.end(),
-                                             [](const FreezeGruppe& g) { return g.standbild(); });
+std::string _behebung_html(const analyse::Stand& e, const std::vector<Stelle>& stellen) {
+    const bool nur_standbilder =
+        std::all_of(stellen.begin(), stellen.end(), [](const Stelle& g) { return g.standbild(); });
     return behebung_html(e, behebung::fuer_datei(e, stellen), nur_standbilder);
 }
 
@@ -359,8 +359,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     const bool andere_arten =
         std::any_of(staende.begin(), staende.end(), [](const analyse::StandPtr& e) {
             const auto& a = e->auswertung();
-            return a &&
-                   std::any_of(a->gruppen.begin(), a->gruppen.end(), [](const FreezeGruppe& g) {
+            return a && std::any_of(a->gruppen.begin(), a->gruppen.end(), [](const Stelle& g) {
                        return !erkennung::eintrag(g.art).wiederholt;
                    });
         });

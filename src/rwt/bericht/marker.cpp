@@ -16,12 +16,12 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::t;
 
 namespace {
 
-MarkerFarbe farbe(const FreezeGruppe& g) {
+MarkerFarbe farbe(const Stelle& g) {
     const erkennung::Aussehen& aussehen = erkennung::eintrag(g.art).aussehen;
     return g.muster != 0 ? aussehen.marker_im_muster : aussehen.marker;
 }
@@ -96,7 +96,7 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
     // The causes are planned over the listed spots, as the listing plans them.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
     for (const analyse::Anzeigestelle& s : anzeige.stellen) {
-        const FreezeGruppe& g = s.gruppe;
+        const Stelle& g = s.gruppe;
         Marker m;
         m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);

@@ -10,7 +10,7 @@ Empfindlichkeit empfindlichkeit(std::string_view schluessel) {
 
 std::int64_t Auswertung::wiederholte_frames() const {
     std::int64_t summe = 0;
-    for (const FreezeGruppe& g : gruppen)
+    for (const Stelle& g : gruppen)
         summe += g.wiederholungen();
     return summe;
 }

@@ -51,7 +51,7 @@ struct Einstellungen {
 
 // One spot or still; positions are inclusive. For repeats, start is the held frame; for a jump,
 // start and ende are the first frame after the gap; for a flash frame, the stray frames.
-struct FreezeGruppe {
+struct Stelle {
     std::int64_t start = 0;
     std::int64_t ende = 0;
     double abweichung = 0.0;
@@ -70,10 +70,10 @@ struct FreezeGruppe {
     // A still: listed only on request, never counted as a fault.
     bool standbild() const { return !eintrag(art).zaehlt; }
 
-    friend bool operator==(const FreezeGruppe&, const FreezeGruppe&) = default;
+    friend bool operator==(const Stelle&, const Stelle&) = default;
 };
 
-// One regular pattern of freeze spots.
+// One regular pattern of spots (repeats, or jumps of a lowered rate).
 struct Muster {
     std::int64_t nummer = 0;
     std::int64_t von = 0;
@@ -87,8 +87,8 @@ struct Muster {
 
 // The evaluation of one file; replaced as a whole, never edited.
 struct Auswertung {
-    std::vector<FreezeGruppe> gruppen;
-    std::vector<FreezeGruppe> standbilder;
+    std::vector<Stelle> gruppen;
+    std::vector<Stelle> standbilder;
     std::vector<double> schwelle;
     std::vector<bool> wiederholt;
     std::vector<Muster> muster;
@@ -193,13 +193,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<boo
 // any sign of it in the picture. A regular series of them takes in the frames on its beat that
 // show a little of a jump. Never within three frames of a cut, a repeat or a flash of light
 // (licht), and a key frame is no jump by its whole-picture change alone.
-std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
-                                    const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& licht, std::string_view stufe);
+std::vector<Stelle> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
+                              const std::vector<bool>& wiederholt, const std::vector<bool>& licht,
+                              std::string_view stufe);
 // The regular patterns among jumps (ascending start): those of _muster, with the pieces of one
 // spacing that lie less than three beats apart joined (the jumps between them included), each
 // jump counting the frames most of its pattern's jumps miss, and the source rate from those.
-std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate);
+std::vector<Muster> _sprungmuster(std::vector<Stelle>& spruenge, double rate);
 // Flashes of light: one or two frames far brighter or darker than both frames beside them
 // (helligkeit) while those match each other better than either matches a lit frame (abstand:
 // the reduced pictures' differences to the one, two and three frames before) and the picture
@@ -213,12 +213,12 @@ std::vector<bool> _lichtblitze(std::span<const double> helligkeit,
 // each side, whose picture does not correlate with the frame before or after (no flash of light
 // in one shot, whose motion goes on through it). Without bewegung every such pair of cuts counts;
 // without mittel, s stands for it.
-std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
-                                  const std::vector<bool>& schnitt,
-                                  const std::optional<Bewegungsreihen>& bewegung,
-                                  const std::vector<bool>& schwarz, double rate);
+std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> mittel,
+                            const std::vector<bool>& schnitt,
+                            const std::optional<Bewegungsreihen>& bewegung,
+                            const std::vector<bool>& schwarz, double rate);
 // Regular patterns among the freeze spots (ascending start); sets muster of the grouped spots.
 // Jumps count their missing frames, so that their source rate lies above the file's.
-std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps);
+std::vector<Muster> _muster(std::vector<Stelle>& gruppen, double fps);
 
 } // namespace rwt::erkennung

@@ -557,9 +557,9 @@ std::vector<std::int64_t> im_takt(const Sprunglage& l, const Frei& frei,
 
 } // namespace
 
-std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
-                                    const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& licht, std::string_view stufe) {
+std::vector<Stelle> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
+                              const std::vector<bool>& wiederholt, const std::vector<bool>& licht,
+                              std::string_view stufe) {
     static const std::vector<bool> keine;
     const std::span<const double> s = reihen.aenderung;
     Sprunglage l{sprungregel(stufe),
@@ -656,9 +656,9 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
     for (const std::int64_t k : im_takt(l, takt_frei, orte))
         bleiben.emplace_back(k, 1);
     std::sort(bleiben.begin(), bleiben.end());
-    std::vector<FreezeGruppe> spruenge;
+    std::vector<Stelle> spruenge;
     for (const auto& [k, f] : bleiben) {
-        FreezeGruppe g;
+        Stelle g;
         g.start = g.ende = k;
         g.art = Art::sprung;
         g.fehlend = f;
@@ -668,7 +668,7 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
     return spruenge;
 }
 
-std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate) {
+std::vector<Muster> _sprungmuster(std::vector<Stelle>& spruenge, double rate) {
     std::vector<Muster> muster = _muster(spruenge, rate);
     if (muster.empty()) return muster;
     // One conversion runs through a passage; where a beat was missed (a cut, a repeat or a flash
@@ -703,7 +703,7 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                                                       static_cast<double>(takt))) <= 1)
                 m.von = it->start;
         }
-        for (const FreezeGruppe& g : spruenge) {
+        for (const Stelle& g : spruenge) {
             const std::int64_t abstand = g.start - m.bis;
             if (g.start <= m.bis || g.ende > spaeteste) continue;
             if (abstand > 3 * takt + 1) break;
@@ -712,12 +712,12 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                 m.bis = g.ende;
         }
     }
-    for (FreezeGruppe& g : spruenge)
+    for (Stelle& g : spruenge)
         g.muster = 0;
     for (Muster& m : verbunden) {
         std::vector<std::int64_t> fehlend, abstaende;
         std::int64_t letzter = -1;
-        for (FreezeGruppe& g : spruenge)
+        for (Stelle& g : spruenge)
             if (g.start >= m.von && g.ende <= m.bis) {
                 g.muster = m.nummer;
                 fehlend.push_back(g.fehlend);
@@ -738,18 +738,18 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                          fehlend.begin() + static_cast<std::ptrdiff_t>(fehlend.size() / 2),
                          fehlend.end());
         const std::int64_t typisch = fehlend[fehlend.size() / 2];
-        for (FreezeGruppe& g : spruenge)
+        for (Stelle& g : spruenge)
             if (g.muster == m.nummer) g.fehlend = typisch;
         m.quell_fps = rate * (m.abstand + static_cast<double>(typisch)) / m.abstand;
     }
     return verbunden;
 }
 
-std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
-                                  const std::vector<bool>& schnitt,
-                                  const std::optional<Bewegungsreihen>& bewegung,
-                                  const std::vector<bool>& schwarz, double rate) {
-    std::vector<FreezeGruppe> blitze;
+std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> mittel,
+                            const std::vector<bool>& schnitt,
+                            const std::optional<Bewegungsreihen>& bewegung,
+                            const std::vector<bool>& schwarz, double rate) {
+    std::vector<Stelle> blitze;
     const auto n = static_cast<std::int64_t>(s.size());
     if (mittel.size() != s.size()) mittel = s;
     // A shot on either side needs about half a second; deliberately fast editing cuts every
@@ -813,7 +813,7 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
             if (!fremd(k) || !fremd(bis)) continue;
             const double grenze = 0.5 * std::fmin(wert(k), wert(bis));
             if (!ruhig(k - lang, k - 1, grenze) || !ruhig(bis + 1, bis + lang, grenze)) continue;
-            FreezeGruppe g;
+            Stelle g;
             g.start = k;
             g.ende = bis - 1;
             g.art = Art::blitz;
