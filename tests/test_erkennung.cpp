@@ -173,12 +173,17 @@ std::vector<Stelle> spots(std::initializer_list<std::int64_t> starts) {
 
 TEST(Empfindlichkeit, TabelleInDieserReihenfolgeUndUnbekannteSchluesselGebenNormal) {
     ASSERT_EQ(EMPFINDLICHKEITEN.size(), 3u);
+    // What each level demands of a jump.
+    const Sprungregel sprung[] = {
+        {3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0},
+        {2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8},
+        {1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6}};
     EXPECT_EQ(EMPFINDLICHKEITEN[0], (Empfindlichkeit{"gering", "Gering – nur eindeutige Fälle", 2.5,
-                                                     0.3, 10.0, 0.7, 0.5}));
-    EXPECT_EQ(EMPFINDLICHKEITEN[1],
-              (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0, 0.5, 1.0}));
-    EXPECT_EQ(EMPFINDLICHKEITEN[2],
-              (Empfindlichkeit{"hoch", "Hoch – auch fragliche Stellen", 6.0, 0.5, 3.0, 0.35, 2.0}));
+                                                     0.3, 10.0, 0.7, 0.5, sprung[0]}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[1], (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0,
+                                                     0.5, 1.0, sprung[1]}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[2], (Empfindlichkeit{"hoch", "Hoch – auch fragliche Stellen", 6.0,
+                                                     0.5, 3.0, 0.35, 2.0, sprung[2]}));
 
     EXPECT_EQ(empfindlichkeit("hoch").t_gleich, 6.0);
     EXPECT_EQ(empfindlichkeit("hoch").anschluss, 0.35);

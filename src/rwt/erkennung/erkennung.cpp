@@ -2,7 +2,7 @@
 
 namespace rwt::erkennung {
 
-Empfindlichkeit empfindlichkeit(std::string_view schluessel) {
+const Empfindlichkeit& empfindlichkeit(std::string_view schluessel) {
     for (const Empfindlichkeit& e : EMPFINDLICHKEITEN)
         if (e.schluessel == schluessel) return e;
     return EMPFINDLICHKEITEN[1];

@@ -18,6 +18,33 @@
 
 namespace rwt::erkennung {
 
+// What a sensitivity level demands of a jump.
+struct Sprungregel {
+    // The global translation, where the whole picture moves steadily:
+    double tempo_min;       // pixels a frame the steady motion needs: slower steps cannot be told
+                            // from whole-pixel motion of the source
+    double streuung;        // how far each neighbour's step may lie from their median, as a share
+    double guete_min;       // how sure every estimate of the window must be
+    double faktor_toleranz; // how far the jump may lie from 2 (or 3) times the steady step
+    // Where the estimate of the neighbours is unsteady (bidirectionally coded frames can blend
+    // two pictures, a zoom is no shift), the whole-picture change decides:
+    double mittel_min;      // the change the steady motion needs, in 8-bit levels
+    double mittel_streuung; // how far each neighbour's change may lie from their median
+    double mittel_faktor;   // how far the jump's change must rise over that median
+    // The tiles, where much of the picture moves as one (a pan over parallax, a zoom):
+    double kacheln_viele;   // how many tiles must move
+    double kacheln_einig;   // the share of them that agree
+    double kachel_toleranz; // how far the factor may lie from 2 (from 3: half as much again)
+    double umfeld_toleranz; // how far the factors two and three frames away may lie from 1
+    // Where the picture visibly jumps (its whole-picture change rises far above that of the
+    // frames around, and only there) and the motion of the tiles or the whole picture agrees:
+    double sichtbar_mittel; // the rise of the whole-picture change
+    double sichtbar_kachel; // the factor of the tiles that agrees
+    double sichtbar_global; // the factor of the global translation that agrees
+
+    friend bool operator==(const Sprungregel&, const Sprungregel&) = default;
+};
+
 // One sensitivity level.
 struct Empfindlichkeit {
     std::string_view schluessel;
@@ -27,19 +54,25 @@ struct Empfindlichkeit {
     double bewegung_min;    // motion level a passage needs to count as moving
     double anschluss;       // motion demanded right before and after a short run
     double t_still;         // change at or below this counts as unchanged
+    Sprungregel sprung;     // what a jump must show
 
     friend bool operator==(const Empfindlichkeit&, const Empfindlichkeit&) = default;
 };
 
 // The levels in the order the command line offers and the window lists them.
+// clang-format off
 inline constexpr std::array<Empfindlichkeit, 3> EMPFINDLICHKEITEN{{
-    {"gering", sprache::n_("Gering – nur eindeutige Fälle"), 2.5, 0.3, 10.0, 0.7, 0.5},
-    {"normal", sprache::n_("Normal (empfohlen)"), 4.0, 0.4, 6.0, 0.5, 1.0},
-    {"hoch", sprache::n_("Hoch – auch fragliche Stellen"), 6.0, 0.5, 3.0, 0.35, 2.0},
+    {"gering", sprache::n_("Gering – nur eindeutige Fälle"), 2.5, 0.3, 10.0, 0.7, 0.5,
+     {3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0}},
+    {"normal", sprache::n_("Normal (empfohlen)"), 4.0, 0.4, 6.0, 0.5, 1.0,
+     {2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8}},
+    {"hoch", sprache::n_("Hoch – auch fragliche Stellen"), 6.0, 0.5, 3.0, 0.35, 2.0,
+     {1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6}},
 }};
+// clang-format on
 
 // The level for a key; any unknown key (also an empty one) gives "normal".
-Empfindlichkeit empfindlichkeit(std::string_view schluessel);
+const Empfindlichkeit& empfindlichkeit(std::string_view schluessel);
 
 // The user's detection settings.
 struct Einstellungen {
