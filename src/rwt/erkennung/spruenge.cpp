@@ -740,6 +740,27 @@ std::vector<Muster> _sprungmuster(std::vector<Stelle>& spruenge, double rate) {
     return verbunden;
 }
 
+namespace {
+
+// What flash frames demand.
+struct Blitzregel {
+    // A cut into or out of them: its whole-picture change at least `seite` times the level of the
+    // shot on its own side, `beide` times the larger level of the two shots and `mittel_min`,
+    // with a largest block change of at least `block`. (A cut test asks three times the shot's
+    // level; two cuts this close raise each other's sides, so less is asked here.)
+    double seite, beide, mittel_min, block;
+    // The change into them is more than `anstieg` times the one before; no change of the shots
+    // around reaches `ruhe` times the smaller cut.
+    double anstieg, ruhe;
+    // The global translation's certainty from which a frame correlates with the one before (one
+    // shot), and below which it correlates with nothing; in between, it belongs to the shot
+    // where its motion goes on: within `weiter_pixel` or `weiter_anteil` of the step before.
+    double guete_eins, guete_keine, weiter_pixel, weiter_anteil;
+};
+constexpr Blitzregel BLITZ{2.5, 2.0, 2.0, 8.0, 2.0, 0.5, 0.5, 0.2, 1.0, 0.3};
+
+} // namespace
+
 std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> mittel,
                             const std::vector<bool>& schnitt,
                             const std::optional<Bewegungsreihen>& bewegung,
@@ -763,10 +784,11 @@ std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> m
         return w.size() % 2 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
     };
     // A cut into the stray frames and one out of them: both changes stick out of the shots
-    // around them, as a cut does (three times their level, and large in blocks). The cut test
-    // of the evaluation cannot see two cuts so close together, each raises the other's side.
+    // around them, as a cut does, and are large in blocks. The cut test of the evaluation cannot
+    // see two cuts so close together, each raises the other's side.
     auto schnitt_an = [&](std::int64_t k, double seite, double pegel) {
-        return wert(k) >= std::max({2.0, 2.5 * seite, 2.0 * pegel}) && s[z(k)] >= 8.0;
+        return wert(k) >= std::max({BLITZ.mittel_min, BLITZ.seite * seite, BLITZ.beide * pegel}) &&
+               s[z(k)] >= BLITZ.block;
     };
     // A flash of light in one shot changes the brightness, not what the picture shows: the
     // picture before and the lit one still correlate as one, or at least enough to show the
@@ -777,11 +799,11 @@ std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> m
         if (!mit_bewegung) return true;
         const Bewegungsreihen& b = *bewegung;
         const double guete = b.guete[z(k)];
-        if (guete >= 0.5) return false;
-        if (!(guete >= 0.2) || k < 2) return true;
+        if (guete >= BLITZ.guete_eins) return false;
+        if (!(guete >= BLITZ.guete_keine) || k < 2) return true;
         const double vx = b.x[z(k - 1)], vy = b.y[z(k - 1)];
         const double abstand = std::hypot(b.x[z(k)] - vx, b.y[z(k)] - vy);
-        return !(abstand <= std::max(1.0, 0.3 * std::hypot(vx, vy)));
+        return !(abstand <= std::max(BLITZ.weiter_pixel, BLITZ.weiter_anteil * std::hypot(vx, vy)));
     };
     // No other cut in the shot before and after: none that the cut test saw, and no change
     // of half the flash's (the cut test misses cuts close together, as in fast editing, and
@@ -795,18 +817,18 @@ std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> m
     };
     for (std::int64_t k = 1; k + 1 < n; ++k) {
         // The shot before stays below half of the cut into the flash.
-        if (!(wert(k) > 2.0 * wert(k - 1))) continue;
+        if (!(wert(k) > BLITZ.anstieg * wert(k - 1))) continue;
         for (std::int64_t m = 1; m <= 2; ++m) {
             const std::int64_t bis = k + m; // first frame of the next shot
             if (bis >= n) break;
-            // Each cut stands out of its own shot by two and a half times, and of both by twice.
+            // Each cut stands out of its own shot and of both (schnitt_an).
             const double vor = umfeld(k - 1, -1), nach = umfeld(bis + 1, 1);
             const double pegel = std::fmax(vor, nach);
             if (!std::isfinite(vor) || !std::isfinite(nach) || !schnitt_an(k, vor, pegel) ||
                 !schnitt_an(bis, nach, pegel))
                 continue;
             if (!fremd(k) || !fremd(bis)) continue;
-            const double grenze = 0.5 * std::fmin(wert(k), wert(bis));
+            const double grenze = BLITZ.ruhe * std::fmin(wert(k), wert(bis));
             if (!ruhig(k - lang, k - 1, grenze) || !ruhig(bis + 1, bis + lang, grenze)) continue;
             Stelle g;
             g.start = k;
