@@ -601,27 +601,45 @@ bool ergaenze_muster(const Befund& b, std::span<const double> s, const std::vect
     return !neu.empty();
 }
 
-// The spots, stills and patterns that one change series shows. `mittel` tells a repeat from a
-// frame in which the moving part of the picture nearly stops (absent: no such test).
-Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schnitt,
-                       std::optional<std::span<const double>> mittel,
-                       const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
-                       const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e,
-                       const std::vector<Lage>& lage, Rahmen seite, Kennzeichen& f) {
-    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e, lage);
+// What one change series is judged with. `mittel` (whole-picture changes) tells a repeat from a
+// frame in which the moving part of the picture nearly stops (empty: no such test), judged
+// against the frame beside the run that `seite` names; `lage` says whether each frame moved
+// (absent: the displacement cannot tell).
+struct Beurteilung {
+    const std::vector<bool>& schnitt;
+    const std::vector<bool>& identisch;
+    const std::vector<bool>& schwarz;
+    const std::vector<bool>& keyframe;
+    double rate;
+    const Empfindlichkeit& e;
+    std::span<const double> mittel = {};
+    Rahmen seite = Rahmen::groesserer;
+    const std::vector<Lage>* lage = nullptr;
+};
+
+// The spots, stills and patterns that one change series shows.
+Befund werte_reihe_aus(std::span<const double> s, const Beurteilung& u, Kennzeichen& f) {
+    static const std::vector<Lage> unbekannt;
+    const std::vector<Lage>& lage = u.lage ? *u.lage : unbekannt;
+    const std::vector<double> pegel = bewegungspegel(s, u.schnitt, u.rate, u.e, lage);
     // Whole-picture changes count only where there is one for every frame.
-    if (mittel && mittel->size() != s.size()) mittel.reset();
-    f = kennzeichne(s, pegel, identisch, keyframe, e, mittel, lage);
+    std::optional<std::span<const double>> mittel;
+    if (!u.mittel.empty() && u.mittel.size() == s.size()) mittel = u.mittel;
+    f = kennzeichne(s, pegel, u.identisch, u.keyframe, u.e, mittel, lage);
     std::vector<bool> langsam;
     if (mittel) {
-        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe, lage, seite);
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, u.identisch, u.keyframe, lage, u.seite);
         langsam = langsame_bilder(s, *mittel, f, lage);
     }
-    const std::vector<Paar> stehend = ruhige_passagen(f, rate);
-    Befund b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
-    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
-        b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
-    verbinde_muster(b.gruppen, b.muster, rate);
+    const std::vector<Paar> stehend = ruhige_passagen(f, u.rate);
+    const auto befunden = [&] {
+        return befund(f.wiederholt, s, langsam, pegel, u.e, lage, stehend, u.identisch, u.schwarz,
+                      u.rate);
+    };
+    Befund b = befunden();
+    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, u.e, f.wiederholt, f.schwelle))
+        b = befunden();
+    verbinde_muster(b.gruppen, b.muster, u.rate);
     return b;
 }
 
@@ -635,16 +653,14 @@ constexpr std::size_t NEBENHER_AB = 20'000;
 // graphics. The change of most of the picture shows such a repeat and is judged the same way.
 // It is its own whole-picture measure: a larger box would lift the mean of a repeat above the
 // share that tells a repeat from a frame in which the footage nearly stops.
-Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schnitt,
-                        const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
-                        const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e) {
+Befund grossteil_befund(std::span<const double> g, const Beurteilung& ganz) {
     // Most of the picture changes far less than its most-changed block: an ordinary pan that
     // changes the largest block by 40 changes three quarters of the blocks by 3 or less. The
     // absolute limits shrink with it, as the cut test's limit does for the whole-picture mean;
     // the relative ones stay. A repeated background still measures close to 0, a slow pan moves
     // most of the picture by about 2, and a presenter before a static set (about 0.7, rarely
     // above 1.3 once encoded) stays below what counts as moving at "normal".
-    Empfindlichkeit eg = e;
+    Empfindlichkeit eg = ganz.e;
     eg.t_gleich /= GROSSTEIL_MASSSTAB;
     eg.bewegung_min /= GROSSTEIL_MASSSTAB;
     eg.t_still /= GROSSTEIL_MASSSTAB;
@@ -654,8 +670,16 @@ Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schn
     // only below the larger one: a handheld camera that nearly stops next to a slow frame does
     // not.
     Kennzeichen f;
-    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, {},
-                           Rahmen::kleinerer, f);
+    return werte_reihe_aus(g,
+                           {.schnitt = ganz.schnitt,
+                            .identisch = ganz.identisch,
+                            .schwarz = ganz.schwarz,
+                            .keyframe = ganz.keyframe,
+                            .rate = ganz.rate,
+                            .e = eg,
+                            .mittel = g,
+                            .seite = Rahmen::kleinerer},
+                           f);
 }
 
 // What the change of most of the picture adds: partial freezes, and whole-frame repeats that the
@@ -824,17 +848,22 @@ Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einst
     // (a new sensitivity in the window) costs about what one evaluation costs.
     // A future started with `async` joins its thread on every path and hands on its error; where
     // no thread can be started, or the file is short, it runs when its result is asked for.
+    const Beurteilung beurteilung{.schnitt = schnitt,
+                                  .identisch = identisch,
+                                  .schwarz = schwarz,
+                                  .keyframe = keyframe,
+                                  .rate = rate,
+                                  .e = e,
+                                  .mittel = mittel ? *mittel : std::span<const double>{},
+                                  .seite = Rahmen::groesserer,
+                                  .lage = &lage};
     std::optional<std::future<Befund>> bg;
     if (grossteil && grossteil->size() == s.size())
         bg = std::async(s.size() >= NEBENHER_AB ? std::launch::async | std::launch::deferred
                                                 : std::launch::deferred,
-                        [&] {
-                            return grossteil_befund(*grossteil, schnitt, identisch, schwarz,
-                                                    keyframe, rate, e);
-                        });
+                        [&] { return grossteil_befund(*grossteil, beurteilung); });
     Kennzeichen f;
-    Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, lage,
-                               Rahmen::groesserer, f);
+    Befund b = werte_reihe_aus(s, beurteilung, f);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
