@@ -50,7 +50,7 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d);
 // Colours of the chart, light or dark. A spot's band is filled with the colour of its kind's key
 // (diagrammart) and edged with that of the key followed by "_rand".
 std::map<std::string, QColor> diagrammfarben(bool dunkel);
-// The key of a spot's kind in the chart's colours: "standbild", "sprung", "blitz" or "freeze".
+// The key of a spot's kind in the chart's colours: its look's style class (erkennung/arten.h).
 std::string diagrammart(const erkennung::Stelle& g);
 
 // The chart as a widget: it draws what it was given, follows the pointer with a thin line and
