@@ -47,7 +47,7 @@ const Lauf& grosser_lauf() {
         for (int i = 0; i < STELLEN; ++i)
             bilder.push_back(vorschau(static_cast<unsigned>(i)));
         for (int d = 0; d < DATEIEN; ++d) {
-            std::vector<erkennung::FreezeGruppe> gruppen;
+            std::vector<erkennung::Stelle> gruppen;
             for (int i = 0; i < STELLEN; ++i) {
                 const std::int64_t start = 100 + i * (FRAMES - 200) / STELLEN;
                 gruppen.push_back(testhilfe::stelle(start, start + 1 + i % 2));
@@ -89,7 +89,7 @@ BENCHMARK(BM_HtmlBericht20Dateien300Vorschauen)->Unit(benchmark::kMillisecond)->
 // columns, so its size stays the same from a minute to a day of footage.
 void BM_Diagramm(benchmark::State& state) {
     const std::int64_t frames = state.range(0);
-    std::vector<erkennung::FreezeGruppe> gruppen;
+    std::vector<erkennung::Stelle> gruppen;
     for (std::int64_t p = 150; p + 2 < frames; p += 300)
         gruppen.push_back(testhilfe::stelle(p, p + 1));
     const auto e = testhilfe::gemessen("/lang.mov", frames, std::move(gruppen));

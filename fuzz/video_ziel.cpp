@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     (void)stand->ergebnistext();
     if (!stand->messung()) return 0;
     (void)stand->hinweise();
-    for (const rwt::erkennung::FreezeGruppe& g : stand->stellen(true)) {
+    for (const rwt::erkennung::Stelle& g : stand->stellen(true)) {
         (void)stand->tc(g.start);
         (void)stand->tc(g.ende);
         (void)stand->dauer_gruppe(g);

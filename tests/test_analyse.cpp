@@ -29,8 +29,8 @@ extern "C" {
 using namespace rwt;
 using namespace rwt::analyse;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 
 namespace {
 
@@ -57,8 +57,7 @@ video::Messung messung(std::int64_t n, Bruch fps = Bruch(25), const std::string&
     return m;
 }
 
-FreezeGruppe gruppe(std::int64_t start, std::int64_t ende, erkennung::Art art,
-                    std::int64_t muster = 0) {
+Stelle gruppe(std::int64_t start, std::int64_t ende, erkennung::Art art, std::int64_t muster = 0) {
     return {start, ende, 0.5, false, false, art, muster};
 }
 
@@ -130,7 +129,7 @@ TEST(Analyse, TimecodeUndZeitFolgenDenZeitstempeln) {
     EXPECT_EQ(luecke.tc(1), "00:00:00:01");
     EXPECT_EQ(luecke.tc(2), "00:00:00:04");
     EXPECT_DOUBLE_EQ(luecke.sekunden(2), 0.16);
-    EXPECT_DOUBLE_EQ(luecke.dauer_gruppe(gruppe(1, 3, erkennung::ART_FREEZE)), 0.12);
+    EXPECT_DOUBLE_EQ(luecke.dauer_gruppe(gruppe(1, 3, erkennung::Art::freeze)), 0.12);
     EXPECT_EQ(luecke.tc_basis(), (TimecodeBasis{25, false, 0, false}));
 }
 
@@ -177,11 +176,11 @@ TEST(Analyse, StatusNachVorrang) {
     EXPECT_EQ(offen.name(), "x.mp4");
 
     Auswertung nur_standbild;
-    nur_standbild.standbilder = {gruppe(10, 40, erkennung::ART_STANDBILD)};
+    nur_standbild.standbilder = {gruppe(10, 40, erkennung::Art::standbild)};
     EXPECT_EQ(ergebnis(messung(50), nur_standbild)->stand()->status(), Status::ok);
 
     Auswertung mit_stelle;
-    mit_stelle.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT)};
+    mit_stelle.gruppen = {gruppe(10, 11, erkennung::Art::doppelt)};
     auto e = ergebnis(messung(50), mit_stelle);
     EXPECT_EQ(e->stand()->status(), Status::freeze);
     // An error wins even over a measurement with freeze spots.
@@ -198,12 +197,12 @@ TEST(Analyse, StatusNachVorrang) {
 
 TEST(Analyse, StellenNachStartSortiert) {
     Auswertung a;
-    a.gruppen = {gruppe(40, 41, erkennung::ART_DOPPELT), gruppe(900, 902, erkennung::ART_FREEZE)};
-    a.standbilder = {gruppe(300, 380, erkennung::ART_SCHWARZ)};
+    a.gruppen = {gruppe(40, 41, erkennung::Art::doppelt), gruppe(900, 902, erkennung::Art::freeze)};
+    a.standbilder = {gruppe(300, 380, erkennung::Art::schwarz)};
     auto e = ergebnis(messung(1000), a);
-    auto starts = [](const std::vector<FreezeGruppe>& liste) {
+    auto starts = [](const std::vector<Stelle>& liste) {
         std::vector<std::int64_t> s;
-        for (const FreezeGruppe& g : liste)
+        for (const Stelle& g : liste)
             s.push_back(g.start);
         return s;
     };
@@ -219,7 +218,7 @@ TEST_F(AnalyseDeutsch, ErgebnistextUndArt) {
     EXPECT_EQ(leer.stand()->ergebnistext(), "Fehler: Datei ist leer (0 Byte)");
 
     Auswertung a;
-    a.gruppen = {gruppe(10, 11, erkennung::ART_DOPPELT), gruppe(30, 32, erkennung::ART_FREEZE)};
+    a.gruppen = {gruppe(10, 11, erkennung::Art::doppelt), gruppe(30, 32, erkennung::Art::freeze)};
     video::Messung kurz = messung(100);
     kurz.frames_erwartet = 1000;
     kurz.erwartet_genau = true;
@@ -228,12 +227,12 @@ TEST_F(AnalyseDeutsch, ErgebnistextUndArt) {
               "2 Stellen, 3 wiederholte Frames · Datei endet vorzeitig");
     EXPECT_EQ(ergebnis(messung(100), {})->stand()->ergebnistext(), "Keine Freeze Frames");
 
-    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT)), "Doppelter Frame");
-    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 12)), "Doppelter Frame · Muster 12");
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::Art::doppelt)), "Doppelter Frame");
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::Art::doppelt, 12)), "Doppelter Frame · Muster 12");
     sprache::setze("en");
     EXPECT_EQ(e->stand()->ergebnistext(), "2 spots, 3 repeated frames · File ends early");
-    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::ART_DOPPELT, 1)), "Duplicate frame · Pattern 1");
-    EXPECT_EQ(art_text(gruppe(1, 9, erkennung::ART_SCHWARZ)), "Black");
+    EXPECT_EQ(art_text(gruppe(1, 2, erkennung::Art::doppelt, 1)), "Duplicate frame · Pattern 1");
+    EXPECT_EQ(art_text(gruppe(1, 9, erkennung::Art::schwarz)), "Black");
     EXPECT_EQ(leer.stand()->ergebnistext(), "Error: Datei ist leer (0 Byte)");
 }
 
@@ -247,8 +246,8 @@ TEST_F(AnalyseDeutsch, HinweiseInIhrerReihenfolge) {
     m.dekodierfehler = 1;
     Auswertung a;
     for (std::int64_t s = 29; s <= 979; s += 25)
-        a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT, 1));
-    a.standbilder = {gruppe(5, 20, erkennung::ART_STANDBILD)};
+        a.gruppen.push_back(gruppe(s, s + 1, erkennung::Art::doppelt, 1));
+    a.standbilder = {gruppe(5, 20, erkennung::Art::standbild)};
     a.muster = {{1, 29, 980, 25.0, 39, 24.0}};
     a.effektive_fps = 24.04;
     auto e = ergebnis(m, a);
@@ -282,8 +281,8 @@ TEST_F(AnalyseDeutsch, HinweiseEinzahlMehrzahlUndOhneAuswertung) {
     m.dekodierfehler = 3;
     m.luecken = 1;
     Auswertung a;
-    a.standbilder = {gruppe(5, 20, erkennung::ART_STANDBILD),
-                     gruppe(40, 60, erkennung::ART_SCHWARZ)};
+    a.standbilder = {gruppe(5, 20, erkennung::Art::standbild),
+                     gruppe(40, 60, erkennung::Art::schwarz)};
     auto e = ergebnis(m, a);
     EXPECT_EQ(e->stand()->hinweise(),
               (std::vector<std::string>{
@@ -351,11 +350,11 @@ TEST_F(AnalyseDeutsch, MusterAusSpruengenNenntFehlendeFrames) {
     // repeats in the same file keeps its words.
     Auswertung a;
     for (std::int64_t p = 4; p < 100; p += 5) {
-        FreezeGruppe g = gruppe(p, p, erkennung::ART_SPRUNG, 1);
+        Stelle g = gruppe(p, p, erkennung::Art::sprung, 1);
         g.fehlend = 1;
         a.gruppen.push_back(g);
     }
-    a.gruppen.push_back(gruppe(150, 151, erkennung::ART_DOPPELT, 2));
+    a.gruppen.push_back(gruppe(150, 151, erkennung::Art::doppelt, 2));
     a.muster = {{1, 4, 99, 5.0, 20, 30.0}, {2, 150, 199, 25.0, 3, 24.0}};
     const std::vector<std::string> hinweise = ergebnis(messung(200), a)->stand()->hinweise();
     ASSERT_EQ(hinweise.size(), 2u);
@@ -480,7 +479,7 @@ TEST(Analyse, VorschauHoechstensJeAufrufUndDerRestBeimNaechsten) {
     // 500 spots, one at each of the first 500 positions.
     Auswertung a;
     for (std::int64_t s = 0; s < 500; ++s)
-        a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT));
+        a.gruppen.push_back(gruppe(s, s + 1, erkennung::Art::doppelt));
     auto e = ergebnis(std::move(m), a);
 
     lade_vorschau(*e, 64);
@@ -538,7 +537,7 @@ TEST(Analyse, VorschauAusDemVorratUndAusDerDatei) {
     };
 
     Auswertung a;
-    a.gruppen = {gruppe(9, 10, erkennung::ART_DOPPELT)};
+    a.gruppen = {gruppe(9, 10, erkennung::Art::doppelt)};
     a.wiederholt.assign(m->anzahl(), false);
     e.setze_auswertung(std::make_shared<const Auswertung>(a));
     EXPECT_EQ(lade_vorschau(e), std::nullopt);
@@ -546,8 +545,8 @@ TEST(Analyse, VorschauAusDemVorratUndAusDerDatei) {
     EXPECT_EQ(e._vorrat_bytes(), anfangs - je_bild); // taken from the store
 
     // More spots after a re-evaluation: one the store holds, one it cannot (no drop there).
-    a.gruppen = {gruppe(9, 10, erkennung::ART_DOPPELT), gruppe(20, 21, erkennung::ART_DOPPELT),
-                 gruppe(29, 31, erkennung::ART_FREEZE)};
+    a.gruppen = {gruppe(9, 10, erkennung::Art::doppelt), gruppe(20, 21, erkennung::Art::doppelt),
+                 gruppe(29, 31, erkennung::Art::freeze)};
     e.setze_auswertung(std::make_shared<const Auswertung>(a));
     EXPECT_EQ(lade_vorschau(e), std::nullopt);
     wie_aus_der_datei({9, 20, 29});
@@ -560,8 +559,8 @@ TEST(Analyse, VorschauReihenfolgeStandbilderUndFehler) {
     testhilfe::schreibe_clip(pfad, {}, 40,
                              [](int i, AVFrame* bild) { testhilfe::male_nummer(bild, i); });
     Auswertung a;
-    a.gruppen = {gruppe(20, 21, erkennung::ART_DOPPELT), gruppe(30, 31, erkennung::ART_DOPPELT)};
-    a.standbilder = {gruppe(5, 15, erkennung::ART_STANDBILD)};
+    a.gruppen = {gruppe(20, 21, erkennung::Art::doppelt), gruppe(30, 31, erkennung::Art::doppelt)};
+    a.standbilder = {gruppe(5, 15, erkennung::Art::standbild)};
     auto e = ergebnis(video::messe(pfad), a);
     auto schluessel = [&] {
         std::vector<std::int64_t> s;
@@ -625,7 +624,7 @@ TEST_F(AnalyseDeutsch, VeraenderteDateiGibtKeineVorschauUndSagtWarum) {
         {"gelöscht", [](const std::string& p) { fs::remove(p); }},
     };
     Auswertung a;
-    a.gruppen = {gruppe(20, 21, erkennung::ART_DOPPELT), gruppe(30, 31, erkennung::ART_DOPPELT)};
+    a.gruppen = {gruppe(20, 21, erkennung::Art::doppelt), gruppe(30, 31, erkennung::Art::doppelt)};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         const std::string pfad = testhilfe::testordner() + "/analyse-fassung-" + f.name + ".mkv";
@@ -682,7 +681,7 @@ TEST_F(NebenlaeufigAnalyse, VorschauUndAuswertungLesbar) {
     for (std::int64_t p = 0; p < 200; ++p) {
         e->fuege_vorschau_hinzu({{p, {static_cast<std::uint8_t>(p)}}, {p / 2, {0}}});
         Auswertung a;
-        a.gruppen.assign(static_cast<std::size_t>(p), gruppe(1, 2, erkennung::ART_DOPPELT));
+        a.gruppen.assign(static_cast<std::size_t>(p), gruppe(1, 2, erkennung::Art::doppelt));
         e->setze_auswertung(std::make_shared<const Auswertung>(std::move(a)));
     }
     fertig = true;
@@ -702,7 +701,7 @@ TEST_F(NebenlaeufigAnalyse, JederBerichtZeigtEineAuswertung) {
     auto auswertung = [](std::initializer_list<std::int64_t> starts) {
         Auswertung a;
         for (std::int64_t s : starts)
-            a.gruppen.push_back(gruppe(s, s + 1, erkennung::ART_DOPPELT));
+            a.gruppen.push_back(gruppe(s, s + 1, erkennung::Art::doppelt));
         a.wiederholt.assign(60, false);
         a.schwelle.assign(60, 4.0);
         return std::make_shared<const Auswertung>(std::move(a));

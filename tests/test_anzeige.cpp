@@ -12,13 +12,9 @@
 
 using namespace rwt;
 using namespace rwt::analyse;
-using erkennung::ART_DOPPELT;
-using erkennung::ART_FREEZE;
-using erkennung::ART_SCHWARZ;
-using erkennung::ART_STANDBILD;
-using erkennung::ART_TEILWEISE;
+using erkennung::Art;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 
 namespace {
 
@@ -27,11 +23,11 @@ constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
 struct AnzeigeSprache : testhilfe::SpracheZurueck {};
 
-FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
-    FreezeGruppe g;
+Stelle spot(std::int64_t start, std::int64_t wiederholungen = 1) {
+    Stelle g;
     g.start = start;
     g.ende = start + wiederholungen;
-    g.art = wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE;
+    g.art = wiederholungen == 1 ? Art::doppelt : Art::freeze;
     return g;
 }
 
@@ -74,12 +70,12 @@ TEST_F(AnzeigeSprache, ArtenWerdenUebersetzt) {
         const char *deutsch, *englisch;
     };
     for (const Fall& f :
-         {Fall{ART_DOPPELT, "Doppelter Frame", "Duplicate frame"},
-          Fall{ART_FREEZE, "Freeze", "Freeze"}, Fall{ART_STANDBILD, "Standbild", "Still"},
-          Fall{ART_SCHWARZ, "Schwarzbild", "Black"},
-          Fall{ART_TEILWEISE, "Teilweiser Freeze", "Partial freeze"},
-          Fall{erkennung::ART_SPRUNG, "Fehlender Frame", "Dropped frame"},
-          Fall{erkennung::ART_BLITZ, "Flash-Frame", "Flash frame"}}) {
+         {Fall{Art::doppelt, "Doppelter Frame", "Duplicate frame"},
+          Fall{Art::freeze, "Freeze", "Freeze"}, Fall{Art::standbild, "Standbild", "Still"},
+          Fall{Art::schwarz, "Schwarzbild", "Black"},
+          Fall{Art::teilweise, "Teilweiser Freeze", "Partial freeze"},
+          Fall{erkennung::Art::sprung, "Fehlender Frame", "Dropped frame"},
+          Fall{erkennung::Art::blitz, "Flash-Frame", "Flash frame"}}) {
         sprache::setze("de");
         EXPECT_EQ(art_name(f.art), f.deutsch);
         sprache::setze("en");
@@ -132,13 +128,11 @@ TEST_F(AnzeigeSprache, LaufZusammenfassungZaehltFreezeUndUnlesbare) {
         const char* erwartet;
     };
     const Fall faelle[] = {
-        {"de", {}, "0 Dateien geprüft · 0 mit Freeze Frames"},
-        {"de", {ok}, "1 Datei geprüft · 0 mit Freeze Frames"},
-        {"de",
-         {freeze, kaputt, offen, ok},
-         "4 Dateien geprüft · 1 mit Freeze Frames · 1 nicht lesbar"},
-        {"en", {freeze}, "1 file checked · 1 with freeze frames"},
-        {"en", {kaputt, kaputt, freeze}, "3 files checked · 1 with freeze frames · 2 unreadable"},
+        {"de", {}, "0 Dateien geprüft · 0 mit Stellen"},
+        {"de", {ok}, "1 Datei geprüft · 0 mit Stellen"},
+        {"de", {freeze, kaputt, offen, ok}, "4 Dateien geprüft · 1 mit Stellen · 1 nicht lesbar"},
+        {"en", {freeze}, "1 file checked · 1 with hitches"},
+        {"en", {kaputt, kaputt, freeze}, "3 files checked · 1 with hitches · 2 unreadable"},
     };
     for (const Fall& f : faelle) {
         sprache::setze(f.sprache);
@@ -177,10 +171,10 @@ TEST_F(AnzeigeSprache, AnzeigestellenInListenfolge) {
     sprache::setze("de");
     auto datei = testhilfe::umgebaut(
         testhilfe::gemessen("/a.mov", 100,
-                            {testhilfe::stelle(20, 21, ART_DOPPELT, 0.5),
-                             testhilfe::stelle(50, 52, ART_FREEZE, 0.0, true, 2),
+                            {testhilfe::stelle(20, 21, Art::doppelt, 0.5),
+                             testhilfe::stelle(50, 52, Art::freeze, 0.0, true, 2),
                              testhilfe::sprung(92, 2), testhilfe::blitz(95, 96)},
-                            {testhilfe::stelle(70, 89, ART_STANDBILD, INF)}),
+                            {testhilfe::stelle(70, 89, Art::standbild, INF)}),
         [](video::Messung& m) { m.info.start_tc = "01:00:00:00"; });
     const StandPtr e = datei->stand();
     const std::vector<Anzeigestelle> stellen = anzeigestellen(*e, e->stellen(true));

@@ -35,13 +35,13 @@ std::vector<std::string> zeilen(const std::string& text) {
     return liste;
 }
 
-erkennung::FreezeGruppe spot(std::int64_t start, std::int64_t ende, erkennung::Art art) {
-    return {start, ende, 0.5, false, art == erkennung::ART_SCHWARZ, art, 0};
+erkennung::Stelle spot(std::int64_t start, std::int64_t ende, erkennung::Art art) {
+    return {start, ende, 0.5, false, art == erkennung::Art::schwarz, art, 0};
 }
 
 // A 25 fps file of 40 frames with a cut at position 30.
-std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::FreezeGruppe> gruppen,
-                                                 std::vector<erkennung::FreezeGruppe> stills = {},
+std::unique_ptr<analyse::DateiErgebnis> ergebnis(std::vector<erkennung::Stelle> gruppen,
+                                                 std::vector<erkennung::Stelle> stills = {},
                                                  std::string pfad = "/filme/a.mov") {
     video::Messung m;
     m.info.fps = Bruch(25);
@@ -120,8 +120,8 @@ TEST(Absatz, FolgezeilenStehenUnterDemText) {
 
 TEST_F(AusgabeSprache, UrsachenSchritteUndAusdruck) {
     sprache::setze("de");
-    auto e =
-        ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {spot(20, 25, erkennung::ART_STANDBILD)});
+    auto e = ergebnis({spot(10, 11, erkennung::Art::doppelt)},
+                      {spot(20, 25, erkennung::Art::standbild)});
 
     // Without --beheben only the cause line follows the spots.
     std::vector<std::string> kurz = zeilen(listing(*e, true, false));
@@ -181,13 +181,13 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     sprache::setze("de");
     const std::string kopf = "After-Effects-Ausdruck für die Zeitverzerrung";
     // Only stills listed.
-    auto nur_stills = ergebnis({}, {spot(20, 25, erkennung::ART_SCHWARZ)});
+    auto nur_stills = ergebnis({}, {spot(20, 25, erkennung::Art::schwarz)});
     std::string text = listing(*nur_stills, true, true);
     EXPECT_NE(text.find("Ursache (vermutlich): Schwarzbild (meist gewollt) – Stelle 1"),
               std::string::npos);
     EXPECT_EQ(text.find(kopf), std::string::npos);
     // A freeze spot that is a shot of its own (cuts at 30 and 32) has no replacement.
-    auto offen = ergebnis({spot(30, 31, erkennung::ART_DOPPELT)});
+    auto offen = ergebnis({spot(30, 31, erkennung::Art::doppelt)});
     auto alt = offen->stand()->auswertung();
     erkennung::Auswertung a = *alt;
     (*a.schnitte)[32] = true;
@@ -198,9 +198,9 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
     EXPECT_EQ(text.find("Die Timecodes beziehen sich"), std::string::npos);
     // Only a jump and a flash frame: causes of their own, the frames they stand for (one in
     // the singular, the column as wide), no expression.
-    erkennung::FreezeGruppe sprung = spot(15, 15, erkennung::ART_SPRUNG);
+    erkennung::Stelle sprung = spot(15, 15, erkennung::Art::sprung);
     sprung.fehlend = 2;
-    auto ohne_wiederholung = ergebnis({sprung, spot(20, 20, erkennung::ART_BLITZ)});
+    auto ohne_wiederholung = ergebnis({sprung, spot(20, 20, erkennung::Art::blitz)});
     const std::vector<std::string> z = zeilen(listing(*ohne_wiederholung, false, false));
     ASSERT_EQ(z.size(), 5u);
     EXPECT_TRUE(z[0].ends_with("a.mov  –  2 Stellen, 2 fehlende Frames")) << z[0];
@@ -214,7 +214,7 @@ TEST_F(AusgabeSprache, KeinAusdruckOhneErsetzbareFreezeFrames) {
 
 TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
     sprache::setze("de");
-    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
+    auto e = ergebnis({spot(10, 11, erkennung::Art::doppelt)});
     std::ostringstream aus;
     _ausgabe(aus, *e->stand(), true, true, true);
     EXPECT_EQ(aus.str(), "FREEZE  a.mov  –  1 Stelle, 1 wiederholter Frame\n");
@@ -223,7 +223,7 @@ TEST_F(AusgabeSprache, RuhigZeigtNurDieStatuszeile) {
 TEST_F(AusgabeSprache, NameDesLaufsErsetztDenDateinamen) {
     // A run with two a.mov from different folders hands each its folder; the spot lines stay.
     sprache::setze("de");
-    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {}, "/karte1/a.mov");
+    auto e = ergebnis({spot(10, 11, erkennung::Art::doppelt)}, {}, "/karte1/a.mov");
     std::ostringstream eigen, gegeben;
     _ausgabe(eigen, *e->stand(), false, false, false);
     _ausgabe(gegeben, *e->stand(), false, false, false, "karte1/a.mov");
@@ -236,7 +236,7 @@ TEST_F(AusgabeSprache, NameDesLaufsErsetztDenDateinamen) {
 TEST_F(AusgabeSprache, StatuswortSiebenZeichenUndEinLeerzeichen) {
     // The name starts after eight characters whatever the status and the language.
     auto sauber = ergebnis({});
-    auto freeze = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)});
+    auto freeze = ergebnis({spot(10, 11, erkennung::Art::doppelt)});
     analyse::DateiErgebnis kaputt("/filme/a.mov", nullptr, "kaputt");
     struct Fall {
         const char* sprache;
@@ -262,7 +262,7 @@ TEST_F(AusgabeSprache, NameMitSteuerzeichenErreichtDasTerminalNieRoh) {
     // control character or a change of the writing direction through, and the status line stays
     // one line, with each such character shown as an escape.
     sprache::setze("de");
-    auto e = ergebnis({spot(10, 11, erkennung::ART_DOPPELT)}, {},
+    auto e = ergebnis({spot(10, 11, erkennung::Art::doppelt)}, {},
                       "/filme/\x1b]0;x\x07\x1b[2J\nOK      b\u0085\u202Evom.mov");
     const std::string text = listing(*e, false, true);
     ASSERT_NE(text.find("After-Effects-Ausdruck"), std::string::npos);

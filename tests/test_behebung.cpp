@@ -21,8 +21,8 @@
 using namespace rwt;
 using namespace rwt::behebung;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 
 namespace {
 
@@ -38,25 +38,25 @@ Muster muster(double fps, double abstand, std::int64_t von = 29, std::int64_t bi
     return {1, von, bis, abstand, 39, fps * (abstand - 1.0) / abstand};
 }
 
-FreezeGruppe freeze(std::int64_t start, std::int64_t ende, std::int64_t nr_muster = 0) {
-    return {start, ende, 0.5, false, false, erkennung::ART_DOPPELT, nr_muster};
+Stelle freeze(std::int64_t start, std::int64_t ende, std::int64_t nr_muster = 0) {
+    return {start, ende, 0.5, false, false, erkennung::Art::doppelt, nr_muster};
 }
 
-FreezeGruppe sprung(std::int64_t position, std::int64_t fehlend, std::int64_t nr_muster = 0) {
-    FreezeGruppe g{position, position, 40.0, false, false, erkennung::ART_SPRUNG, nr_muster};
+Stelle sprung(std::int64_t position, std::int64_t fehlend, std::int64_t nr_muster = 0) {
+    Stelle g{position, position, 40.0, false, false, erkennung::Art::sprung, nr_muster};
     g.fehlend = fehlend;
     return g;
 }
 
-FreezeGruppe blitz(std::int64_t start, std::int64_t ende) {
-    return {start, ende, 60.0, false, false, erkennung::ART_BLITZ, 0};
+Stelle blitz(std::int64_t start, std::int64_t ende) {
+    return {start, ende, 60.0, false, false, erkennung::Art::blitz, 0};
 }
 
-FreezeGruppe still(std::int64_t start, std::int64_t ende, erkennung::Art art) {
-    return {start, ende, 0.0, true, art == erkennung::ART_SCHWARZ, art, 0};
+Stelle still(std::int64_t start, std::int64_t ende, erkennung::Art art) {
+    return {start, ende, 0.0, true, art == erkennung::Art::schwarz, art, 0};
 }
 
-Auswertung auswertung(std::size_t n, std::vector<FreezeGruppe> gruppen,
+Auswertung auswertung(std::size_t n, std::vector<Stelle> gruppen,
                       std::vector<std::size_t> schnitte = {0}) {
     Auswertung a;
     a.gruppen = std::move(gruppen);
@@ -423,17 +423,18 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
         std::size_t premiere, after_effects;
     };
     for (const Fall& f : std::vector<Fall>{
-             {erkennung::ART_SCHWARZ, Seite::keine, "schwarz", "Schwarzbild (meist gewollt)", 2, 1},
-             {erkennung::ART_STANDBILD, Seite::ende, "standbild", "Standbild (meist gewollt)", 3,
+             {erkennung::Art::schwarz, Seite::keine, "schwarz", "Schwarzbild (meist gewollt)", 2,
+              1},
+             {erkennung::Art::standbild, Seite::ende, "standbild", "Standbild (meist gewollt)", 3,
               1},
              {{}, Seite::anfang, "schnitt", "Wiederholung am Anfang einer Einstellung", 4, 6},
              {{}, Seite::ende, "schnitt", "Wiederholung am Ende einer Einstellung", 4, 6},
              {{}, Seite::keine, "einzeln", "Einzelne Wiederholung", 4, 5},
-             {erkennung::ART_TEILWEISE, Seite::anfang, "teilweise",
+             {erkennung::Art::teilweise, Seite::anfang, "teilweise",
               "Teilweiser Freeze: Das Material unter den Grafiken wiederholt sich", 4, 2},
-             {erkennung::ART_SPRUNG, Seite::anfang, "sprung", "Bilder verloren oder weggetrimmt", 5,
-              2},
-             {erkennung::ART_BLITZ, Seite::ende, "blitz",
+             {erkennung::Art::sprung, Seite::anfang, "sprung", "Bilder verloren oder weggetrimmt",
+              5, 2},
+             {erkennung::Art::blitz, Seite::ende, "blitz",
               "Fremdes Bild zwischen zwei Einstellungen", 3, 2}}) {
         Behebung b = _fuer_stelle(f.art, f.seite, tcs);
         EXPECT_EQ(b.art, f.ursache);
@@ -444,7 +445,7 @@ TEST_F(BehebungSprache, UrsachenEinzelnerStellen) {
             << b.premiere[0];
         EXPECT_TRUE(b.stellen.empty() && b.start_tc.empty());
     }
-    EXPECT_EQ(_fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"00:00:03:00"}).after_effects[0],
+    EXPECT_EQ(_fuer_stelle(erkennung::Art::schwarz, Seite::keine, {"00:00:03:00"}).after_effects[0],
               "Nur wenn ungewollt: In der Komposition bei 00:00:03:00 nach einer leeren Stelle "
               "(keine Ebene) oder einer schwarzen Ebene suchen.");
 
@@ -486,14 +487,14 @@ TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
             _fuer_muster(muster(30.0, 6.0), 30.0, tc25, 1000),
             _fuer_muster(muster(50.0, 2.0, 0, 999), 50.0, tc25, 1000),
             _fuer_muster(muster(25.0, 25.0 / 4.2), 25.0, tc25, 1000),
-            _fuer_stelle(erkennung::ART_SCHWARZ, Seite::keine, {"x"}),
-            _fuer_stelle(erkennung::ART_STANDBILD, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::Art::schwarz, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::Art::standbild, Seite::keine, {"x"}),
             _fuer_stelle(std::nullopt, Seite::anfang, {"x"}),
             _fuer_stelle(std::nullopt, Seite::ende, {"x"}),
             _fuer_stelle(std::nullopt, Seite::keine, {"x"}),
-            _fuer_stelle(erkennung::ART_TEILWEISE, Seite::keine, {"x"}),
-            _fuer_stelle(erkennung::ART_SPRUNG, Seite::keine, {"x"}),
-            _fuer_stelle(erkennung::ART_BLITZ, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::Art::teilweise, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::Art::sprung, Seite::keine, {"x"}),
+            _fuer_stelle(erkennung::Art::blitz, Seite::keine, {"x"}),
             _fuer_sprungmuster(Muster{1, 4, 99, 5.0, 20, 30.0}, 25.0, tc25)};
         std::string text;
         for (const Behebung& b : liste)
@@ -527,17 +528,17 @@ TEST_F(BehebungSprache, EnglischOhneDeutscheReste) {
 TEST(Behebung, PlanFasstStellenNachUrsachenZusammen) {
     // Spots in display order: a repeat after a cut, five of pattern 1, two black stills and two
     // other single repeats, interleaved.
-    std::vector<FreezeGruppe> gruppen{
-        freeze(101, 102),                        // 1: the held frame right after the cut at 100
-        freeze(200, 201, 1),                     // 2
-        still(220, 260, erkennung::ART_SCHWARZ), // 3
-        freeze(300, 301, 1),                     // 4
-        freeze(350, 351),                        // 5: single
-        freeze(400, 401, 1),                     // 6
-        freeze(500, 501, 1),                     // 7
-        still(520, 560, erkennung::ART_SCHWARZ), // 8
-        freeze(600, 601, 1),                     // 9
-        freeze(700, 701, 9),                     // 10: pattern 9 is unknown, a single repeat
+    std::vector<Stelle> gruppen{
+        freeze(101, 102),                         // 1: the held frame right after the cut at 100
+        freeze(200, 201, 1),                      // 2
+        still(220, 260, erkennung::Art::schwarz), // 3
+        freeze(300, 301, 1),                      // 4
+        freeze(350, 351),                         // 5: single
+        freeze(400, 401, 1),                      // 6
+        freeze(500, 501, 1),                      // 7
+        still(520, 560, erkennung::Art::schwarz), // 8
+        freeze(600, 601, 1),                      // 9
+        freeze(700, 701, 9),                      // 10: pattern 9 is unknown, a single repeat
     };
     Auswertung a = auswertung(1000, {}, {0, 100});
     a.muster = {Muster{1, 200, 601, 25.0, 5, 24.0}};
@@ -574,8 +575,8 @@ TEST_F(BehebungSprache, StellenanzeigeKenntJedeUrsacheAusEinemPlan) {
                                freeze(350, 351), freeze(400, 401, 1), freeze(500, 501, 1),
                                freeze(600, 601, 1), freeze(700, 701, 9)},
                               {0, 100});
-    a.standbilder = {still(220, 260, erkennung::ART_SCHWARZ),
-                     still(520, 560, erkennung::ART_SCHWARZ)};
+    a.standbilder = {still(220, 260, erkennung::Art::schwarz),
+                     still(520, 560, erkennung::Art::schwarz)};
     a.muster = {Muster{1, 200, 601, 25.0, 5, 24.0}};
     video::Messung m;
     m.info.fps = Bruch(25);
@@ -587,7 +588,7 @@ TEST_F(BehebungSprache, StellenanzeigeKenntJedeUrsacheAusEinemPlan) {
 
     for (bool standbilder : {true, false}) {
         const Stellenanzeige anzeige = stellenanzeige(e, standbilder);
-        const std::vector<FreezeGruppe> gruppen = e.stellen(standbilder);
+        const std::vector<Stelle> gruppen = e.stellen(standbilder);
         ASSERT_EQ(anzeige.stellen.size(), gruppen.size());
         EXPECT_EQ(anzeige.plan, fuer_datei(e, gruppen));
         // Each spot's cause is the one the plan's own mapping gives it.
@@ -646,7 +647,7 @@ TEST(Zwischenbilder, VorwaertsRueckwaertsUndOffen) {
     using Ziele = std::map<std::int64_t, double>;
     struct Fall {
         const char* name;
-        FreezeGruppe gruppe;
+        Stelle gruppe;
         std::vector<std::size_t> schnitte;
         Ziele ziele;
     };
@@ -669,7 +670,7 @@ TEST(Zwischenbilder, VorwaertsRueckwaertsUndOffen) {
     // Without a cut mask only the ends of the file limit the rules.
     Auswertung ganz = auswertung(2, {freeze(0, 1)});
     ganz.schnitte.reset();
-    EXPECT_EQ(zwischenbilder(ganz).offen, std::vector<FreezeGruppe>{freeze(0, 1)});
+    EXPECT_EQ(zwischenbilder(ganz).offen, std::vector<Stelle>{freeze(0, 1)});
     Auswertung ohne_maske = auswertung(30, {freeze(10, 11)}, {0, 12});
     ohne_maske.schnitte.reset();
     EXPECT_EQ(zwischenbilder(ohne_maske).ziele, (Ziele{{11, 11.5}}));
@@ -713,12 +714,12 @@ TEST_F(BehebungSprache, ArtenOhneAusdruck) {
         std::string ursache;
         bool im_ausdruck_genannt;
     };
-    for (const Fall& f :
-         {Fall{erkennung::ART_TEILWEISE, "teilweise", false},
-          Fall{erkennung::ART_SPRUNG, "sprung", true}, Fall{erkennung::ART_BLITZ, "blitz", true}}) {
+    for (const Fall& f : {Fall{erkennung::Art::teilweise, "teilweise", false},
+                          Fall{erkennung::Art::sprung, "sprung", true},
+                          Fall{erkennung::Art::blitz, "blitz", true}}) {
         SCOPED_TRACE(f.ursache);
         sprache::setze("de");
-        FreezeGruppe art1 = freeze(100, 101), art2 = freeze(300, 302);
+        Stelle art1 = freeze(100, 101), art2 = freeze(300, 302);
         art1.art = art2.art = f.art;
         const Auswertung a = auswertung(1000, {art1, freeze(200, 201), art2});
         const std::vector<Behebung> p = plan(a, a.gruppen, 25.0, tc25);
@@ -733,7 +734,7 @@ TEST_F(BehebungSprache, ArtenOhneAusdruck) {
 
         const Zwischenbilder z = zwischenbilder(a);
         EXPECT_EQ(z.ziele, (std::map<std::int64_t, double>{{201, 201.5}}));
-        EXPECT_EQ(z.offen, (std::vector<FreezeGruppe>{art1, art2}));
+        EXPECT_EQ(z.offen, (std::vector<Stelle>{art1, art2}));
         EXPECT_TRUE(zwischenbilder(auswertung(1000, {art1})).ziele.empty());
 
         const analyse::Stand e = mit_messung("/filme/a.mov", 1000, a);
@@ -774,7 +775,7 @@ TEST_F(BehebungSprache, SpruengeImMusterSindEineWandlungDurchWeglassen) {
     EXPECT_NE(p[0].premiere[4].find("ca. 83,3 % Geschwindigkeit"), std::string::npos)
         << p[0].premiere[4];
     EXPECT_EQ(p[0].after_effects.back(),
-              _fuer_stelle(erkennung::ART_SPRUNG, Seite::keine, {"x"}).after_effects.back());
+              _fuer_stelle(erkennung::Art::sprung, Seite::keine, {"x"}).after_effects.back());
     EXPECT_EQ(p[1].art, "sprung");
     EXPECT_EQ(p[1].stellen, (std::vector<std::int64_t>{21}));
 
@@ -790,7 +791,7 @@ TEST_F(BehebungSprache, AusdruckDerDatei) {
     const analyse::Stand e = mit_messung(
         "/filme/Szene\n1\r.mov", 40,
         auswertung(40, {freeze(10, 12), freeze(20, 21), freeze(30, 31)}, {0, 22, 30, 32}));
-    EXPECT_EQ(nicht_ersetzbar(e), std::vector<FreezeGruppe>{freeze(30, 31)});
+    EXPECT_EQ(nicht_ersetzbar(e), std::vector<Stelle>{freeze(30, 31)});
     std::optional<std::string> text = ae_ausdruck(e);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, kopf("Szene 1 .mov") +
@@ -908,7 +909,7 @@ struct Erzeugt {
 };
 
 Auswertung erzeuge(const Erzeugt& e) {
-    std::vector<FreezeGruppe> gruppen;
+    std::vector<Stelle> gruppen;
     std::vector<std::size_t> schnitte{0};
     std::int64_t p = 0;
     for (std::size_t j = 0; p < e.n; ++j) {
@@ -921,7 +922,7 @@ Auswertung erzeuge(const Erzeugt& e) {
     }
     Auswertung a = auswertung(static_cast<std::size_t>(e.n), gruppen, schnitte);
     if (e.maske)
-        for (const FreezeGruppe& g : gruppen)
+        for (const Stelle& g : gruppen)
             for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
                 a.wiederholt[static_cast<std::size_t>(k)] = true;
     return a;
@@ -950,11 +951,11 @@ TEST(Zwischenbilder, RueckwaertsNurVonEinemEigenenBild) {
     using Ziele = std::map<std::int64_t, double>;
     struct Fall {
         const char* name;
-        std::vector<FreezeGruppe> gruppen;
+        std::vector<Stelle> gruppen;
         std::size_t n;
         std::vector<std::size_t> schnitte;
         Ziele ziele;
-        std::vector<FreezeGruppe> offen;
+        std::vector<Stelle> offen;
     };
     for (const Fall& f : std::vector<Fall>{
              {"doubled before a cut",
@@ -1008,11 +1009,11 @@ TEST(Zwischenbilder, RueckwaertsNurVonEinemEigenenBild) {
 
     // The frame before the spot repeats inside a still, or the detection marked it as a repeat.
     Auswertung nach_standbild = auswertung(120, {freeze(118, 119)});
-    nach_standbild.standbilder = {still(100, 117, erkennung::ART_STANDBILD)};
-    EXPECT_EQ(zwischenbilder(nach_standbild).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+    nach_standbild.standbilder = {still(100, 117, erkennung::Art::standbild)};
+    EXPECT_EQ(zwischenbilder(nach_standbild).offen, std::vector<Stelle>{freeze(118, 119)});
     Auswertung markiert = auswertung(120, {freeze(118, 119)});
     markiert.wiederholt[117] = true;
-    EXPECT_EQ(zwischenbilder(markiert).offen, std::vector<FreezeGruppe>{freeze(118, 119)});
+    EXPECT_EQ(zwischenbilder(markiert).offen, std::vector<Stelle>{freeze(118, 119)});
 }
 
 // Over generated files with cuts and every phase at the file end, the repaired file never shows
@@ -1039,7 +1040,7 @@ TEST(Zwischenbilder, QuellzeitenSteigenStrengInJederDatei) {
                                       q[static_cast<std::size_t>(p)])
                                 << fall.str() << ": frames " << p - 1 << " and " << p;
                         std::size_t ersetzt = 0;
-                        for (const FreezeGruppe& g : a.gruppen) {
+                        for (const Stelle& g : a.gruppen) {
                             const bool gelistet =
                                 std::find(z.offen.begin(), z.offen.end(), g) != z.offen.end();
                             for (std::int64_t k = g.start + 1; k <= g.ende; ++k)

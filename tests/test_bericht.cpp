@@ -30,10 +30,7 @@ extern "C" {
 
 using namespace rwt;
 using namespace rwt::bericht;
-using erkennung::ART_DOPPELT;
-using erkennung::ART_FREEZE;
-using erkennung::ART_SCHWARZ;
-using erkennung::ART_STANDBILD;
+using erkennung::Art;
 using erkennung::Einstellungen;
 using testhilfe::gemessen;
 using testhilfe::stelle;
@@ -64,8 +61,8 @@ Zeitpunkt fester_zeitpunkt() {
 // deviation at 70 to 89; previews stored for the spots at 20 and 70.
 analyse::ErgebnisPtr beispiel(std::string pfad = "/filme/a.mov") {
     auto e = gemessen(std::move(pfad), 100,
-                      {stelle(20, 21, ART_DOPPELT, 0.5), stelle(50, 52, ART_FREEZE, 0.0, true)},
-                      {stelle(70, 89, ART_STANDBILD, INF)});
+                      {stelle(20, 21, Art::doppelt, 0.5), stelle(50, 52, Art::freeze, 0.0, true)},
+                      {stelle(70, 89, Art::standbild, INF)});
     e->fuege_vorschau_hinzu({{20, testhilfe::vorschaubild(1)}, {70, testhilfe::vorschaubild(2)}});
     return e;
 }
@@ -251,7 +248,7 @@ TEST_F(BerichtSprache, CsvDeutschMitUndOhneStandbilder) {
 
 TEST_F(BerichtSprache, CsvEnglischQuotetUndMusterSpalte) {
     sprache::setze("en");
-    auto e = gemessen("/filme/b.mov", 100, {stelle(30, 31, ART_DOPPELT, 0.25, false, 1)});
+    auto e = gemessen("/filme/b.mov", 100, {stelle(30, 31, Art::doppelt, 0.25, false, 1)});
     const std::string text = als_csv({e}, {});
     EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF"
                                  "File,Result,No.,Type,Pattern,Start TC,End TC,Start frame,End "
@@ -342,9 +339,9 @@ TEST_F(BerichtSprache, UebersprungeneOrdnerInAllenFormaten) {
     };
     for (const Fall& f :
          {Fall{"de", ';', "Fehler: Ordner nicht lesbar, übersprungen (Permission denied)",
-               "1 Datei geprüft · 0 mit Freeze Frames · Ordner nicht lesbar, übersprungen: 2"},
+               "1 Datei geprüft · 0 mit Stellen · Ordner nicht lesbar, übersprungen: 2"},
           Fall{"en", ',', "Error: Folder cannot be read, skipped (Permission denied)",
-               "1 file checked · 0 with freeze frames · Folders that could not be read, "
+               "1 file checked · 0 with hitches · Folders that could not be read, "
                "skipped: 2"}}) {
         sprache::setze(f.sprache);
         const auto saetze = csv_lesen(als_csv(liste, {}, ordner), f.trenner);
@@ -448,7 +445,7 @@ TEST_F(BerichtSprache, JsonReihenfolgeWerteUndStrengesFormat) {
 
 TEST_F(BerichtSprache, JsonMusterUndDateiOhneFreezes) {
     sprache::setze("en");
-    auto e = gemessen("/m.mov", 200, {stelle(10, 11, ART_DOPPELT, 0.5, false, 1)});
+    auto e = gemessen("/m.mov", 200, {stelle(10, 11, Art::doppelt, 0.5, false, 1)});
     auto a = std::make_shared<erkennung::Auswertung>(*e->stand()->auswertung());
     a->muster.push_back({1, 10, 190, 24.0041, 8, 23.97604});
     e->setze_auswertung(a);
@@ -474,13 +471,13 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
         "<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
         "content=\"width=device-width, initial-scale=1\"><title>Freeze-Frame-Bericht 07.03.2026 "
         "09:05</title><style>" +
-        std::string(_CSS) +
+        std::string(_css()) +
         "</style></head><body><main><h1>Freeze-Frame-Bericht</h1><div class=\"leise\">07.03.2026, "
         "09:05 Uhr · Ruckelwacht " +
         std::string(VERSION) +
         "</div><div class=\"leise klein\">Empfindlichkeit: Normal (empfohlen) · Standbilder "
         "(Fotos, Grafiken, Schwarzblenden) ausgeblendet</div><div class=\"karte\"><p><strong>0 "
-        "Dateien geprüft · 0 mit Freeze Frames</strong></p><table><tr><th>Datei</th><th>Format</"
+        "Dateien geprüft · 0 mit Stellen</strong></p><table><tr><th>Datei</th><th>Format</"
         "th><th class=\"zahl\">Dauer</th><th>Ergebnis</th></tr></table></div><p class=\"leise "
         "klein\">Freeze Frame = sichtbarer Ruckler: ein oder zwei wiederholte Frames in bewegtem "
         "Bild. Standfotos, Grafiken, ruhige Einstellungen und Schwarzblenden gelten als Standbild "
@@ -491,7 +488,7 @@ TEST_F(BerichtSprache, HtmlOhneErgebnisseGanzeSeite) {
         "document.querySelectorAll('details').forEach(d => d.open = true));</script></main></"
         "body></html>";
     EXPECT_EQ(als_html({}, {}, fester_zeitpunkt()), erwartet);
-    EXPECT_TRUE(_CSS.starts_with("\n:root {") && _CSS.ends_with("}\n"));
+    EXPECT_TRUE(_css().starts_with("\n:root {") && _css().ends_with("}\n"));
 }
 
 TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
@@ -501,9 +498,8 @@ TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
     const Ergebnisse liste{e, unlesbar("/filme/kaputt.mp4", "leer")};
     const std::string html = als_html(liste, {"normal", true}, fester_zeitpunkt());
 
-    EXPECT_NE(
-        html.find("<strong>2 Dateien geprüft · 1 mit Freeze Frames · 1 nicht lesbar</strong>"),
-        std::string::npos);
+    EXPECT_NE(html.find("<strong>2 Dateien geprüft · 1 mit Stellen · 1 nicht lesbar</strong>"),
+              std::string::npos);
     EXPECT_NE(html.find("<tr><td><a href=\"#datei0\">a.mov</a></td><td class=\"klein\">1920×1080 · "
                         "25p · H264</td><td class=\"zahl tc\">00:00:04:00</td><td><span "
                         "class=\"marke freeze\">2 Stellen, 3 wiederholte Frames</span></td></tr>"),
@@ -581,7 +577,7 @@ TEST_F(BerichtSprache, HtmlDateikartenTabelleUndBehebung) {
 TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     sprache::setze("de");
     // Only stills listed: cause sections and the note, no expression.
-    auto standbild = gemessen("/s.mov", 100, {}, {stelle(40, 70, ART_SCHWARZ, 0.1)});
+    auto standbild = gemessen("/s.mov", 100, {}, {stelle(40, 70, Art::schwarz, 0.1)});
     const std::string nur_still = als_html({standbild}, {"normal", true});
     EXPECT_NE(nur_still.find("<strong>Schwarzbild (meist gewollt)</strong>"), std::string::npos);
     EXPECT_EQ(nur_still.find("ausdruck\">"), std::string::npos);
@@ -604,7 +600,7 @@ TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     EXPECT_EQ(html.find("<img"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"marke fehler\">Noch nicht analysiert</span>"),
               std::string::npos);
-    EXPECT_NE(html.find("2 Dateien geprüft · 1 mit Freeze Frames</strong>"), std::string::npos);
+    EXPECT_NE(html.find("2 Dateien geprüft · 1 mit Stellen</strong>"), std::string::npos);
 
     sprache::setze("en");
     const std::string englisch = als_html({ohne_bilder}, {}, fester_zeitpunkt());
@@ -612,7 +608,7 @@ TEST_F(BerichtSprache, HtmlSonderfaelleJeDatei) {
     EXPECT_NE(englisch.find("<div class=\"leise\">2026-03-07, 09:05 · Ruckelwacht"),
               std::string::npos);
     EXPECT_NE(englisch.find(">0.1</text>"), std::string::npos);
-    EXPECT_NE(englisch.find("1 file checked · 1 with freeze frames"), std::string::npos);
+    EXPECT_NE(englisch.find("1 file checked · 1 with hitches"), std::string::npos);
     EXPECT_NE(englisch.find("<strong>After Effects expression</strong> for Time Remap"),
               std::string::npos);
 }
@@ -675,8 +671,8 @@ std::map<std::string, std::string> eigenschaften(std::string_view css, std::size
 // the cards, in the light and the dark scheme, and must reach 4.5:1 there.
 TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
     EXPECT_NEAR(kontrast("#7a8594", "#efefef"), 3.26, 0.01); // the formula itself, on a known pair
-    const auto hell = eigenschaften(_CSS);
-    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    const auto hell = eigenschaften(_css());
+    const auto dunkel = eigenschaften(_css(), _css().find("prefers-color-scheme: dark"));
     for (const auto* farben : {&hell, &dunkel}) {
         ASSERT_TRUE(farben->count("--leise"));
         for (const char* grund : {"--grund", "--karte"})
@@ -689,8 +685,8 @@ TEST(Bericht, LeiseSchriftHebtSichGenugAb) {
 // Jumps and flash frames: their kind in its own colour in table, chart and legend, readable
 // in both colour schemes; their size is the frames missing; CSV and JSON name them by kind.
 TEST_F(BerichtSprache, SpruengeUndFlashFramesInIhrerFarbe) {
-    const auto hell = eigenschaften(_CSS);
-    const auto dunkel = eigenschaften(_CSS, _CSS.find("prefers-color-scheme: dark"));
+    const auto hell = eigenschaften(_css());
+    const auto dunkel = eigenschaften(_css(), _css().find("prefers-color-scheme: dark"));
     for (const auto* farben : {&hell, &dunkel})
         for (const char* art : {"--sprung", "--blitz"}) {
             ASSERT_TRUE(farben->count(art)) << art;
@@ -797,7 +793,7 @@ TEST(Diagramm, SpaltenBaendchenUndAusduennung) {
 
     // However long the file, the columns stay bounded and a single low frame survives.
     auto lang = gemessen("/l.mov", 500000, {stelle(250000, 250001)},
-                         {stelle(400000, 400100, ART_STANDBILD)});
+                         {stelle(400000, 400100, Art::standbild)});
     lang = testhilfe::umgebaut(lang, [](video::Messung& m) { m.aenderung[250001] = 0.0; });
     const std::string lang_svg = diagramm_svg(*lang->stand());
     const auto lang_linie = punkte(lang_svg, "linie");

@@ -96,8 +96,8 @@ TEST(BerichtImBrowser, LaedtZeigtDiagrammeUndBilderUndOeffnetVorDemDrucken) {
     if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "Chromium is not installed";
     auto a = testhilfe::gemessen(
         "/filme/<b>&\"a\".mov", 2000,
-        {stelle(200, 201), stelle(900, 902, erkennung::ART_FREEZE, 0.0, true)},
-        {stelle(1500, 1600, erkennung::ART_STANDBILD, std::numeric_limits<double>::infinity())});
+        {stelle(200, 201), stelle(900, 902, erkennung::Art::freeze, 0.0, true)},
+        {stelle(1500, 1600, erkennung::Art::standbild, std::numeric_limits<double>::infinity())});
     a->fuege_vorschau_hinzu({{200, testhilfe::vorschaubild(1)},
                              {900, testhilfe::vorschaubild(2)},
                              {1500, testhilfe::vorschaubild(3)}});

@@ -152,16 +152,16 @@ Reihe kadenz_2_3(std::size_t n, unsigned saat) {
     return r;
 }
 
-FreezeGruppe spot(std::int64_t start, std::int64_t wiederholungen = 1) {
-    FreezeGruppe g;
+Stelle spot(std::int64_t start, std::int64_t wiederholungen = 1) {
+    Stelle g;
     g.start = start;
     g.ende = start + wiederholungen;
-    g.art = wiederholungen == 1 ? ART_DOPPELT : ART_FREEZE;
+    g.art = wiederholungen == 1 ? Art::doppelt : Art::freeze;
     return g;
 }
 
-std::vector<FreezeGruppe> spots(std::initializer_list<std::int64_t> starts) {
-    std::vector<FreezeGruppe> g;
+std::vector<Stelle> spots(std::initializer_list<std::int64_t> starts) {
+    std::vector<Stelle> g;
     for (auto s : starts)
         g.push_back(spot(s));
     return g;
@@ -173,12 +173,17 @@ std::vector<FreezeGruppe> spots(std::initializer_list<std::int64_t> starts) {
 
 TEST(Empfindlichkeit, TabelleInDieserReihenfolgeUndUnbekannteSchluesselGebenNormal) {
     ASSERT_EQ(EMPFINDLICHKEITEN.size(), 3u);
+    // What each level demands of a jump.
+    const Sprungregel sprung[] = {
+        {3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0},
+        {2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8},
+        {1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6}};
     EXPECT_EQ(EMPFINDLICHKEITEN[0], (Empfindlichkeit{"gering", "Gering – nur eindeutige Fälle", 2.5,
-                                                     0.3, 10.0, 0.7, 0.5}));
-    EXPECT_EQ(EMPFINDLICHKEITEN[1],
-              (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0, 0.5, 1.0}));
-    EXPECT_EQ(EMPFINDLICHKEITEN[2],
-              (Empfindlichkeit{"hoch", "Hoch – auch fragliche Stellen", 6.0, 0.5, 3.0, 0.35, 2.0}));
+                                                     0.3, 10.0, 0.7, 0.5, sprung[0]}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[1], (Empfindlichkeit{"normal", "Normal (empfohlen)", 4.0, 0.4, 6.0,
+                                                     0.5, 1.0, sprung[1]}));
+    EXPECT_EQ(EMPFINDLICHKEITEN[2], (Empfindlichkeit{"hoch", "Hoch – auch fragliche Stellen", 6.0,
+                                                     0.5, 3.0, 0.35, 2.0, sprung[2]}));
 
     EXPECT_EQ(empfindlichkeit("hoch").t_gleich, 6.0);
     EXPECT_EQ(empfindlichkeit("hoch").anschluss, 0.35);
@@ -195,17 +200,17 @@ TEST(Einstellungen, GleichheitUeberBeideFelder) {
     EXPECT_EQ(Einstellungen{}, (Einstellungen{"normal", false}));
 }
 
-TEST(FreezeGruppe, AbgeleiteteWerte) {
-    FreezeGruppe g = spot(10);
+TEST(Stelle, AbgeleiteteWerte) {
+    Stelle g = spot(10);
     EXPECT_EQ(g.frames(), 2);
     EXPECT_EQ(g.wiederholungen(), 1);
     g.ende = 12;
     EXPECT_EQ(g.frames(), 3);
     EXPECT_EQ(g.wiederholungen(), 2);
     EXPECT_FALSE(g.standbild());
-    g.art = ART_STANDBILD;
+    g.art = Art::standbild;
     EXPECT_TRUE(g.standbild());
-    g.art = ART_SCHWARZ;
+    g.art = Art::schwarz;
     EXPECT_TRUE(g.standbild());
 }
 
@@ -489,10 +494,10 @@ TEST(Ruhepegel, GleichDerEinfachenFenstersortierungUeberBlockgrenzen) {
 TEST(Auswertung, EinzelneUndDoppelteWiederholungInBewegung) {
     const Auswertung eins = Reihe::bewegt(100).setze(50, 0.5).aus();
     ASSERT_EQ(eins.gruppen.size(), 1u);
-    const FreezeGruppe& g = eins.gruppen[0];
+    const Stelle& g = eins.gruppen[0];
     EXPECT_EQ(g.start, 49);
     EXPECT_EQ(g.ende, 50);
-    EXPECT_EQ(g.art, ART_DOPPELT);
+    EXPECT_EQ(g.art, Art::doppelt);
     EXPECT_EQ(g.frames(), 2);
     EXPECT_EQ(g.abweichung, 0.5);
     EXPECT_FALSE(g.bit_identisch);
@@ -509,7 +514,7 @@ TEST(Auswertung, EinzelneUndDoppelteWiederholungInBewegung) {
     zwei_r.identisch[50] = zwei_r.identisch[51] = true;
     const Auswertung zwei = zwei_r.aus();
     ASSERT_EQ(zwei.gruppen.size(), 1u);
-    EXPECT_EQ(zwei.gruppen[0].art, ART_FREEZE);
+    EXPECT_EQ(zwei.gruppen[0].art, Art::freeze);
     EXPECT_EQ(zwei.gruppen[0].frames(), 3);
     EXPECT_EQ(zwei.gruppen[0].abweichung, 0.0);
     EXPECT_TRUE(zwei.gruppen[0].bit_identisch);
@@ -522,7 +527,7 @@ TEST(Auswertung, DreiWiederholungenSindEinStandbild) {
     EXPECT_EQ(a.standbilder[0].start, 49);
     EXPECT_EQ(a.standbilder[0].ende, 52);
     EXPECT_EQ(a.standbilder[0].frames(), 4);
-    EXPECT_EQ(a.standbilder[0].art, ART_STANDBILD);
+    EXPECT_EQ(a.standbilder[0].art, Art::standbild);
 }
 
 TEST(Auswertung, ObergrenzenJeStufe) {
@@ -578,7 +583,7 @@ TEST(Auswertung, NurWoSichDasBildImGanzenKaumAendert) {
             r.s[51] = f.s51;
             r.mittel[51] = f.mittel51;
             std::vector<std::pair<std::int64_t, std::int64_t>> stellen;
-            for (const FreezeGruppe& g : r.aus(stufe).gruppen)
+            for (const Stelle& g : r.aus(stufe).gruppen)
                 stellen.emplace_back(g.start, g.ende);
             EXPECT_EQ(stellen, f.stellen) << f.was << " at " << stufe;
         }
@@ -650,7 +655,7 @@ TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
         r.mittel[50] = f.mittel;
         auto starts = [](const Auswertung& a) {
             std::vector<std::int64_t> v;
-            for (const FreezeGruppe& g : a.gruppen)
+            for (const Stelle& g : a.gruppen)
                 v.push_back(g.start);
             return v;
         };
@@ -658,8 +663,8 @@ TEST(Auswertung, VerschiebungEntscheidetObSichDasBildBewegtHat) {
         r.verschoben(f.umher).verschiebung[50] = f.weg;
         const Auswertung a = r.aus();
         EXPECT_EQ(starts(a), f.mit) << f.was;
-        for (const FreezeGruppe& g : a.gruppen)
-            EXPECT_EQ(g.art, ART_DOPPELT) << f.was;
+        for (const Stelle& g : a.gruppen)
+            EXPECT_EQ(g.art, Art::doppelt) << f.was;
     }
 }
 
@@ -774,7 +779,7 @@ TEST(Auswertung, EineSekundeStandbildMitKeyframe) {
         ASSERT_EQ(a.standbilder.size(), 1u);
         EXPECT_EQ(a.standbilder[0].start, 79);
         EXPECT_EQ(a.standbilder[0].ende, 104);
-        EXPECT_EQ(a.standbilder[0].art, schwarz ? ART_SCHWARZ : ART_STANDBILD);
+        EXPECT_EQ(a.standbilder[0].art, schwarz ? Art::schwarz : Art::standbild);
         EXPECT_EQ(a.standbilder[0].abweichung, 3.0);
         EXPECT_EQ(a.standbilder[0].schwarz, schwarz);
     }
@@ -875,7 +880,7 @@ TEST(Auswertung, EffektiveRateUndMusterBeiRegelmaessigenWiederholungen) {
     EXPECT_EQ(a.muster[0], (Muster{1, 4, 300, 5.0, 60, 24.0}));
     ASSERT_TRUE(a.effektive_fps);
     EXPECT_DOUBLE_EQ(*a.effektive_fps, 24.0);
-    for (const FreezeGruppe& g : a.gruppen)
+    for (const Stelle& g : a.gruppen)
         EXPECT_EQ(g.muster, 1);
 
     // Just below 15 % of all frame steps: no effective rate.
@@ -893,7 +898,7 @@ TEST(Auswertung, VerdoppeltesVerlustbehaftetesMaterial) {
     ASSERT_EQ(a.gruppen.size(), 500u);
     for (std::size_t i = 0; i < a.gruppen.size(); ++i) {
         EXPECT_EQ(a.gruppen[i].start, static_cast<std::int64_t>(2 * i + 1));
-        EXPECT_EQ(a.gruppen[i].art, ART_DOPPELT);
+        EXPECT_EQ(a.gruppen[i].art, Art::doppelt);
     }
     EXPECT_TRUE(a.standbilder.empty());
     ASSERT_EQ(a.muster.size(), 1u);
@@ -936,7 +941,7 @@ TEST(Auswertung, EineUmwandlungMitVerdecktenWiederholungenIstEinMuster) {
         EXPECT_DOUBLE_EQ(m.abstand,
                          static_cast<double>(a.gruppen.back().start - a.gruppen.front().start) /
                              static_cast<double>(m.anzahl - 1));
-        for (const FreezeGruppe& g : a.gruppen)
+        for (const Stelle& g : a.gruppen)
             EXPECT_EQ(g.muster, 1) << g.start;
     }
 }
@@ -948,8 +953,8 @@ TEST_F(ErkennungSprache, Kadenz23Bei5994) {
     const Auswertung a = r.aus();
     EXPECT_EQ(wo(*a.schnitte), (std::vector<std::int64_t>{0}));
     ASSERT_EQ(a.gruppen.size(), 1601u);
-    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
-    EXPECT_EQ(a.gruppen[1].art, ART_FREEZE);
+    EXPECT_EQ(a.gruppen[0].art, Art::doppelt);
+    EXPECT_EQ(a.gruppen[1].art, Art::freeze);
     EXPECT_EQ(a.gruppen[1].start, 3);
     EXPECT_EQ(a.gruppen[1].ende, 5);
     EXPECT_EQ(a.wiederholte_frames(), 2401);
@@ -1024,8 +1029,8 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     const Auswertung a =
         Reihe::unter_grafik(300, 12).teilweise(100).teilweise(200, 0.1).teilweise(201, 0.3).aus();
     ASSERT_EQ(a.gruppen.size(), 2u);
-    EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
-    EXPECT_EQ(a.gruppen[1], (FreezeGruppe{199, 201, 0.3, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(a.gruppen[0], (Stelle{99, 100, 0.2, false, false, Art::teilweise, 0}));
+    EXPECT_EQ(a.gruppen[1], (Stelle{199, 201, 0.3, false, false, Art::teilweise, 0}));
     EXPECT_EQ(a.wiederholte_frames(), 3);
     EXPECT_TRUE(a.standbilder.empty());
     // The largest block change saw no repeat there.
@@ -1036,7 +1041,7 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     ganz.wiederhole(100, 0.5);
     const Auswertung g = ganz.aus();
     ASSERT_EQ(g.gruppen.size(), 1u);
-    EXPECT_EQ(g.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(g.gruppen[0].art, Art::doppelt);
 
     // Repeating patterns of the footage form their own pattern, numbered after the others.
     Reihe muster = Reihe::unter_grafik(400, 12);
@@ -1049,7 +1054,7 @@ TEST(Auswertung, TeilweiserFreezeUnterBewegterGrafik) {
     EXPECT_EQ(m.muster[1].von, 199);
     EXPECT_EQ(m.muster[1].anzahl, 8);
     ASSERT_EQ(m.gruppen.size(), 12u);
-    EXPECT_EQ(m.gruppen[4].art, ART_TEILWEISE);
+    EXPECT_EQ(m.gruppen[4].art, Art::teilweise);
     EXPECT_EQ(m.gruppen[4].muster, 2);
 }
 
@@ -1064,14 +1069,14 @@ TEST(Auswertung, GanzeWiederholungAusDemGrossteilIstKeinTeilweiserFreeze) {
     const Auswertung a = r.aus("gering");
     ASSERT_EQ(a.gruppen.size(), 1u);
     EXPECT_EQ(a.gruppen[0].start, 49);
-    EXPECT_EQ(a.gruppen[0].art, ART_DOPPELT);
+    EXPECT_EQ(a.gruppen[0].art, Art::doppelt);
     EXPECT_EQ(a.gruppen[0].abweichung, 0.3); // of the largest block change, as for any spot
     // Under graphics that move on, the largest block does not dip: a partial freeze.
     Reihe g = Reihe::unter_grafik(100, 3.5);
     g.teilweise(50, 0.02);
     const Auswertung b = g.aus("gering");
     ASSERT_EQ(b.gruppen.size(), 1u);
-    EXPECT_EQ(b.gruppen[0].art, ART_TEILWEISE);
+    EXPECT_EQ(b.gruppen[0].art, Art::teilweise);
 }
 
 TEST(Auswertung, KeinTeilweiserFreezeOhneBewegtesMaterial) {
@@ -1121,20 +1126,18 @@ TEST(NebenlaeufigAuswertung, LangeDateiTeilweiseUndGanzeWiederholungen) {
     for (int lauf = 0; lauf < 3; ++lauf) {
         const Auswertung a = lang.aus();
         ASSERT_EQ(a.gruppen.size(), 4u);
-        EXPECT_EQ(a.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
-        EXPECT_EQ(a.gruppen[1],
-                  (FreezeGruppe{19'999, 20'001, 0.2, false, false, ART_TEILWEISE, 0}));
-        EXPECT_EQ(a.gruppen[2].art, ART_DOPPELT);
+        EXPECT_EQ(a.gruppen[0], (Stelle{99, 100, 0.2, false, false, Art::teilweise, 0}));
+        EXPECT_EQ(a.gruppen[1], (Stelle{19'999, 20'001, 0.2, false, false, Art::teilweise, 0}));
+        EXPECT_EQ(a.gruppen[2].art, Art::doppelt);
         EXPECT_EQ(a.gruppen[2].ende, 30'000);
-        EXPECT_EQ(a.gruppen[3],
-                  (FreezeGruppe{38'999, 39'000, 0.1, false, false, ART_TEILWEISE, 0}));
+        EXPECT_EQ(a.gruppen[3], (Stelle{38'999, 39'000, 0.1, false, false, Art::teilweise, 0}));
     }
     // The same spots in a file short enough to be judged on one thread.
     Reihe kurz = Reihe::unter_grafik(400, 12);
     kurz.teilweise(100);
     const Auswertung k = kurz.aus();
     ASSERT_EQ(k.gruppen.size(), 1u);
-    EXPECT_EQ(k.gruppen[0], (FreezeGruppe{99, 100, 0.2, false, false, ART_TEILWEISE, 0}));
+    EXPECT_EQ(k.gruppen[0], (Stelle{99, 100, 0.2, false, false, Art::teilweise, 0}));
 }
 
 TEST(Auswertung, ErneuteAuswertungIstGleich) {
@@ -1191,7 +1194,7 @@ TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
         double quell;
     };
     for (const Fall& f : {Fall{25, 25.0, 24.0}, Fall{2, 25.0, 12.5}, Fall{2, 50.0, 25.0}}) {
-        std::vector<FreezeGruppe> g;
+        std::vector<Stelle> g;
         for (std::int64_t i = 0; i < 6; ++i)
             g.push_back(spot(1 + i * f.abstand));
         const auto m = _muster(g, f.fps);
@@ -1203,7 +1206,7 @@ TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
 
     // A 2:3 cadence at 59.94: spots of one and two repeats alternate at spacings 2 and 3.
     const double fps = 60000.0 / 1001;
-    std::vector<FreezeGruppe> g;
+    std::vector<Stelle> g;
     for (std::int64_t i = 0; i <= 1600; ++i)
         g.push_back(spot(1 + 5 * (i / 2) + (i % 2 ? 2 : 0), i % 2 ? 2 : 1));
     const auto m = _muster(g, fps);
@@ -1213,7 +1216,7 @@ TEST(Muster, QuellrateAusAbstandUndWiederholungen) {
     EXPECT_NEAR(m[0].quell_fps, 23.98, 0.005);
 
     // Two repeats in every seven frames leave five distinct pictures: 35 fps × 5 / 7.
-    std::vector<FreezeGruppe> zwei;
+    std::vector<Stelle> zwei;
     for (std::int64_t i = 0; i < 5; ++i)
         zwei.push_back(spot(7 * i, 2));
     EXPECT_EQ(_muster(zwei, 35.0).at(0).quell_fps, 25.0);
@@ -1236,7 +1239,7 @@ TEST(Muster, AehnlichkeitDerAbstaende) {
         {{0, 10, 20, 50, 60, 70, 80}, {0, 0, 0, 1, 1, 1, 1}},        // numbered by discovery
     };
     for (const Fall& f : faelle) {
-        std::vector<FreezeGruppe> g = spots(f.starts);
+        std::vector<Stelle> g = spots(f.starts);
         _muster(g, 25.0);
         std::vector<std::int64_t> nummern;
         for (const auto& s : g)
@@ -1286,7 +1289,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> spruenge_in(const Fahrtreihen
     std::vector<std::pair<std::int64_t, std::int64_t>> aus;
     Reihen r = f.reihen();
     r.keyframe = &leer;
-    for (const FreezeGruppe& g : _spruenge(r, leer, leer, leer, stufe))
+    for (const Stelle& g : _spruenge(r, leer, leer, leer, stufe))
         aus.emplace_back(g.start, g.fehlend);
     return aus;
 }
@@ -1352,7 +1355,7 @@ TEST(Blitze, EinOderZweiFremdeFramesZwischenLangenEinstellungen) {
     f.guete[120] = f.guete[121] = 0.45;
     const std::vector<bool> schwarz(140), keine(140);
     std::vector<std::pair<std::int64_t, std::int64_t>> gefunden;
-    for (const FreezeGruppe& g :
+    for (const Stelle& g :
          _blitze(f.s, f.mittel, keine, Bewegungsreihen{f.x, f.y, f.guete}, schwarz, 25.0))
         gefunden.emplace_back(g.start, g.ende);
     EXPECT_EQ(gefunden, (std::vector<std::pair<std::int64_t, std::int64_t>>{{20, 20}, {41, 42}}));
@@ -1372,8 +1375,8 @@ TEST(Auswertung, SpruengeImTaktSindEinMusterMitDerQuellrate) {
     ASSERT_EQ(a.muster.size(), 1u);
     EXPECT_NEAR(a.muster[0].quell_fps, 30.0, 1e-9);
     EXPECT_EQ(a.gruppen.size(), 19u);
-    for (const FreezeGruppe& g : a.gruppen) {
-        EXPECT_EQ(g.art, ART_SPRUNG);
+    for (const Stelle& g : a.gruppen) {
+        EXPECT_EQ(g.art, Art::sprung);
         EXPECT_EQ(g.wiederholungen(), 0);
         EXPECT_EQ(g.muster, 1);
     }
@@ -1432,7 +1435,7 @@ struct Alles {
 std::vector<std::pair<std::int64_t, std::int64_t>> spruenge_von(const Alles& a,
                                                                 std::string_view stufe = "normal") {
     std::vector<std::pair<std::int64_t, std::int64_t>> aus;
-    for (const FreezeGruppe& g : _spruenge(a.reihen(), a.leer, a.leer, a.leer, stufe))
+    for (const Stelle& g : _spruenge(a.reihen(), a.leer, a.leer, a.leer, stufe))
         aus.emplace_back(g.start, g.fehlend);
     return aus;
 }
@@ -1575,12 +1578,12 @@ TEST(Spruenge, ImTaktDerWandlung) {
 // The jumps of one conversion form one pattern although a beat was missed, each counting the
 // frames most of them miss, with the source rate of that beat.
 TEST(Spruenge, MusterEinerWandlungBleibtEines) {
-    std::vector<FreezeGruppe> spruenge;
+    std::vector<Stelle> spruenge;
     for (std::int64_t k = 10; k <= 90; k += 5) {
         if (k == 50) continue;
-        FreezeGruppe g;
+        Stelle g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = k == 70 ? 2 : 1;
         spruenge.push_back(g);
     }
@@ -1589,17 +1592,17 @@ TEST(Spruenge, MusterEinerWandlungBleibtEines) {
     EXPECT_EQ(m[0].anzahl, 16);
     EXPECT_EQ(m[0].abstand, 5.0);
     EXPECT_NEAR(m[0].quell_fps, 30.0, 1e-9);
-    for (const FreezeGruppe& g : spruenge) {
+    for (const Stelle& g : spruenge) {
         EXPECT_EQ(g.muster, 1);
         EXPECT_EQ(g.fehlend, 1);
     }
     // Jumps on the beat a beat or two before the pattern (a beat missed between them) join it;
     // one far after does not.
-    std::vector<FreezeGruppe> vorne;
+    std::vector<Stelle> vorne;
     for (const std::int64_t k : {1, 5, 14, 18, 22, 26, 30, 45}) {
-        FreezeGruppe g;
+        Stelle g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = 1;
         vorne.push_back(g);
     }

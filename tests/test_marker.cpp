@@ -22,8 +22,10 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,6 +37,27 @@ using testhilfe::gemessen;
 using testhilfe::stelle;
 
 namespace {
+
+// The marker files of a run as the program makes them: the format its table names for the
+// path's extension, written through bericht::ausgaben.
+std::vector<bericht::Ausgabedatei> markerdateien(const std::string& pfad,
+                                                 const bericht::Ergebnisse& ergebnisse,
+                                                 const erkennung::Einstellungen& einstellungen,
+                                                 const std::optional<std::string>& start = {}) {
+    const bericht::Ausgabeformat* format =
+        bericht::format_nach_endung(pfad, bericht::Gattung::marker);
+    if (!format) throw std::invalid_argument("no marker format for " + pfad);
+    return bericht::ausgaben(*format, pfad, {ergebnisse, einstellungen, {}, start});
+}
+
+// The one marker file of a run of one file.
+std::string markertext(const std::string& pfad, const bericht::Ergebnisse& ergebnisse,
+                       const erkennung::Einstellungen& einstellungen) {
+    const std::vector<bericht::Ausgabedatei> dateien =
+        markerdateien(pfad, ergebnisse, einstellungen);
+    if (dateien.size() != 1) throw std::logic_error("not one marker file: " + pfad);
+    return dateien[0].text;
+}
 
 // A marker as read back from a file.
 struct Gelesen {
@@ -341,12 +364,12 @@ TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
             // Spots at the first frames, at the first and the tenth minute, in a pattern and
             // a still; three frames are missing after position 100.
             const std::int64_t minute = timecode::nominal_fps(rate.fps) * 60;
-            auto e =
-                gemessen("/filme/clip.mov", 20 * minute,
-                         {stelle(0, 1), stelle(3, 4), stelle(minute - 3, minute - 2),
-                          stelle(minute - 1, minute, erkennung::ART_DOPPELT, 0.4, true, 1),
-                          stelle(10 * minute - 1, 10 * minute + 1)},
-                         {stelle(5 * minute, 5 * minute + 40, erkennung::ART_STANDBILD)}, rate.fps);
+            auto e = gemessen("/filme/clip.mov", 20 * minute,
+                              {stelle(0, 1), stelle(3, 4), stelle(minute - 3, minute - 2),
+                               stelle(minute - 1, minute, erkennung::Art::doppelt, 0.4, true, 1),
+                               stelle(10 * minute - 1, 10 * minute + 1)},
+                              {stelle(5 * minute, 5 * minute + 40, erkennung::Art::standbild)},
+                              rate.fps);
             e = testhilfe::umgebaut(e, [&](video::Messung& m) {
                 m.info.start_tc = start;
                 for (std::size_t i = 101; i < m.frame_nr.size(); ++i)
@@ -354,7 +377,7 @@ TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
             });
             const analyse::StandPtr s = e->stand();
             ASSERT_EQ(s->tc_basis().drop_frame, rate.drop);
-            const std::vector<erkennung::FreezeGruppe> liste = s->stellen(true);
+            const std::vector<erkennung::Stelle> liste = s->stellen(true);
             const std::vector<bericht::Marker> marker = bericht::marker_der_datei(*s, true);
             ASSERT_EQ(marker.size(), liste.size());
             // The first frame shows the start timecode itself, where its frames field is in range.
@@ -371,7 +394,7 @@ TEST_F(MarkerSprache, JederMarkerAufDemTimecodeDerListe) {
                 {"edl", lies_edl(bericht::als_edl(*s, true))},
                 {"xml", lies_xmeml(bericht::als_xmeml(ergebnisse, mit_standbildern))},
                 {"fcpxml", lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit_standbildern))},
-                {"txt", lies_locator(bericht::als_locatorliste(ergebnisse, mit_standbildern))}};
+                {"txt", lies_locator(markertext("/m.txt", ergebnisse, mit_standbildern))}};
             for (const auto& [format, lesung] : gelesen) {
                 ASSERT_EQ(lesung.size(), marker.size()) << format;
                 for (std::size_t i = 0; i < marker.size(); ++i) {
@@ -390,10 +413,10 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
     sprache::setze("de");
     auto e = gemessen(
         "/filme/clip.mov", 400,
-        {stelle(10, 11, erkennung::ART_DOPPELT, 0.25, true, 1),
-         stelle(50, 52, erkennung::ART_FREEZE, 1.5), testhilfe::sprung(300, 2, 1),
+        {stelle(10, 11, erkennung::Art::doppelt, 0.25, true, 1),
+         stelle(50, 52, erkennung::Art::freeze, 1.5), testhilfe::sprung(300, 2, 1),
          testhilfe::blitz(350, 351)},
-        {stelle(100, 160, erkennung::ART_STANDBILD), stelle(200, 230, erkennung::ART_SCHWARZ)});
+        {stelle(100, 160, erkennung::Art::standbild), stelle(200, 230, erkennung::Art::schwarz)});
     const analyse::StandPtr s = e->stand();
     std::vector<bericht::Marker> m = bericht::marker_der_datei(*s, true);
     ASSERT_EQ(m.size(), 6u);
@@ -442,7 +465,7 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
         {lies_edl(bericht::als_edl(*s, true)), true},
         {lies_xmeml(bericht::als_xmeml(ergebnisse, mit)), false},
         {lies_fcpxml(bericht::als_fcpxml(ergebnisse, mit)), false},
-        {lies_locator(bericht::als_locatorliste(ergebnisse, mit)), true}};
+        {lies_locator(markertext("/m.txt", ergebnisse, mit)), true}};
     EXPECT_EQ(m[0].kommentar_ascii, "Single repeat - Difference 0.25 - bit-identical");
     for (const auto& [lesung, ascii] : lesungen) {
         ASSERT_EQ(lesung.size(), m.size());
@@ -458,9 +481,9 @@ TEST_F(MarkerSprache, NameFarbeUndKommentarNachArt) {
 TEST_F(MarkerSprache, JedeArtHatIhreFarbeInJedemFormat) {
     sprache::setze("en");
     auto e = gemessen("/filme/clip.mov", 400,
-                      {stelle(10, 11), stelle(50, 51, erkennung::ART_DOPPELT, 0.4, false, 1),
+                      {stelle(10, 11), stelle(50, 51, erkennung::Art::doppelt, 0.4, false, 1),
                        testhilfe::sprung(300, 1), testhilfe::blitz(350, 350)},
-                      {stelle(100, 160, erkennung::ART_STANDBILD)});
+                      {stelle(100, 160, erkennung::Art::standbild)});
     const std::vector<std::string> erwartet{"rot", "gelb", "blau", "lila", "tuerkis"};
     std::vector<std::string> farben;
     for (const bericht::Marker& m : bericht::marker_der_datei(*e->stand(), true))
@@ -473,7 +496,7 @@ TEST_F(MarkerSprache, JedeArtHatIhreFarbeInJedemFormat) {
     for (const auto& [format, lesung] :
          {std::pair{"edl", lies_edl(bericht::als_edl(*e->stand(), true))},
           std::pair{"xml", lies_xmeml(xml)},
-          std::pair{"txt", lies_locator(bericht::als_locatorliste(ergebnisse, mit))}}) {
+          std::pair{"txt", lies_locator(markertext("/m.txt", ergebnisse, mit))}}) {
         std::vector<std::string> gelesen;
         for (const Gelesen& g : lesung)
             gelesen.push_back(g.farbe);
@@ -526,7 +549,7 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
 
     // One EDL per measured file, each one event per spot; its title stays one line.
     const std::vector<bericht::Ausgabedatei> edls =
-        bericht::markerdateien(hier + "/m.edl", liste, einstellungen);
+        markerdateien(hier + "/m.edl", liste, einstellungen);
     ASSERT_EQ(edls.size(), 2u);
     EXPECT_EQ(edls[0].pfad, hier + "/m_1.edl");
     EXPECT_EQ(edls[1].pfad, hier + "/m_2.edl");
@@ -545,7 +568,7 @@ TEST_F(MarkerSprache, FeindlicheNamenBleibenWohlgeformt) {
             }
     }
     const std::vector<bericht::Ausgabedatei> locator =
-        bericht::markerdateien(hier + "/m.txt", liste, einstellungen);
+        markerdateien(hier + "/m.txt", liste, einstellungen);
     ASSERT_EQ(locator.size(), 2u);
     EXPECT_EQ(lies_locator(locator[1].text).size(), 1u);
 }
@@ -609,18 +632,18 @@ TEST_F(MarkerSprache, UeberMitternachtEndetDasEreignisAmLetztenFrameDesTages) {
 
 TEST(Marker, EineDateiLaufOhneNummerUndEndungWieGetippt) {
     const bericht::Ergebnisse eine{gemessen("/a.mov", 50, {stelle(10, 11)})};
-    auto d = bericht::markerdateien("/x/Marker.EDL", eine, {});
+    auto d = markerdateien("/x/Marker.EDL", eine, {});
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].pfad, "/x/Marker.EDL");
     const bericht::Ergebnisse zwei{gemessen("/a.mov", 50, {}), gemessen("/b.mov", 50, {})};
-    EXPECT_THROW(bericht::markerdateien("/x.y/Marker", zwei, {}), std::logic_error);
-    d = bericht::markerdateien("/x.y/m.EDL", zwei, {});
+    EXPECT_EQ(bericht::format_nach_endung("/x.y/Marker", bericht::Gattung::marker), nullptr);
+    d = markerdateien("/x.y/m.EDL", zwei, {});
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[1].pfad, "/x.y/m_2.EDL");
     // A file without spots gets no EDL, only the reason; the numbering stays by its place.
     EXPECT_TRUE(d[0].text.empty());
     EXPECT_EQ(d[0].ausgelassen, "keine Stellen");
-    EXPECT_EQ(bericht::markerdateien("/x.y/m.xml", zwei, {}).size(), 1u);
+    EXPECT_EQ(markerdateien("/x.y/m.xml", zwei, {}).size(), 1u);
 }
 
 // Timeline start: EDL and locator markers count from it by the spot's place in the file, at the
@@ -647,7 +670,7 @@ TEST_F(MarkerSprache, ZeitleistenStartUndRatenOhneTimecode) {
                                     [&](video::Messung& m) { m.info.start_tc = f.eigener_start; });
         const bericht::Ergebnisse liste{e};
         for (const char* name : {"/m.edl", "/m.txt"}) {
-            const auto d = bericht::markerdateien(name, liste, {}, f.start);
+            const auto d = markerdateien(name, liste, {}, f.start);
             ASSERT_EQ(d.size(), 1u);
             const auto gelesen =
                 std::string(name) == "/m.edl" ? lies_edl(d[0].text) : lies_locator(d[0].text);
@@ -655,14 +678,14 @@ TEST_F(MarkerSprache, ZeitleistenStartUndRatenOhneTimecode) {
             EXPECT_EQ(gelesen[0].tc, f.erwartet) << name << " " << f.start;
         }
         // Without the option the file's own timecode stays.
-        const auto eigen = lies_edl(bericht::markerdateien("/m.edl", liste, {})[0].text);
+        const auto eigen = lies_edl(markerdateien("/m.edl", liste, {})[0].text);
         ASSERT_EQ(eigen.size(), 1u);
         EXPECT_EQ(eigen[0].tc, e->stand()->tc(10));
     }
     const bericht::Ergebnisse halb{
         gemessen("/a/halb.mov", 100, {stelle(10, 11)}, {}, Bruch(25, 2))};
     for (const char* name : {"/m.edl", "/m.txt"}) {
-        const auto d = bericht::markerdateien(name, halb, {});
+        const auto d = markerdateien(name, halb, {});
         ASSERT_EQ(d.size(), 1u);
         EXPECT_TRUE(d[0].text.empty());
         EXPECT_EQ(d[0].ausgelassen, "12,5 fps hat keinen SMPTE-Timecode");

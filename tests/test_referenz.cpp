@@ -83,11 +83,11 @@ struct Referenz : testhilfe::SpracheZurueck {
         // counts in drop frame from an hour with a freeze, a jump and a flash frame; one without
         // a spot; one unreadable.
         ergebnisse.push_back(gemessen("/schnitt/karte1/A001.mp4", 250,
-                                      {stelle(20, 21, erkennung::ART_DOPPELT, 0.25, true),
-                                       stelle(60, 62, erkennung::ART_FREEZE, 1.5),
-                                       stelle(100, 101, erkennung::ART_DOPPELT, 0.4, false, 1),
-                                       stelle(125, 126, erkennung::ART_DOPPELT, 0.4, false, 1)},
-                                      {stelle(180, 200, erkennung::ART_STANDBILD, 0.1)}));
+                                      {stelle(20, 21, erkennung::Art::doppelt, 0.25, true),
+                                       stelle(60, 62, erkennung::Art::freeze, 1.5),
+                                       stelle(100, 101, erkennung::Art::doppelt, 0.4, false, 1),
+                                       stelle(125, 126, erkennung::Art::doppelt, 0.4, false, 1)},
+                                      {stelle(180, 200, erkennung::Art::standbild, 0.1)}));
         ergebnisse.push_back(testhilfe::umgebaut(
             gemessen("/schnitt/karte2/A001.mp4", 120,
                      {stelle(40, 42), testhilfe::sprung(70, 2), testhilfe::blitz(100, 100)}, {},

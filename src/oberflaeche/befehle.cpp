@@ -257,12 +257,11 @@ void Fenster::behebung_zeigen() {
     if (!plan) return;
     const behebung::Behebung* b = plan;
     const std::int64_t nr = stelle->nummer;
-    const erkennung::FreezeGruppe g = stelle->gruppe;
+    const erkennung::Stelle g = stelle->gruppe;
     const analyse::StandPtr e = ergebnis->stand();
     // The expression repairs repeats; beside a still, a jump or a flash frame it would only
     // suggest a repair it cannot make (their steps say so).
-    const bool ohne_ausdruck =
-        g.standbild() || g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+    const bool ohne_ausdruck = g.standbild() || !erkennung::eintrag(g.art).wiederholt;
     const std::optional<std::string> ausdruck =
         ohne_ausdruck ? std::nullopt : behebung::ae_ausdruck(*e);
 

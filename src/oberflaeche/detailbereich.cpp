@@ -179,7 +179,7 @@ void Detailbereich::zeige(const std::string& name, const analyse::ErgebnisPtr& e
         stelle_gewaehlt();
 }
 
-std::optional<erkennung::FreezeGruppe> Detailbereich::gewaehlte_stelle() const {
+std::optional<erkennung::Stelle> Detailbereich::gewaehlte_stelle() const {
     const analyse::Anzeigestelle* s = gewaehlt();
     return s ? std::optional(s->gruppe) : std::nullopt;
 }
@@ -217,7 +217,7 @@ void Detailbereich::vorschau_auffrischen() {
         beheben_->setEnabled(false);
         return;
     }
-    const erkennung::FreezeGruppe& g = s->gruppe;
+    const erkennung::Stelle& g = s->gruppe;
     QPixmap bild;
     if (const analyse::Bild png = ergebnis_->vorschau(g.start);
         png && bild.loadFromData(png->data(), static_cast<uint>(png->size()), "PNG")) {
@@ -231,19 +231,18 @@ void Detailbereich::vorschau_auffrischen() {
     } else {
         vorschau_->setText(q(t("Vorschau wird geladen …")));
     }
-    // A deviation measures a repeat; the two kinds that repeat nothing say what they are.
+    // A deviation measures a repeat; stills and the kinds that repeat nothing say what they are.
+    const erkennung::Arteintrag& art = erkennung::eintrag(g.art);
     std::string zweite;
-    if (g.standbild())
-        zweite = t("Standbild – meist gewollt (Foto, Grafik)");
-    else if (g.art == erkennung::Art::sprung)
+    if (!art.hinweis.empty())
+        zweite = t(art.hinweis);
+    else if (art.mass == erkennung::Mass::fehlend)
         zweite = sprache::tn(g.fehlend, "{n} Frame fehlt davor – das Bild springt",
                              "{n} Frames fehlen davor – das Bild springt");
-    else if (g.art == erkennung::Art::blitz)
-        zweite = t("gehört zu keiner der beiden Einstellungen");
-    else if (g.bit_identisch)
-        zweite = t("bit-identisch");
-    else
-        zweite = t("größte Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
+    else if (art.mass == erkennung::Mass::abweichung)
+        zweite = g.bit_identisch
+                     ? t("bit-identisch")
+                     : t("größte Abweichung {wert}", {{"wert", analyse::zahl(g.abweichung)}});
     const analyse::Stand& stand = *e;
     const std::string erste =
         g.start == g.ende // a jump, a one-frame flash

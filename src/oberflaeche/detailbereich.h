@@ -35,7 +35,7 @@ public:
     void waehle_nahe(std::int64_t position);
 
     const Fundmodell& fundmodell() const { return *modell_; }
-    std::optional<erkennung::FreezeGruppe> gewaehlte_stelle() const;
+    std::optional<erkennung::Stelle> gewaehlte_stelle() const;
     // The record of the selected spot, null when none is selected.
     const analyse::Anzeigestelle* gewaehlt() const;
     // Whether a preview is still missing for a spot shown.

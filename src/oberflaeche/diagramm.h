@@ -34,8 +34,8 @@ DiagrammMasse _diagramm_masse(QSize leinwand);
 // Everything one drawing needs, taken on the user-interface thread.
 struct Diagramm {
     analyse::StandPtr stand; // without measurement or evaluation: the empty-chart text
-    std::vector<erkennung::FreezeGruppe> stellen;
-    std::optional<erkennung::FreezeGruppe> gewaehlt;
+    std::vector<erkennung::Stelle> stellen;
+    std::optional<erkennung::Stelle> gewaehlt;
     std::map<std::string, QColor> farben;
     QColor grund = Qt::white; // the canvas background
     QFont klein;
@@ -50,8 +50,8 @@ void male_diagramm(QPainter& maler, QSize groesse, const Diagramm& d);
 // Colours of the chart, light or dark. A spot's band is filled with the colour of its kind's key
 // (diagrammart) and edged with that of the key followed by "_rand".
 std::map<std::string, QColor> diagrammfarben(bool dunkel);
-// The key of a spot's kind in the chart's colours: "standbild", "sprung", "blitz" or "freeze".
-std::string diagrammart(const erkennung::FreezeGruppe& g);
+// The key of a spot's kind in the chart's colours: its look's style class (erkennung/arten.h).
+std::string diagrammart(const erkennung::Stelle& g);
 
 // The chart as a widget: it draws what it was given, follows the pointer with a thin line and
 // says which frame is under it, and reports a click as a position of the series.

@@ -22,18 +22,11 @@ namespace {
 constexpr std::string_view DATEITITEL[] = {"Datei", "Dauer", "Format", "Ergebnis"};
 constexpr std::string_view FUNDTITEL[] = {"Nr",     "Art",   "Start-TC",  "Ende-TC",
                                           "Frames", "Dauer", "Abweichung"};
-// Still rows: the hue of the quiet text, dark enough for 4.5 : 1 on the list's background.
-constexpr std::string_view FARBE_STANDBILD = "#626c7c";
-// Jumps and flash frames in the hues of their chart bands, as dark as the stills' grey.
-constexpr std::string_view FARBE_SPRUNG = "#7b4bd0";
-constexpr std::string_view FARBE_BLITZ = "#0a7a8a";
-
-// The text colour of a spot's row; none for the repeats, which keep the list's own.
-QVariant zeilenfarbe(const erkennung::FreezeGruppe& g) {
-    if (g.standbild()) return QBrush(QColor(q(FARBE_STANDBILD)));
-    if (g.art == erkennung::Art::sprung) return QBrush(QColor(q(FARBE_SPRUNG)));
-    if (g.art == erkennung::Art::blitz) return QBrush(QColor(q(FARBE_BLITZ)));
-    return {};
+// The text colour of a spot's row, by its kind; none for the repeats, which keep the list's own.
+QVariant zeilenfarbe(const erkennung::Stelle& g) {
+    const std::string_view farbe = erkennung::eintrag(g.art).aussehen.zeile;
+    if (farbe.empty()) return {};
+    return QBrush(QColor(q(farbe)));
 }
 
 // Numbers stand right, texts left, in the cells and their headings alike.
@@ -249,7 +242,7 @@ std::optional<int> Fundmodell::naechste(std::int64_t position) const {
     std::optional<int> beste;
     std::int64_t kleinste = 0;
     for (std::size_t i = 0; i < anzeige_.stellen.size(); ++i) {
-        const erkennung::FreezeGruppe& g = anzeige_.stellen[i].gruppe;
+        const erkennung::Stelle& g = anzeige_.stellen[i].gruppe;
         const std::int64_t abstand =
             position >= g.start && position <= g.ende
                 ? 0

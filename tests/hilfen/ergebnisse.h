@@ -16,33 +16,33 @@
 namespace testhilfe {
 
 // A spot; stills get art Standbild unless `art` says otherwise.
-inline rwt::erkennung::FreezeGruppe stelle(std::int64_t start, std::int64_t ende,
-                                           rwt::erkennung::Art art = rwt::erkennung::ART_FREEZE,
-                                           double abweichung = 0.5, bool bit_identisch = false,
-                                           std::int64_t muster = 0) {
-    return {start, ende,  abweichung, bit_identisch, art == rwt::erkennung::ART_SCHWARZ,
+inline rwt::erkennung::Stelle stelle(std::int64_t start, std::int64_t ende,
+                                     rwt::erkennung::Art art = rwt::erkennung::Art::freeze,
+                                     double abweichung = 0.5, bool bit_identisch = false,
+                                     std::int64_t muster = 0) {
+    return {start, ende,  abweichung, bit_identisch, art == rwt::erkennung::Art::schwarz,
             art,   muster};
 }
 
 // A jump seen at `position` after `fehlend` missing frames, and a flash frame of start … ende.
-inline rwt::erkennung::FreezeGruppe sprung(std::int64_t position, std::int64_t fehlend,
-                                           std::int64_t muster = 0) {
-    rwt::erkennung::FreezeGruppe g = stelle(position, position, rwt::erkennung::ART_SPRUNG, 40.0);
+inline rwt::erkennung::Stelle sprung(std::int64_t position, std::int64_t fehlend,
+                                     std::int64_t muster = 0) {
+    rwt::erkennung::Stelle g = stelle(position, position, rwt::erkennung::Art::sprung, 40.0);
     g.muster = muster;
     g.fehlend = fehlend;
     return g;
 }
-inline rwt::erkennung::FreezeGruppe blitz(std::int64_t start, std::int64_t ende) {
-    return stelle(start, ende, rwt::erkennung::ART_BLITZ, 60.0);
+inline rwt::erkennung::Stelle blitz(std::int64_t start, std::int64_t ende) {
+    return stelle(start, ende, rwt::erkennung::Art::blitz, 60.0);
 }
 
 // A 1920×1080 H.264 file of `frames` frames at `fps`: change 10 everywhere (infinite at 0), the
 // repeats of each spot at its deviation, threshold 4, one cut at 0. A jump or a flash frame
 // changes by its deviation where it begins (and a flash where it ends), and repeats nothing.
-inline rwt::analyse::ErgebnisPtr
-gemessen(std::string pfad, std::int64_t frames, std::vector<rwt::erkennung::FreezeGruppe> gruppen,
-         std::vector<rwt::erkennung::FreezeGruppe> standbilder = {},
-         rwt::Bruch fps = rwt::Bruch(25)) {
+inline rwt::analyse::ErgebnisPtr gemessen(std::string pfad, std::int64_t frames,
+                                          std::vector<rwt::erkennung::Stelle> gruppen,
+                                          std::vector<rwt::erkennung::Stelle> standbilder = {},
+                                          rwt::Bruch fps = rwt::Bruch(25)) {
     rwt::video::Messung m;
     m.info.breite = 1920;
     m.info.hoehe = 1080;
@@ -63,12 +63,12 @@ gemessen(std::string pfad, std::int64_t frames, std::vector<rwt::erkennung::Free
     if (n > 0) a.schwelle[0] = 0.0;
     a.schnitte = std::vector<bool>(n, false);
     if (n > 0) (*a.schnitte)[0] = true;
-    for (const rwt::erkennung::FreezeGruppe& g : gruppen)
-        if (g.art == rwt::erkennung::ART_SPRUNG || g.art == rwt::erkennung::ART_BLITZ)
-            for (std::int64_t p : {g.start, g.art == rwt::erkennung::ART_BLITZ ? g.ende + 1 : -1})
+    for (const rwt::erkennung::Stelle& g : gruppen)
+        if (g.art == rwt::erkennung::Art::sprung || g.art == rwt::erkennung::Art::blitz)
+            for (std::int64_t p : {g.start, g.art == rwt::erkennung::Art::blitz ? g.ende + 1 : -1})
                 if (p > 0 && p < frames) m.aenderung[static_cast<std::size_t>(p)] = g.abweichung;
     for (const auto* liste : {&gruppen, &standbilder})
-        for (const rwt::erkennung::FreezeGruppe& g : *liste)
+        for (const rwt::erkennung::Stelle& g : *liste)
             for (std::int64_t p = g.start + 1; p <= g.start + g.wiederholungen() && p < frames;
                  ++p) {
                 m.aenderung[static_cast<std::size_t>(p)] = g.bit_identisch ? 0.0 : g.abweichung;

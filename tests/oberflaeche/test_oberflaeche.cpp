@@ -755,13 +755,13 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("first") << QList<int>{0} << QStringList{"b.mp4", "c.mp4", "d.mp4"}
                                << QList<int>{0}
-                               << "3 Dateien geprüft · 0 mit Freeze Frames · 3 nicht lesbar";
+                               << "3 Dateien geprüft · 0 mit Stellen · 3 nicht lesbar";
         QTest::newRow("two in the middle")
             << QList<int>{1, 2} << QStringList{"a.mp4", "d.mp4"} << QList<int>{1}
-            << "2 Dateien geprüft · 0 mit Freeze Frames · 2 nicht lesbar";
+            << "2 Dateien geprüft · 0 mit Stellen · 2 nicht lesbar";
         QTest::newRow("last") << QList<int>{3} << QStringList{"a.mp4", "b.mp4", "c.mp4"}
                               << QList<int>{2}
-                              << "3 Dateien geprüft · 0 mit Freeze Frames · 3 nicht lesbar";
+                              << "3 Dateien geprüft · 0 mit Stellen · 3 nicht lesbar";
         QTest::newRow("all") << QList<int>{0, 1, 2, 3} << QStringList{} << QList<int>{}
                              << "Bereit.";
     }
@@ -777,7 +777,7 @@ private slots:
         Aufbau a;
         a.fenster->fuege_hinzu({ort.string()});
         QVERIFY(ruhig(a));
-        QCOMPARE(a.status(), QString("4 Dateien geprüft · 0 mit Freeze Frames · 4 nicht lesbar"));
+        QCOMPARE(a.status(), QString("4 Dateien geprüft · 0 mit Stellen · 4 nicht lesbar"));
         QItemSelectionModel* auswahl = a.dateiliste()->selectionModel();
         auswahl->clearSelection();
         for (int r : weg)
@@ -815,7 +815,7 @@ private slots:
         QVERIFY(f.beschaeftigt());
         QCOMPARE(a.knopf("knopf_start")->text(), QString("Abbrechen"));
         QVERIFY(ruhig(a));
-        QCOMPARE(a.status(), QString("3 Dateien geprüft · 1 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("3 Dateien geprüft · 1 mit Stellen"));
         QCOMPARE(a.knopf("knopf_start")->text(), QString("Analysieren"));
         QVERIFY(!a.knopf("knopf_start")->isEnabled() && a.knopf("knopf_bericht")->isEnabled());
         const QStringList a_zeile = zeile(dateien, 1);
@@ -919,7 +919,7 @@ private slots:
         QCOMPARE(spalte(dateien), QStringList{"kurz.mkv"});
         QVERIFY(ruhig(a));
         QCOMPARE(text(dateien, 0, 0, ROLLE_STATUS), QString("ok"));
-        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Stellen"));
         // The long file stopped near where it was (it reports ten times a second): its share,
         // the first half of the bar, went nowhere near its end; the short file ran in the
         // second half.
@@ -964,7 +964,7 @@ private slots:
         QCOMPARE(text(dateien, 4, 3), QString("nicht analysiert"));
         QVERIFY(ruhig(a, 10000));
         QCOMPARE(text(dateien, 2, 3), QString("abgebrochen"));
-        QCOMPARE(a.status(), QString("Abgebrochen. 2 Dateien geprüft · 0 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("Abgebrochen. 2 Dateien geprüft · 0 mit Stellen"));
         QCOMPARE(fortschritt->value(), 0);
         QVERIFY(a.etikett("fortschritt_text")->text().isEmpty());
         QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"ok", "ok", "", "", ""}));
@@ -1022,7 +1022,7 @@ private slots:
         QVERIFY(ruhig(a));
         QCOMPARE(a.dateien()->rowCount(), 1);
         QCOMPARE(text(a.dateien(), 0, 1), QString("00:00:02:00"));
-        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Stellen"));
     }
 
     void empfindlichkeit_wertet_neu_aus_ohne_zu_dekodieren() {
@@ -1042,7 +1042,7 @@ private slots:
         QSignalSpy geaendert(dateien, &QAbstractItemModel::dataChanged);
         a.stufe()->setCurrentIndex(2);
         QCOMPARE(spalte(dateien, 0, ROLLE_STATUS), (QStringList{"freeze", "ok"}));
-        QCOMPARE(a.status(), QString("2 Dateien geprüft · 1 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("2 Dateien geprüft · 1 mit Stellen"));
         QCOMPARE(a.funde()->rowCount(), 2); // the selected first file, rebuilt
         QCOMPARE(a.etikett("vorschau_text")->text().section('\n', 0, 0),
                  QString("Stelle 1: Frame 39 bis 40"));
@@ -1073,7 +1073,7 @@ private slots:
         // Removing and clearing.
         QTest::keyClick(a.dateiliste(), Qt::Key_Delete);
         QCOMPARE(spalte(dateien), QStringList{"b.mkv"});
-        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Freeze Frames"));
+        QCOMPARE(a.status(), QString("1 Datei geprüft · 0 mit Stellen"));
         a.knopf("knopf_leeren")->click();
         QCOMPARE(dateien->rowCount(), 0);
         QCOMPARE(a.status(), QString("Bereit."));
@@ -1293,7 +1293,7 @@ private slots:
         QCOMPARE(meldung, QString::fromStdString("Der Bericht konnte nicht gespeichert werden:\n"
                                                  "No such file or directory: " +
                                                  pfad));
-        QCOMPARE(m.a.status(), QString("1 Datei geprüft · 1 mit Freeze Frames"));
+        QCOMPARE(m.a.status(), QString("1 Datei geprüft · 1 mit Stellen"));
     }
 
     void beenden_waehrend_die_bilder_laden_schreibt_keinen_bericht() {
@@ -1511,7 +1511,7 @@ private slots:
                 m->frame_nr.push_back(i);
                 aw->schwelle.push_back(2.0);
             }
-            rwt::erkennung::FreezeGruppe g;
+            rwt::erkennung::Stelle g;
             g.start = frames / 2;
             g.ende = frames / 2;
             aw->gruppen.push_back(g);

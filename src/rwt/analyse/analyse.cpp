@@ -19,7 +19,7 @@
 
 namespace rwt::analyse {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::t;
 using sprache::tn;
 
@@ -109,14 +109,15 @@ bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt) {
 }
 
 bool muster_aus_spruengen(const erkennung::Auswertung& a, const erkennung::Muster& mu) {
-    return std::any_of(a.gruppen.begin(), a.gruppen.end(), [&mu](const FreezeGruppe& g) {
+    return std::any_of(a.gruppen.begin(), a.gruppen.end(), [&mu](const Stelle& g) {
         return g.muster == mu.nummer && g.art == erkennung::Art::sprung;
     });
 }
 
-std::int64_t frames_der_stelle(const FreezeGruppe& gruppe) {
+std::int64_t frames_der_stelle(const Stelle& gruppe) {
     // A jump lies on one frame, but what it means to the viewer is how much is gone.
-    return gruppe.art == erkennung::Art::sprung ? gruppe.fehlend : gruppe.frames();
+    return erkennung::eintrag(gruppe.art).mass == erkennung::Mass::fehlend ? gruppe.fehlend
+                                                                           : gruppe.frames();
 }
 
 // ---- Stand ----
@@ -164,18 +165,17 @@ double Stand::sekunden(std::int64_t position) const {
     return static_cast<double>(frame_nr(position)) / messung_->info.fps.als_double();
 }
 
-double Stand::dauer_gruppe(const FreezeGruppe& gruppe) const {
+double Stand::dauer_gruppe(const Stelle& gruppe) const {
     return static_cast<double>(frames_der_stelle(gruppe)) / messung_->info.fps.als_double();
 }
 
-std::vector<FreezeGruppe> Stand::stellen(bool standbilder) const {
+std::vector<Stelle> Stand::stellen(bool standbilder) const {
     if (!auswertung_) return {};
     const erkennung::Auswertung& a = *auswertung_;
-    std::vector<FreezeGruppe> liste = a.gruppen;
+    std::vector<Stelle> liste = a.gruppen;
     if (standbilder) liste.insert(liste.end(), a.standbilder.begin(), a.standbilder.end());
-    std::stable_sort(liste.begin(), liste.end(), [](const FreezeGruppe& x, const FreezeGruppe& y) {
-        return x.start < y.start;
-    });
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const Stelle& x, const Stelle& y) { return x.start < y.start; });
     return liste;
 }
 
@@ -379,8 +379,8 @@ std::optional<std::string> lade_vorschau(DateiErgebnis& ergebnis, int breite,
     const erkennung::Auswertung* a = stand->auswertung().get();
     if (!a || !stand->messung()) return std::nullopt;
     std::vector<std::int64_t> fehlend;
-    auto sammle = [&](const std::vector<FreezeGruppe>& liste) {
-        for (const FreezeGruppe& g : liste) {
+    auto sammle = [&](const std::vector<Stelle>& liste) {
+        for (const Stelle& g : liste) {
             if (fehlend.size() >= hoechstens) return;
             if (!ergebnis.hat_vorschau(g.start)) fehlend.push_back(g.start);
         }

@@ -42,7 +42,7 @@ bool muster_ueberall(const erkennung::Muster& mu, std::int64_t gesamt);
 bool muster_aus_spruengen(const erkennung::Auswertung& a, const erkennung::Muster& mu);
 
 // The frames a spot stands for in every listing: the frames missing before a jump, else its own.
-std::int64_t frames_der_stelle(const erkennung::FreezeGruppe& gruppe);
+std::int64_t frames_der_stelle(const erkennung::Stelle& gruppe);
 
 // The most preview pictures one call of lade_vorschau requests.
 inline constexpr std::size_t VORSCHAU_HOECHSTENS = 300;
@@ -74,8 +74,8 @@ public:
     std::string tc(std::int64_t position) const;
     double sekunden(std::int64_t position) const;
     // The time of frames_der_stelle: for a jump the time that is missing.
-    double dauer_gruppe(const erkennung::FreezeGruppe& gruppe) const;
-    std::vector<erkennung::FreezeGruppe> stellen(bool standbilder = false) const;
+    double dauer_gruppe(const erkennung::Stelle& gruppe) const;
+    std::vector<erkennung::Stelle> stellen(bool standbilder = false) const;
     std::string ergebnistext() const;
     std::vector<std::string> hinweise(bool standbilder_gezeigt = false) const;
 

@@ -11,7 +11,6 @@
 
 namespace rwt::analyse {
 
-using sprache::n_;
 using sprache::t;
 
 std::string zahl(double wert) {
@@ -29,33 +28,43 @@ std::string zusammenfassung(const erkennung::Auswertung& a) {
     if (a.gruppen.empty()) return t("Keine Freeze Frames");
     std::string text =
         sprache::tn(static_cast<std::int64_t>(a.gruppen.size()), "{n} Stelle", "{n} Stellen");
-    std::int64_t fehlend = 0;
-    bool ohne_wiederholung = false; // a jump or a flash frame, which repeat nothing
-    for (const erkennung::FreezeGruppe& g : a.gruppen) {
-        if (g.art == erkennung::Art::sprung) fehlend += g.fehlend;
-        ohne_wiederholung =
-            ohne_wiederholung || g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+    // What the spots count (repeated frames, missing frames), each word once in the order of the
+    // kinds. A count of none is left out, unless every spot counts it: "0 repeated frames" would
+    // only confuse beside spots that repeat nothing.
+    std::vector<std::string_view> woerter;
+    for (const erkennung::Arteintrag& art : erkennung::arten())
+        if (!art.zaehlwort_eins.empty() &&
+            std::find(woerter.begin(), woerter.end(), art.zaehlwort_eins) == woerter.end())
+            woerter.push_back(art.zaehlwort_eins);
+    for (const std::string_view wort : woerter) {
+        std::int64_t summe = 0;
+        bool alle = true;
+        std::string_view viele;
+        for (const erkennung::Stelle& g : a.gruppen) {
+            const erkennung::Arteintrag& art = erkennung::eintrag(g.art);
+            if (art.zaehlwort_eins != wort) {
+                alle = false;
+                continue;
+            }
+            viele = art.zaehlwort_viele;
+            summe += art.wiederholt ? g.wiederholungen() : g.fehlend;
+        }
+        if (summe > 0 || alle) text += ", " + sprache::tn(summe, wort, viele);
     }
-    // "0 repeated frames" would only confuse beside spots that are no repeats.
-    if (const std::int64_t wiederholt = a.wiederholte_frames();
-        wiederholt > 0 || !ohne_wiederholung)
-        text += ", " + sprache::tn(wiederholt, "{n} wiederholter Frame", "{n} wiederholte Frames");
-    if (fehlend > 0)
-        text += ", " + sprache::tn(fehlend, "{n} fehlender Frame", "{n} fehlende Frames");
     return text;
 }
 
 std::string lauf_zusammenfassung(std::span<const StandPtr> staende) {
-    std::int64_t freeze = 0, fehler = 0, beschaedigt = 0;
+    std::int64_t mit_stellen = 0, fehler = 0, beschaedigt = 0;
     for (const StandPtr& e : staende) {
         const Status status = e->status();
-        freeze += status == Status::freeze;
+        mit_stellen += status == Status::freeze;
         fehler += status == Status::fehler;
         beschaedigt += status == Status::beschaedigt;
     }
     std::string text = sprache::tn(static_cast<std::int64_t>(staende.size()), "{n} Datei geprüft",
                                    "{n} Dateien geprüft") +
-                       " · " + t("{n} mit Freeze Frames", {{"n", freeze}});
+                       " · " + t("{n} mit Stellen", {{"n", mit_stellen}});
     if (beschaedigt > 0) text += " · " + t("{n} beschädigt", {{"n", beschaedigt}});
     if (fehler > 0) text += " · " + t("{n} nicht lesbar", {{"n", fehler}});
     return text;
@@ -74,50 +83,25 @@ std::string dauer_text(const Stand& e) {
     return timecode::frames_zu_tc(frames, e.tc_basis().fps_nominal, false);
 }
 
-std::string dauer_text(const Stand& e, const erkennung::FreezeGruppe& stelle) {
+std::string dauer_text(const Stand& e, const erkennung::Stelle& stelle) {
     return timecode::sekunden_text(e.dauer_gruppe(stelle));
 }
 
-namespace {
-
-// The German text of a kind of spot: the key of its translation, in this one place.
-std::string_view art_deutsch(erkennung::Art art) {
-    switch (art) {
-    case erkennung::Art::doppelt:
-        return n_("Doppelter Frame");
-    case erkennung::Art::freeze:
-        return n_("Freeze");
-    case erkennung::Art::standbild:
-        return n_("Standbild");
-    case erkennung::Art::teilweise:
-        return n_("Teilweiser Freeze");
-    case erkennung::Art::sprung:
-        return n_("Fehlender Frame");
-    case erkennung::Art::blitz:
-        return n_("Flash-Frame");
-    case erkennung::Art::schwarz:
-        break;
-    }
-    return n_("Schwarzbild");
-}
-
-} // namespace
-
 std::string art_name(erkennung::Art art) {
-    return t(art_deutsch(art));
+    return t(erkennung::eintrag(art).name);
 }
 
-std::string art_text(const erkennung::FreezeGruppe& gruppe) {
+std::string art_text(const erkennung::Stelle& gruppe) {
     std::string art = art_name(gruppe.art);
     if (gruppe.muster == 0) return art;
     return t("{art} · Muster {nummer}", {{"art", art}, {"nummer", gruppe.muster}});
 }
 
 std::vector<Anzeigestelle> anzeigestellen(const Stand& e,
-                                          const std::vector<erkennung::FreezeGruppe>& stellen) {
+                                          const std::vector<erkennung::Stelle>& stellen) {
     std::vector<Anzeigestelle> liste;
     liste.reserve(stellen.size());
-    for (const erkennung::FreezeGruppe& g : stellen) {
+    for (const erkennung::Stelle& g : stellen) {
         Anzeigestelle s;
         s.nummer = static_cast<std::int64_t>(liste.size()) + 1;
         s.gruppe = g;

@@ -21,7 +21,7 @@ std::string zahl(double wert);
 // One-line summary of an evaluation (stills do not count).
 std::string zusammenfassung(const erkennung::Auswertung& a);
 
-// One-line summary of a run: "3 Dateien geprüft · 1 mit Freeze Frames", followed by
+// One-line summary of a run: "3 Dateien geprüft · 1 mit Stellen", followed by
 // " · 1 nicht lesbar" when files could not be read. Every snapshot given counts as a checked
 // file; a front that shows a run in progress passes only the finished ones.
 std::string lauf_zusammenfassung(std::span<const StandPtr> staende);
@@ -35,18 +35,18 @@ std::string timecode_quelle(const Stand& e);
 // whatever the file counts in; empty without a measurement.
 std::string dauer_text(const Stand& e);
 // The length of a spot: "0,08 s" below a minute, else "12:05 min".
-std::string dauer_text(const Stand& e, const erkennung::FreezeGruppe& stelle);
+std::string dauer_text(const Stand& e, const erkennung::Stelle& stelle);
 
 // The kind of a spot in the current language.
 std::string art_name(erkennung::Art art);
 // The translated kind of a spot, with its pattern number when it has one.
-std::string art_text(const erkennung::FreezeGruppe& gruppe);
+std::string art_text(const erkennung::Stelle& gruppe);
 
 // One spot as every front shows it. The kind key is `gruppe.art`; positions, still or not and
 // bit identity are in `gruppe` too, for what a front draws or looks up.
 struct Anzeigestelle {
     std::int64_t nummer = 0; // from 1, in the order of the list shown
-    erkennung::FreezeGruppe gruppe;
+    erkennung::Stelle gruppe;
     std::string art;      // art_text: the kind with its pattern number
     std::string start_tc; // timecode of the first frame
     std::string ende_tc;  // timecode of the last frame
@@ -65,6 +65,6 @@ struct Anzeigestelle {
 // The records of a list of spots of one snapshot, numbered from 1 in list order, still without
 // cause. Requires a measurement when the list is not empty.
 std::vector<Anzeigestelle> anzeigestellen(const Stand& e,
-                                          const std::vector<erkennung::FreezeGruppe>& stellen);
+                                          const std::vector<erkennung::Stelle>& stellen);
 
 } // namespace rwt::analyse

@@ -11,7 +11,7 @@
 namespace rwt::behebung {
 
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using intern::ist_schnitt;
 using sprache::n_;
 using sprache::t;
@@ -25,13 +25,10 @@ constexpr std::string_view AUSDRUCK_KOMMENTAR =
 constexpr std::string_view AUSDRUCK_AUSGELASSEN = n_(
     "// Fehlende Frames und Flash-Frames bleiben, wie sie sind: Zeitverzerrung behebt sie nicht.");
 
-// Spots the expression leaves to the editor: remapping the finished file cannot fix them. Under
-// graphics that keep moving it would make the graphics stutter; a jump has nothing to remap
-// towards without changing the length, and a flash frame is a picture of its own.
-bool auszulassen(const FreezeGruppe& g) {
-    // Damaged frames are no footage to interpolate from.
-    return g.beschaedigt || g.art == erkennung::Art::teilweise || g.art == erkennung::Art::sprung ||
-           g.art == erkennung::Art::blitz;
+// Spots the expression leaves to the editor: remapping the finished file cannot fix their kind
+// (see the table of kinds), and damaged frames are no footage to interpolate from.
+bool auszulassen(const Stelle& g) {
+    return g.beschaedigt || !erkennung::eintrag(g.art).ausdruck;
 }
 
 // The display name on one comment line. Besides line feed and carriage return, JavaScript also
@@ -59,7 +56,7 @@ std::string kommentar_name(std::string_view name) {
 std::vector<bool> wiederholungen(const Auswertung& auswertung) {
     std::vector<bool> maske = auswertung.wiederholt;
     for (const auto* liste : {&auswertung.gruppen, &auswertung.standbilder})
-        for (const FreezeGruppe& g : *liste)
+        for (const Stelle& g : *liste)
             for (std::int64_t p = std::max<std::int64_t>(g.start + 1, 0);
                  p <= g.start + g.wiederholungen() && static_cast<std::size_t>(p) < maske.size();
                  ++p)
@@ -70,7 +67,7 @@ std::vector<bool> wiederholungen(const Auswertung& auswertung) {
 // Every position of a flash frame: a picture of neither shot, never one to blend towards.
 std::vector<bool> blitze(const Auswertung& auswertung) {
     std::vector<bool> maske(auswertung.wiederholt.size(), false);
-    for (const FreezeGruppe& g : auswertung.gruppen)
+    for (const Stelle& g : auswertung.gruppen)
         if (g.art == erkennung::Art::blitz)
             for (std::int64_t p = std::max<std::int64_t>(g.start, 0);
                  p <= g.ende && static_cast<std::size_t>(p) < maske.size(); ++p)
@@ -94,7 +91,7 @@ Zwischenbilder zwischenbilder(const Auswertung& auswertung,
     const std::vector<bool> kopie = wiederholungen(auswertung);
     const std::vector<bool> blitz = blitze(auswertung);
     Zwischenbilder ergebnis;
-    for (const FreezeGruppe& g : auswertung.gruppen) {
+    for (const Stelle& g : auswertung.gruppen) {
         if (auszulassen(g)) {
             ergebnis.offen.push_back(g);
             continue;
@@ -151,9 +148,9 @@ std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis) {
     text += VERSION;
     text += " - " + kommentar_name(ergebnis.name()) + "\n";
     text += t(AUSDRUCK_KOMMENTAR) + "\n";
-    if (std::any_of(z.offen.begin(), z.offen.end(), [](const FreezeGruppe& g) {
-            return g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
-        }))
+    // The note speaks of the kinds that repeat nothing.
+    if (std::any_of(z.offen.begin(), z.offen.end(),
+                    [](const Stelle& g) { return !erkennung::eintrag(g.art).wiederholt; }))
         text += t(AUSDRUCK_AUSGELASSEN) + "\n";
     text += "var ziel = {";
     bool erstes = true;
@@ -169,7 +166,7 @@ std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis) {
     return text;
 }
 
-std::vector<FreezeGruppe> nicht_ersetzbar(const analyse::Stand& ergebnis) {
+std::vector<Stelle> nicht_ersetzbar(const analyse::Stand& ergebnis) {
     const auto& auswertung = ergebnis.auswertung();
     if (!auswertung) return {};
     return zwischenbilder(*auswertung).offen;

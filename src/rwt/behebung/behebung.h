@@ -109,24 +109,23 @@ enum class Seite { keine, anfang, ende };
 std::string _orte(const std::vector<std::string>& tcs);
 
 // At the start of a shot, at its end, or neither.
-Seite _am_schnitt(const erkennung::Auswertung& auswertung, const erkennung::FreezeGruppe& gruppe);
+Seite _am_schnitt(const erkennung::Auswertung& auswertung, const erkennung::Stelle& gruppe);
 
 // One record per cause, in the order of each cause's first spot.
 std::vector<Behebung> plan(const erkennung::Auswertung& auswertung,
-                           const std::vector<erkennung::FreezeGruppe>& gruppen, double fps,
+                           const std::vector<erkennung::Stelle>& gruppen, double fps,
                            const TcFunktion& tc);
 
 // Spot start position → its record (pointing into `behebungen`); `gruppen` must be the list
 // that `plan` was given.
-std::map<std::int64_t, const Behebung*>
-je_stelle(const std::vector<Behebung>& behebungen,
-          const std::vector<erkennung::FreezeGruppe>& gruppen);
-std::map<std::int64_t, const Behebung*>
-je_stelle(std::vector<Behebung>&&, const std::vector<erkennung::FreezeGruppe>&) = delete;
+std::map<std::int64_t, const Behebung*> je_stelle(const std::vector<Behebung>& behebungen,
+                                                  const std::vector<erkennung::Stelle>& gruppen);
+std::map<std::int64_t, const Behebung*> je_stelle(std::vector<Behebung>&&,
+                                                  const std::vector<erkennung::Stelle>&) = delete;
 
 // The plan of one snapshot of a file; empty without evaluation or measurement.
 std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
-                                 const std::vector<erkennung::FreezeGruppe>& gruppen);
+                                 const std::vector<erkennung::Stelle>& gruppen);
 
 // The spots of one snapshot as every front shows them, with their causes planned once.
 struct Stellenanzeige {
@@ -162,7 +161,7 @@ Behebung _fuer_schaden(const std::vector<std::string>& tcs);
 // frames, and the freeze spots that cannot be replaced.
 struct Zwischenbilder {
     std::map<std::int64_t, double> ziele;
-    std::vector<erkennung::FreezeGruppe> offen;
+    std::vector<erkennung::Stelle> offen;
 };
 
 // `frame_nr` gives the frame number of each position; without it positions serve.
@@ -176,6 +175,6 @@ std::string _quellzeit(double frames);
 std::optional<std::string> ae_ausdruck(const analyse::Stand& ergebnis);
 
 // The freeze spots the expression leaves as they are.
-std::vector<erkennung::FreezeGruppe> nicht_ersetzbar(const analyse::Stand& ergebnis);
+std::vector<erkennung::Stelle> nicht_ersetzbar(const analyse::Stand& ergebnis);
 
 } // namespace rwt::behebung

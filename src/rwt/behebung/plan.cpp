@@ -9,11 +9,11 @@
 namespace rwt::behebung {
 
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 using intern::ist_schnitt;
 
-Seite _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
+Seite _am_schnitt(const Auswertung& auswertung, const Stelle& gruppe) {
     if (!auswertung.schnitte) return Seite::keine;
     const auto n = static_cast<std::int64_t>(auswertung.schnitte->size());
     if (ist_schnitt(auswertung, gruppe.start - 1) || ist_schnitt(auswertung, gruppe.start))
@@ -24,7 +24,7 @@ Seite _am_schnitt(const Auswertung& auswertung, const FreezeGruppe& gruppe) {
     return Seite::keine;
 }
 
-std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<FreezeGruppe>& gruppen,
+std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Stelle>& gruppen,
                            double fps, const TcFunktion& tc) {
     std::map<std::int64_t, const Muster*> muster_nach_nummer;
     for (const Muster& mu : auswertung.muster)
@@ -42,21 +42,20 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     };
     struct Ursache {
         Schluessel schluessel;
-        std::vector<const FreezeGruppe*> gruppen;
+        std::vector<const Stelle*> gruppen;
         std::vector<std::int64_t> nummern;
     };
     std::vector<Ursache> ursachen;
     std::map<Schluessel, std::size_t> index;
 
     for (std::size_t i = 0; i < gruppen.size(); ++i) {
-        const FreezeGruppe& g = gruppen[i];
+        const Stelle& g = gruppen[i];
         Schluessel schluessel;
         if (g.beschaedigt)
             schluessel = {Gruppierung::schaden};
         else if (g.muster != 0 && muster_nach_nummer.count(g.muster))
             schluessel = {Gruppierung::muster, g.muster};
-        else if (g.standbild() || g.art == erkennung::Art::teilweise ||
-                 g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz)
+        else if (erkennung::eintrag(g.art).eigene_ursache)
             schluessel = {Gruppierung::art, 0, g.art};
         else
             schluessel = {Gruppierung::einzeln, 0, erkennung::Art::freeze,
@@ -74,7 +73,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
     for (Ursache& ursache : ursachen) {
         std::vector<std::string> tcs;
         tcs.reserve(ursache.gruppen.size());
-        for (const FreezeGruppe* g : ursache.gruppen)
+        for (const Stelle* g : ursache.gruppen)
             tcs.push_back(tc(g->start));
         const Schluessel& s = ursache.schluessel;
         Behebung b;
@@ -97,7 +96,7 @@ std::vector<Behebung> plan(const Auswertung& auswertung, const std::vector<Freez
 }
 
 std::map<std::int64_t, const Behebung*> je_stelle(const std::vector<Behebung>& behebungen,
-                                                  const std::vector<FreezeGruppe>& gruppen) {
+                                                  const std::vector<Stelle>& gruppen) {
     std::map<std::int64_t, const Behebung*> zuordnung;
     for (const Behebung& b : behebungen)
         for (std::int64_t nr : b.stellen)
@@ -107,7 +106,7 @@ std::map<std::int64_t, const Behebung*> je_stelle(const std::vector<Behebung>& b
 }
 
 std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
-                                 const std::vector<FreezeGruppe>& gruppen) {
+                                 const std::vector<Stelle>& gruppen) {
     const auto& auswertung = ergebnis.auswertung();
     if (!auswertung || !ergebnis.messung()) return {};
     return plan(*auswertung, gruppen, ergebnis.messung()->info.fps.als_double(),
@@ -116,7 +115,7 @@ std::vector<Behebung> fuer_datei(const analyse::Stand& ergebnis,
 
 Stellenanzeige stellenanzeige(const analyse::Stand& ergebnis, bool standbilder) {
     if (!ergebnis.auswertung() || !ergebnis.messung()) return {};
-    const std::vector<FreezeGruppe> gruppen = ergebnis.stellen(standbilder);
+    const std::vector<Stelle> gruppen = ergebnis.stellen(standbilder);
     Stellenanzeige anzeige{analyse::anzeigestellen(ergebnis, gruppen),
                            fuer_datei(ergebnis, gruppen)};
     for (std::size_t i = 0; i < anzeige.plan.size(); ++i)

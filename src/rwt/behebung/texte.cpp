@@ -15,8 +15,8 @@ namespace rwt::behebung {
 
 using analyse::zahl;
 using erkennung::Auswertung;
-using erkennung::FreezeGruppe;
 using erkennung::Muster;
+using erkennung::Stelle;
 using sprache::n_;
 using sprache::t;
 
@@ -524,52 +524,70 @@ Behebung _fuer_schaden(const std::vector<std::string>& tcs) {
             {}};
 }
 
+namespace {
+
+// The record of a kind with a cause of its own; none for the repeats, whose cause the side of a
+// cut tells apart.
+std::optional<Behebung> fuer_art(erkennung::Art art, const Platzhalter& ort) {
+    const std::string schluessel(erkennung::eintrag(art).schluessel);
+    switch (art) {
+    case erkennung::Art::schwarz:
+        return Behebung{schluessel,
+                        t(SCHWARZ_TITEL),
+                        t(SCHWARZ_URSACHE),
+                        {t(SCHWARZ_PR1, ort), t(_NEU_AUSGEBEN)},
+                        {t(SCHWARZ_AE1, ort)},
+                        {},
+                        {}};
+    case erkennung::Art::standbild:
+        return Behebung{schluessel,
+                        t(STANDBILD_TITEL),
+                        t(STANDBILD_URSACHE),
+                        {t(STANDBILD_PR1, ort), t(STANDBILD_PR2), t(_NEU_AUSGEBEN)},
+                        {t(STANDBILD_AE1)},
+                        {},
+                        {}};
+    case erkennung::Art::teilweise:
+        return Behebung{schluessel,
+                        t(TEILWEISE_TITEL),
+                        t(TEILWEISE_URSACHE),
+                        {t(TEILWEISE_PR1, ort), fortgesetzt(t(EINZELN_PR2), t(_OPTISCHER_FLUSS)),
+                         t(TEILWEISE_PR3), t(_NEU_AUSGEBEN)},
+                        {fortgesetzt(t(TEILWEISE_AE1), t(_PIXEL_BEWEGUNG)), t(TEILWEISE_AE2)},
+                        {},
+                        {}};
+    case erkennung::Art::sprung:
+        return Behebung{schluessel,
+                        t(FEHLEND_TITEL),
+                        t(FEHLEND_URSACHE),
+                        {t(FEHLEND_PR1, ort), t(FEHLEND_PR2),
+                         fortgesetzt(t(FEHLEND_PR3), t(_OPTISCHER_FLUSS)), t(FEHLEND_PR4),
+                         t(_NEU_AUSGEBEN)},
+                        {fortgesetzt(t(FEHLEND_AE1), t(_PIXEL_BEWEGUNG)), t(FEHLEND_AE2)},
+                        {},
+                        {}};
+    case erkennung::Art::blitz:
+        return Behebung{schluessel,
+                        t(BLITZ_TITEL),
+                        t(BLITZ_URSACHE),
+                        {t(BLITZ_PR1, ort), t(BLITZ_PR2), t(_NEU_AUSGEBEN)},
+                        {t(BLITZ_AE1, ort), t(BLITZ_AE2)},
+                        {},
+                        {}};
+    case erkennung::Art::doppelt:
+    case erkennung::Art::freeze:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Behebung _fuer_stelle(std::optional<erkennung::Art> art, Seite seite,
                       const std::vector<std::string>& tcs) {
     const Platzhalter ort{{"ort", _orte(tcs)}};
-    if (art == erkennung::Art::schwarz)
-        return {"schwarz",
-                t(SCHWARZ_TITEL),
-                t(SCHWARZ_URSACHE),
-                {t(SCHWARZ_PR1, ort), t(_NEU_AUSGEBEN)},
-                {t(SCHWARZ_AE1, ort)},
-                {},
-                {}};
-    if (art == erkennung::Art::standbild)
-        return {"standbild",
-                t(STANDBILD_TITEL),
-                t(STANDBILD_URSACHE),
-                {t(STANDBILD_PR1, ort), t(STANDBILD_PR2), t(_NEU_AUSGEBEN)},
-                {t(STANDBILD_AE1)},
-                {},
-                {}};
-    if (art == erkennung::Art::teilweise)
-        return {"teilweise",
-                t(TEILWEISE_TITEL),
-                t(TEILWEISE_URSACHE),
-                {t(TEILWEISE_PR1, ort), fortgesetzt(t(EINZELN_PR2), t(_OPTISCHER_FLUSS)),
-                 t(TEILWEISE_PR3), t(_NEU_AUSGEBEN)},
-                {fortgesetzt(t(TEILWEISE_AE1), t(_PIXEL_BEWEGUNG)), t(TEILWEISE_AE2)},
-                {},
-                {}};
-    if (art == erkennung::Art::sprung)
-        return {"sprung",
-                t(FEHLEND_TITEL),
-                t(FEHLEND_URSACHE),
-                {t(FEHLEND_PR1, ort), t(FEHLEND_PR2),
-                 fortgesetzt(t(FEHLEND_PR3), t(_OPTISCHER_FLUSS)), t(FEHLEND_PR4),
-                 t(_NEU_AUSGEBEN)},
-                {fortgesetzt(t(FEHLEND_AE1), t(_PIXEL_BEWEGUNG)), t(FEHLEND_AE2)},
-                {},
-                {}};
-    if (art == erkennung::Art::blitz)
-        return {"blitz",
-                t(BLITZ_TITEL),
-                t(BLITZ_URSACHE),
-                {t(BLITZ_PR1, ort), t(BLITZ_PR2), t(_NEU_AUSGEBEN)},
-                {t(BLITZ_AE1, ort), t(BLITZ_AE2)},
-                {},
-                {}};
+    if (art)
+        if (std::optional<Behebung> b = fuer_art(*art, ort)) return std::move(*b);
     if (seite != Seite::keine) {
         const bool anfang = seite == Seite::anfang;
         return {"schnitt",

@@ -27,8 +27,8 @@ using Zeitpunkt = std::chrono::system_clock::time_point;
 inline constexpr double Y_MIN = 0.05;
 inline constexpr double Y_MAX = 200.0;
 
-// The style sheet of the HTML report (begins and ends with a line feed).
-extern const std::string_view _CSS;
+// The style sheet of the HTML report (begins and ends with a line feed); built on first use.
+std::string_view _css();
 
 // --- Shared helpers ---
 
@@ -76,8 +76,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
 std::string _marke(const analyse::Stand& e);
 // Causes, steps and the time-remap expression of one file for the given spots; empty when no
 // cause applies.
-std::string _behebung_html(const analyse::Stand& e,
-                           const std::vector<erkennung::FreezeGruppe>& stellen);
+std::string _behebung_html(const analyse::Stand& e, const std::vector<erkennung::Stelle>& stellen);
 
 // --- Change chart ---
 

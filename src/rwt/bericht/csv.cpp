@@ -10,7 +10,7 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::n_;
 using sprache::t;
 
@@ -93,7 +93,7 @@ std::string als_csv(const Ergebnisse& ergebnisse, const erkennung::Einstellungen
             continue;
         }
         for (const analyse::Anzeigestelle& s : anzeige.stellen) {
-            const FreezeGruppe& g = s.gruppe;
+            const Stelle& g = s.gruppe;
             csv.feld(name);
             csv.feld(ergebnis);
             csv.feld(s.nummer);

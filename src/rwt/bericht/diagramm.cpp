@@ -11,7 +11,7 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using intern::fest;
 
 namespace {
@@ -55,14 +55,14 @@ void oeffne(std::string& svg, const Flaeche& f) {
 }
 
 // One shaded band per spot, reaching to the start of the frame after it, at least 1.5 wide.
-void baender(std::string& svg, const Flaeche& f, const std::vector<FreezeGruppe>& stellen,
+void baender(std::string& svg, const Flaeche& f, const std::vector<Stelle>& stellen,
              std::int64_t n) {
-    for (const FreezeGruppe& g : stellen) {
+    for (const Stelle& g : stellen) {
         const double x0 = f.x(static_cast<double>(g.start));
         const double x1 = f.x(static_cast<double>(g.ende + 1 < n ? g.ende + 1 : g.ende));
         svg += "<rect x=\"" + fest(x0, 1) + "\" y=\"" + std::to_string(OBEN) + "\" width=\"" +
                fest(std::max(x1 - x0, 1.5), 1) + "\" height=\"" + std::to_string(f.unten - OBEN) +
-               "\" class=\"" + intern::art_klasse(g) + "\"/>";
+               "\" class=\"" + std::string(erkennung::eintrag(g.art).aussehen.klasse) + "\"/>";
     }
 }
 

@@ -17,13 +17,19 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::t;
 using sprache::tn;
 
-const std::string_view _CSS = R"(
-:root { --grund:#f6f7f9; --karte:white; --text:#1d2330; --leise:#5f6b7a; --linie:#dde2e8; --ok:#1f8a4c; --freeze:#d93b30; --sprung:#7b4bd0; --blitz:#0a7a8a; --fehler:#8a5a00; --akzent:#2463b6; }
-@media (prefers-color-scheme: dark) { :root { --grund:#15181d; --karte:#1f242b; --text:#e6e9ee; --leise:#9aa5b3; --linie:#333b45; --ok:#4cc27a; --freeze:#ff6b5f; --sprung:#b794ff; --blitz:#3fd3e3; --fehler:#e0a93a; --akzent:#6aa6ff; } }
+namespace {
+
+// The style sheet around what the table of kinds gives: each look's colour as a variable in both
+// schemes, its band in the chart and its mark in the spot table.
+constexpr std::string_view CSS_ANFANG = R"(
+:root { --grund:#f6f7f9; --karte:white; --text:#1d2330; --leise:#5f6b7a; --linie:#dde2e8; --ok:#1f8a4c; )";
+constexpr std::string_view CSS_DUNKEL = R"(--fehler:#8a5a00; --akzent:#2463b6; }
+@media (prefers-color-scheme: dark) { :root { --grund:#15181d; --karte:#1f242b; --text:#e6e9ee; --leise:#9aa5b3; --linie:#333b45; --ok:#4cc27a; )";
+constexpr std::string_view CSS_MITTE = R"(--fehler:#e0a93a; --akzent:#6aa6ff; } }
 * { box-sizing:border-box; }
 body { margin:0; background:var(--grund); color:var(--text); font:15px/1.45 -apple-system, "Segoe UI", system-ui, sans-serif; }
 main { max-width:1100px; margin:0 auto; padding:24px 16px 48px; }
@@ -46,14 +52,8 @@ td.zahl, th.zahl { text-align:right; font-variant-numeric:tabular-nums; }
 svg.diagramm { width:100%; height:170px; display:block; margin:10px 0 4px; -webkit-print-color-adjust:exact; print-color-adjust:exact; }
 svg .linie { fill:none; stroke:var(--akzent); stroke-width:1; }
 svg .schwelle { fill:none; stroke:var(--leise); stroke-width:1; stroke-dasharray:4 3; }
-svg .freeze { fill:var(--freeze); opacity:.28; }
-svg .standbild { fill:var(--leise); opacity:.18; }
-svg .sprung { fill:var(--sprung); opacity:.4; }
-svg .blitz { fill:var(--blitz); opacity:.4; }
-tr.standbild td { color:var(--leise); }
-td.sprung { color:var(--sprung); font-weight:600; }
-td.blitz { color:var(--blitz); font-weight:600; }
-svg .gitter { stroke:var(--linie); stroke-width:1; }
+)";
+constexpr std::string_view CSS_ENDE = R"(svg .gitter { stroke:var(--linie); stroke-width:1; }
 svg .achse { fill:var(--leise); font-size:11px; }
 img.vorschau { max-width:192px; max-height:108px; width:auto; height:auto; border-radius:4px; display:block; background:#000; }
 a { color:var(--akzent); }
@@ -68,6 +68,48 @@ details.behebung li { margin:4px 0; }
 pre.ausdruck { white-space:pre-wrap; word-break:break-all; font:12px/1.4 ui-monospace, "SF Mono", Menlo, Consolas, monospace; background:var(--grund); border:1px solid var(--linie); border-radius:6px; padding:8px 10px; }
 @media print { body { background:white; } .karte { break-inside:avoid; border-color:#ccc; } }
 )";
+
+std::string stilvorlage() {
+    std::vector<const erkennung::Aussehen*> aussehen; // each look once, in the order of the kinds
+    for (const erkennung::Arteintrag& art : erkennung::arten())
+        if (std::find(aussehen.begin(), aussehen.end(), &art.aussehen) == aussehen.end())
+            aussehen.push_back(&art.aussehen);
+    const auto variablen = [&aussehen](bool dunkel) {
+        std::string text;
+        for (const erkennung::Aussehen* a : aussehen)
+            if (!a->html.hell.empty())
+                text += "--" + std::string(a->klasse) + ":" +
+                        std::string(dunkel ? a->html.dunkel : a->html.hell) + "; ";
+        return text;
+    };
+    std::string baender, tabelle;
+    for (const erkennung::Aussehen* a : aussehen) {
+        const std::string klasse(a->klasse);
+        // A look without a colour of its own takes the quiet text's.
+        const std::string farbe = "var(--" + (a->html.hell.empty() ? "leise" : klasse) + ")";
+        baender += "svg ." + klasse + " { fill:" + farbe +
+                   "; opacity:" + std::string(a->band_deckkraft) + "; }\n";
+        switch (a->tabelle) {
+        case erkennung::Hervorhebung::zeile:
+            tabelle += "tr." + klasse + " td { color:" + farbe + "; }\n";
+            break;
+        case erkennung::Hervorhebung::zelle:
+            tabelle += "td." + klasse + " { color:" + farbe + "; font-weight:600; }\n";
+            break;
+        case erkennung::Hervorhebung::keine:
+            break;
+        }
+    }
+    return std::string(CSS_ANFANG) + variablen(false) + std::string(CSS_DUNKEL) + variablen(true) +
+           std::string(CSS_MITTE) + baender + tabelle + std::string(CSS_ENDE);
+}
+
+} // namespace
+
+std::string_view _css() {
+    static const std::string css = stilvorlage();
+    return css;
+}
 
 namespace {
 
@@ -138,8 +180,14 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
             "</th></tr>";
     std::int64_t ohne_bild = 0;
     for (const analyse::Anzeigestelle& s : stellen) {
-        const FreezeGruppe& g = s.gruppe;
-        html += g.standbild() ? "<tr class=\"standbild\">" : "<tr>";
+        const Stelle& g = s.gruppe;
+        // A look marks out a whole row (stills) or the kind's cell (jumps, flash frames) in its
+        // colour, as the chart draws it.
+        const erkennung::Aussehen& aussehen = erkennung::eintrag(g.art).aussehen;
+        const std::string klasse = " class=\"" + std::string(aussehen.klasse) + "\"";
+        const bool zeile = aussehen.tabelle == erkennung::Hervorhebung::zeile;
+        const bool zelle = aussehen.tabelle == erkennung::Hervorhebung::zelle;
+        html += zeile ? "<tr" + klasse + ">" : "<tr>";
         html += "<td class=\"zahl\">" + std::to_string(s.nummer) + "</td><td>";
         if (const auto bild = bilder.find(g.start); bild != bilder.end()) {
             html += "<img class=\"vorschau\" alt=\"Frame " + std::to_string(e.frame_nr(g.start)) +
@@ -147,15 +195,12 @@ void stellentabelle(std::string& html, const analyse::Stand& e, const analyse::D
         } else {
             ++ohne_bild;
         }
-        // Jumps and flash frames name their kind in its colour, as the chart draws them.
-        const std::string art_klasse = intern::art_klasse(g);
-        const bool farbig = art_klasse == "sprung" || art_klasse == "blitz";
         // The deviation column keeps two decimals, so that its numbers line up.
-        html += "</td><td" + (farbig ? " class=\"" + art_klasse + "\"" : std::string()) + ">" +
-                _maskiere(s.art) + "</td><td class=\"tc\">" + _maskiere(s.start_tc) +
-                "</td><td class=\"tc\">" + _maskiere(s.ende_tc) + "</td><td class=\"zahl\">" +
-                std::to_string(s.frames) + "</td><td class=\"zahl\">" + _maskiere(s.dauer) +
-                "</td><td class=\"zahl\">" + _maskiere(_zahl(g.abweichung, 2));
+        html += "</td><td" + (zelle ? klasse : std::string()) + ">" + _maskiere(s.art) +
+                "</td><td class=\"tc\">" + _maskiere(s.start_tc) + "</td><td class=\"tc\">" +
+                _maskiere(s.ende_tc) + "</td><td class=\"zahl\">" + std::to_string(s.frames) +
+                "</td><td class=\"zahl\">" + _maskiere(s.dauer) + "</td><td class=\"zahl\">" +
+                _maskiere(_zahl(g.abweichung, 2));
         if (g.bit_identisch)
             html += " <span class=\"leise klein\">(" + t("bit-identisch") + ")</span>";
         html += "</td><td class=\"klein\">" + _maskiere(s.ursache) + "</td></tr>";
@@ -232,14 +277,19 @@ void dateikarte(std::string& html, const analyse::DateiErgebnis& datei, const an
                              "Meldegrenze. Rot: Freeze Frames, grau: Standbilder.")
                          : t("Blau: Bildänderung von Frame zu Frame (logarithmisch). Gestrichelt: "
                              "Meldegrenze. Rot: Freeze Frames."));
-    // The colours of the kinds a file has, so that the legend of every other file stays short.
-    const std::vector<FreezeGruppe> gezeigt = e.stellen(standbilder);
-    const auto hat = [&gezeigt](erkennung::Art art) {
-        return std::any_of(gezeigt.begin(), gezeigt.end(),
-                           [art](const FreezeGruppe& g) { return g.art == art; });
-    };
-    if (hat(erkennung::Art::sprung)) html += " " + t("Lila: fehlende Frames.");
-    if (hat(erkennung::Art::blitz)) html += " " + t("Türkis: Flash-Frames.");
+    // The colours of the kinds a file has, so that the legend of every other file stays short;
+    // each look is named once.
+    const std::vector<Stelle> gezeigt = e.stellen(standbilder);
+    std::vector<std::string_view> legende;
+    for (const erkennung::Arteintrag& art : erkennung::arten()) {
+        const std::string_view text = art.aussehen.legende;
+        if (!text.empty() && std::find(legende.begin(), legende.end(), text) == legende.end() &&
+            std::any_of(gezeigt.begin(), gezeigt.end(),
+                        [&art](const Stelle& g) { return g.art == art.art; })) {
+            legende.push_back(text);
+            html += " " + t(text);
+        }
+    }
     html += "</div>";
     // One plan serves the table's cause column and the remedy block.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
@@ -266,9 +316,9 @@ std::string _marke(const analyse::Stand& e) {
            "</span>";
 }
 
-std::string _behebung_html(const analyse::Stand& e, const std::vector<FreezeGruppe>& stellen) {
-    const bool nur_standbilder = std::all_of(stellen.begin(), stellen.end(),
-                                             [](const FreezeGruppe& g) { return g.standbild(); });
+std::string _behebung_html(const analyse::Stand& e, const std::vector<Stelle>& stellen) {
+    const bool nur_standbilder =
+        std::all_of(stellen.begin(), stellen.end(), [](const Stelle& g) { return g.standbild(); });
     return behebung_html(e, behebung::fuer_datei(e, stellen), nur_standbilder);
 }
 
@@ -286,7 +336,7 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
             "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
             "content=\"width=device-width, initial-scale=1\"><title>" +
             _maskiere(titel + " " + zeit.datum + " " + zeit.zeit) + "</title><style>";
-    html += _CSS;
+    html += _css();
     html += "</style></head><body><main><h1>" + titel + "</h1><div class=\"leise\">" +
             _maskiere(t("{datum}, {zeit} Uhr", {{"datum", zeit.datum}, {"zeit", zeit.zeit}}) +
                       " · " + produkt) +
@@ -309,9 +359,8 @@ std::string als_html(const Ergebnisse& ergebnisse, const erkennung::Einstellunge
     const bool andere_arten =
         std::any_of(staende.begin(), staende.end(), [](const analyse::StandPtr& e) {
             const auto& a = e->auswertung();
-            return a &&
-                   std::any_of(a->gruppen.begin(), a->gruppen.end(), [](const FreezeGruppe& g) {
-                       return g.art == erkennung::Art::sprung || g.art == erkennung::Art::blitz;
+            return a && std::any_of(a->gruppen.begin(), a->gruppen.end(), [](const Stelle& g) {
+                       return !erkennung::eintrag(g.art).wiederholt;
                    });
         });
     if (andere_arten)

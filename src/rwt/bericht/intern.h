@@ -37,13 +37,4 @@ std::string name_html(std::string_view name);
 // The result text of a skipped folder: "Fehler: Ordner nicht lesbar, übersprungen (…)".
 std::string uebersprungen_text(const video::UnlesbarerOrdner& ordner);
 
-// The style class of a spot in the HTML report and its chart: "standbild", "sprung", "blitz" or
-// "freeze"; each has its colour in the style sheet.
-inline const char* art_klasse(const erkennung::FreezeGruppe& g) {
-    if (g.standbild()) return "standbild";
-    if (g.art == erkennung::Art::sprung) return "sprung";
-    if (g.art == erkennung::Art::blitz) return "blitz";
-    return "freeze";
-}
-
 } // namespace rwt::bericht::intern

@@ -15,7 +15,7 @@
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -51,11 +51,11 @@ Json video_objekt(const analyse::Stand& e) {
     return video;
 }
 
-Json stellen_objekte(const analyse::Stand& e, const std::vector<FreezeGruppe>& gruppen,
+Json stellen_objekte(const analyse::Stand& e, const std::vector<Stelle>& gruppen,
                      const behebung::Stellenanzeige& anzeige) {
     Json feld = Json::array();
     std::int64_t nr = 0;
-    for (const FreezeGruppe& g : gruppen) {
+    for (const Stelle& g : gruppen) {
         const analyse::Anzeigestelle* angezeigt = anzeige.bei(g.start);
         Json stelle;
         stelle["nr"] = ++nr;

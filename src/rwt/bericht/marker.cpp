@@ -13,21 +13,17 @@
 #include "rwt/video/dateien.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace rwt::bericht {
 
-using erkennung::FreezeGruppe;
+using erkennung::Stelle;
 using sprache::t;
 
 namespace {
 
-MarkerFarbe farbe(const FreezeGruppe& g) {
-    if (g.standbild()) return MarkerFarbe::blau;
-    // A jump is the opposite of a repeat, even in a pattern: it keeps its own colour.
-    if (g.art == erkennung::Art::sprung) return MarkerFarbe::lila;
-    if (g.art == erkennung::Art::blitz) return MarkerFarbe::tuerkis;
-    return g.muster != 0 ? MarkerFarbe::gelb : MarkerFarbe::rot;
+MarkerFarbe farbe(const Stelle& g) {
+    const erkennung::Aussehen& aussehen = erkennung::eintrag(g.art).aussehen;
+    return g.muster != 0 ? aussehen.marker_im_muster : aussehen.marker;
 }
 
 // The count at which the file's first frame stands: its own start timecode, or the timeline
@@ -73,22 +69,6 @@ std::string mit_nummer(const std::string& pfad, std::size_t nummer) {
     return pfad.substr(0, teil) + "_" + std::to_string(nummer) + pfad.substr(teil);
 }
 
-const char* locator_farbe(MarkerFarbe f) {
-    switch (f) {
-    case MarkerFarbe::gelb:
-        return "yellow";
-    case MarkerFarbe::blau:
-        return "blue";
-    case MarkerFarbe::lila: // the locator colours have no purple
-        return "magenta";
-    case MarkerFarbe::tuerkis:
-        return "cyan";
-    case MarkerFarbe::rot:
-        break;
-    }
-    return "red";
-}
-
 // One field of a tab-separated line: valid UTF-8 without control characters, so that a file name
 // or text can never split the line or its fields.
 std::string feld(std::string_view roh) {
@@ -101,7 +81,8 @@ std::string _locatorliste(const analyse::Stand& e, bool standbilder,
                           const std::optional<std::string>& start) {
     std::string text;
     for (const Marker& m : marker_der_datei(e, standbilder, start)) {
-        text += feld(NAME) + "\t" + m.tc + "\tV1\t" + locator_farbe(m.farbe) + "\t" +
+        text += feld(NAME) + "\t" + m.tc + "\tV1\t" +
+                std::string(erkennung::markerfarbe(m.farbe).locator) + "\t" +
                 feld(m.name + ": " + m.kommentar_ascii) + "\t" + std::to_string(m.frames) + "\n";
     }
     return text;
@@ -115,7 +96,7 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
     // The causes are planned over the listed spots, as the listing plans them.
     const behebung::Stellenanzeige anzeige = behebung::stellenanzeige(e, standbilder);
     for (const analyse::Anzeigestelle& s : anzeige.stellen) {
-        const FreezeGruppe& g = s.gruppe;
+        const Stelle& g = s.gruppe;
         Marker m;
         m.nr = s.nummer;
         m.frame = e.frame_nr(g.start);
@@ -128,10 +109,16 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
         std::vector<std::string> teile;
         if (!s.ursache.empty()) teile.push_back(s.ursache);
         // A deviation measures a repeat; a jump says how much is gone, a flash frame nothing more.
-        if (g.art == erkennung::Art::sprung)
+        switch (erkennung::eintrag(g.art).mass) {
+        case erkennung::Mass::fehlend:
             teile.push_back(sprache::tn(g.fehlend, "{n} Frame fehlt", "{n} Frames fehlen"));
-        else if (g.art != erkennung::Art::blitz)
+            break;
+        case erkennung::Mass::abweichung:
             teile.push_back(t("Abweichung {wert}", {{"wert", s.abweichung}}));
+            break;
+        case erkennung::Mass::keines:
+            break;
+        }
         if (g.bit_identisch) teile.push_back(t("bit-identisch"));
         // The plain-text formats are read in a system code page as often as in UTF-8, so their
         // separator is ASCII; the names stay as they are.
@@ -143,14 +130,6 @@ std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
         liste.push_back(std::move(m));
     }
     return liste;
-}
-
-std::string als_locatorliste(const Ergebnisse& ergebnisse,
-                             const erkennung::Einstellungen& einstellungen) {
-    std::string text;
-    for (const analyse::StandPtr& e : intern::staende(ergebnisse))
-        text += _locatorliste(*e, einstellungen.standbilder_zeigen, std::nullopt);
-    return text;
 }
 
 bool zeitleisten_start_gueltig(std::string_view tc) {
@@ -190,14 +169,6 @@ std::vector<Ausgabedatei> _je_video(const std::string& pfad, const Auftrag& auft
         dateien.push_back({std::move(ziel), text(e, standbilder, auftrag.zeitleisten_start), {}});
     }
     return dateien;
-}
-
-std::vector<Ausgabedatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                        const erkennung::Einstellungen& einstellungen,
-                                        const std::optional<std::string>& zeitleisten_start) {
-    const Ausgabeformat* format = format_nach_endung(pfad, Gattung::marker);
-    if (!format) throw std::logic_error("markerdateien: unknown extension");
-    return ausgaben(*format, pfad, {ergebnisse, einstellungen, {}, zeitleisten_start});
 }
 
 std::string _xml_text(std::string_view roh) {

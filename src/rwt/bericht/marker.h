@@ -3,7 +3,8 @@
 // frame, named and coloured by kind, with its cause in the comment. Four formats, chosen by the
 // extension: a CMX 3600 EDL with one marker line per spot (.edl), an XML interchange file of the
 // older kind with one sequence per file (.xml), an FCPXML document (.fcpxml) and a locator list
-// (.txt). Built whole in memory in the current language, like the reports.
+// (.txt). Built whole in memory in the current language, like the reports; the table of formats
+// (formate.h) chooses the writer and makes the files (ausgaben).
 #include "rwt/analyse/analyse.h"
 #include "rwt/bericht/bericht.h"
 #include "rwt/bericht/formate.h"
@@ -16,9 +17,8 @@
 
 namespace rwt::bericht {
 
-// Red for a freeze spot, yellow for a repeat of a regular pattern, blue for a still, purple for a
-// dropped frame, cyan for a flash frame.
-enum class MarkerFarbe { rot, gelb, blau, lila, tuerkis };
+// The colour of a marker, by the kind of its spot (erkennung/arten.h).
+using MarkerFarbe = erkennung::Markerfarbe;
 
 // One listed spot as a marker.
 struct Marker {
@@ -40,36 +40,27 @@ struct Marker {
 std::vector<Marker> marker_der_datei(const analyse::Stand& e, bool standbilder,
                                      const std::optional<std::string>& zeitleisten_start = {});
 
-// The texts of the four formats. The EDL holds one file (one timeline); the others every file
-// of the run that has a measurement.
+// The texts of the formats written for the run (the locator list is made per file, below). The
+// EDL holds one file (one timeline); the others every file of the run that has a measurement.
 std::string als_edl(const analyse::Stand& e, bool standbilder,
                     const std::optional<std::string>& zeitleisten_start = {});
 std::string als_xmeml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
 std::string als_fcpxml(const Ergebnisse& ergebnisse, const erkennung::Einstellungen& einstellungen);
-std::string als_locatorliste(const Ergebnisse& ergebnisse,
-                             const erkennung::Einstellungen& einstellungen);
 
 // Whether a text can be a timeline start for `--marker-start`: "HH:MM:SS:FF" (or ";" before the
 // frames) with hours below 24, minutes and seconds below 60 and frames below 60.
 bool zeitleisten_start_gueltig(std::string_view tc);
 
-// The marker files for `pfad`, whose extension chooses the format (any extension the table of
-// formats does not know for markers is a logic error). One file for the run, except EDL and
-// locator lists: one per measured file, and with more than one file in the run each carries the
-// file's place in the run before the extension (marker.edl → marker_2.edl). Those two place
-// markers by timecode alone, so a file without a spot, or at a rate SMPTE timecode cannot count
-// (12.5 fps), gets no file but an entry that says why. With `zeitleisten_start` they place each
-// file's markers from that timeline start instead of the file's own timecode (a file without a
-// timecode would otherwise fall before a timeline that starts at 01:00:00:00). Built whole;
-// nothing is written.
-std::vector<Ausgabedatei> markerdateien(const std::string& pfad, const Ergebnisse& ergebnisse,
-                                        const erkennung::Einstellungen& einstellungen,
-                                        const std::optional<std::string>& zeitleisten_start = {});
-
 // The text of one file of a format made per video.
 using Dateitext = std::string (*)(const analyse::Stand& e, bool standbilder,
                                   const std::optional<std::string>& zeitleisten_start);
-// The files of a format made per video, each text by `text` (see markerdateien).
+// The files of a format made per video (EDL and locator lists), each text by `text`: one per
+// measured file, and with more than one file in the run each carries the file's place in the run
+// before the extension (marker.edl → marker_2.edl). They place markers by timecode alone, so a
+// file without a spot, or at a rate SMPTE timecode cannot count (12.5 fps), gets no file but an
+// entry that says why. With a timeline start (`--marker-start`) they place each file's markers
+// from it instead of the file's own timecode (a file without a timecode would otherwise fall
+// before a timeline that starts at 01:00:00:00).
 std::vector<Ausgabedatei> _je_video(const std::string& pfad, const Auftrag& auftrag,
                                     Dateitext text);
 // The locator list of one file.

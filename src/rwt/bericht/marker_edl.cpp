@@ -10,22 +10,6 @@ namespace rwt::bericht {
 
 namespace {
 
-const char* edl_farbe(MarkerFarbe f) {
-    switch (f) {
-    case MarkerFarbe::gelb:
-        return "ResolveColorYellow";
-    case MarkerFarbe::blau:
-        return "ResolveColorBlue";
-    case MarkerFarbe::lila:
-        return "ResolveColorPurple";
-    case MarkerFarbe::tuerkis:
-        return "ResolveColorCyan";
-    case MarkerFarbe::rot:
-        break;
-    }
-    return "ResolveColorRed";
-}
-
 // One line of text for the EDL: no control characters, and no "|", which separates the fields
 // of a marker comment line.
 std::string einzeilig(std::string_view roh) {
@@ -82,7 +66,7 @@ std::string als_edl(const analyse::Stand& e, bool standbilder,
         // shortened title leaves the whole name to the first note.
         std::string note = m.kommentar_ascii;
         if (ereignis == 1 && kopf != name) note += " - " + name;
-        text += notiz(note) + " |C:" + std::string(edl_farbe(m.farbe)) +
+        text += notiz(note) + " |C:" + std::string(erkennung::markerfarbe(m.farbe).edl) +
                 " |M:" + einzeilig(m.name) + " |D:" + std::to_string(m.frames) +
                 std::string(zeilenende);
     }

@@ -61,43 +61,6 @@ std::string xml_timecode(const analyse::Stand& e, const std::string& einzug) {
            (b.drop_frame ? "DF" : "NDF") + "</displayformat>\n" + einzug + "</timecode>\n";
 }
 
-struct Rgb {
-    int rot, gruen, blau;
-};
-
-Rgb rgb(MarkerFarbe f) {
-    switch (f) {
-    case MarkerFarbe::gelb:
-        return {255, 255, 0};
-    case MarkerFarbe::blau:
-        return {0, 128, 255};
-    case MarkerFarbe::lila:
-        return {128, 0, 255};
-    case MarkerFarbe::tuerkis:
-        return {0, 255, 255};
-    case MarkerFarbe::rot:
-        break;
-    }
-    return {255, 0, 0};
-}
-
-// The colour as the swatches of the most common importer number it: alpha, blue, green, red.
-std::uint32_t swatch(MarkerFarbe f) {
-    switch (f) {
-    case MarkerFarbe::gelb:
-        return 0xFF2BA1D0;
-    case MarkerFarbe::blau:
-        return 0xFFFC8D42;
-    case MarkerFarbe::lila:
-        return 0xFFB18BAF;
-    case MarkerFarbe::tuerkis:
-        return 0xFFD6F419;
-    case MarkerFarbe::rot:
-        break;
-    }
-    return 0xFF362CD2;
-}
-
 std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool standbilder) {
     const video::VideoInfo& info = e.messung()->info;
     const std::string n = std::to_string(nummer);
@@ -140,7 +103,7 @@ std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool stan
     x += "            </file>\n          </clipitem>\n        </track>\n      </video>\n"
          "    </media>\n";
     for (const Marker& m : marker_der_datei(e, standbilder)) {
-        const Rgb farbe = rgb(m.farbe);
+        const erkennung::Markerfarbnamen& farbe = erkennung::markerfarbe(m.farbe);
         x += "    <marker>\n";
         x += "      <name>" + _xml_text(m.name) + "</name>\n";
         x += "      <comment>" + _xml_text(m.kommentar) + "</comment>\n";
@@ -149,7 +112,7 @@ std::string xmeml_sequenz(const analyse::Stand& e, std::size_t nummer, bool stan
         x += "      <color>\n        <alpha>0</alpha>\n        <red>" + zahl(farbe.rot) +
              "</red>\n        <green>" + zahl(farbe.gruen) + "</green>\n        <blue>" +
              zahl(farbe.blau) + "</blue>\n      </color>\n";
-        x += "      <pproColor>" + zahl(swatch(m.farbe)) + "</pproColor>\n";
+        x += "      <pproColor>" + zahl(farbe.ppro) + "</pproColor>\n";
         x += "    </marker>\n";
     }
     x += "  </sequence>\n";
@@ -205,7 +168,7 @@ FcpxmlDatei fcpxml_datei(const analyse::Stand& e, std::size_t nummer, bool stand
         d.projekt += "              <marker start=\"" + zeit(e, b.start + m.frame) +
                      "\" duration=\"" + zeit(e, m.frames) + "\" value=\"" + _xml_text(m.name) +
                      "\" note=\"" + _xml_text(m.kommentar) + "\"" +
-                     (m.farbe == MarkerFarbe::blau ? "" : " completed=\"0\"") + "/>\n";
+                     (erkennung::markerfarbe(m.farbe).aufgabe ? " completed=\"0\"" : "") + "/>\n";
     }
     d.projekt += "            </asset-clip>\n          </spine>\n        </sequence>\n";
     d.projekt += "      </project>\n";

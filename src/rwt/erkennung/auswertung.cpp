@@ -14,16 +14,16 @@ namespace {
 using Paar = std::pair<std::int64_t, std::int64_t>;
 
 // The spot builder: von is the held frame of a freeze spot or the first frame of a still.
-FreezeGruppe gruppe(std::int64_t von, std::int64_t bis, Art art, std::span<const double> s,
-                    const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
+Stelle gruppe(std::int64_t von, std::int64_t bis, Art art, std::span<const double> s,
+              const std::vector<bool>& identisch, const std::vector<bool>& schwarz) {
     std::int64_t schwarze = 0;
     for (std::int64_t k = von; k <= bis; ++k)
         schwarze += gesetzt(schwarz, z(k));
-    FreezeGruppe g;
+    Stelle g;
     g.start = von;
     g.ende = bis;
     g.schwarz = 2 * schwarze >= bis - von + 1;
-    g.art = art == ART_STANDBILD && g.schwarz ? ART_SCHWARZ : art;
+    g.art = art == Art::standbild && g.schwarz ? Art::schwarz : art;
     g.abweichung = NaN; // stays NaN only when every change inside is missing
     g.bit_identisch = true;
     for (std::int64_t k = von + 1; k <= bis; ++k) {
@@ -53,7 +53,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<boo
     return laeufe;
 }
 
-std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps) {
+std::vector<Muster> _muster(std::vector<Stelle>& gruppen, double fps) {
     std::vector<Muster> muster;
     const std::size_t anzahl = gruppen.size();
     if (anzahl < 4) return muster;
@@ -378,29 +378,29 @@ std::vector<bool> standbild_maske(std::size_t n, const std::vector<Paar>& halte,
 
 // The candidates outside every still become freeze spots; a repeat among black frames is no
 // stutter and is reported nowhere.
-std::vector<FreezeGruppe> freeze_stellen(const std::vector<Paar>& kandidaten,
-                                         const std::vector<bool>& maske, std::span<const double> s,
-                                         const std::vector<bool>& identisch,
-                                         const std::vector<bool>& schwarz) {
-    std::vector<FreezeGruppe> gruppen;
+std::vector<Stelle> freeze_stellen(const std::vector<Paar>& kandidaten,
+                                   const std::vector<bool>& maske, std::span<const double> s,
+                                   const std::vector<bool>& identisch,
+                                   const std::vector<bool>& schwarz) {
+    std::vector<Stelle> gruppen;
     for (auto [von, bis] : kandidaten) {
         bool frei = true;
         for (std::int64_t k = von; k <= bis && frei; ++k)
             frei = !maske[z(k)];
         if (!frei) continue;
-        FreezeGruppe g =
-            gruppe(von, bis, bis - von == 1 ? ART_DOPPELT : ART_FREEZE, s, identisch, schwarz);
+        Stelle g =
+            gruppe(von, bis, bis - von == 1 ? Art::doppelt : Art::freeze, s, identisch, schwarz);
         if (!g.schwarz) gruppen.push_back(std::move(g));
     }
     return gruppen;
 }
 
-std::vector<FreezeGruppe> standbilder(const std::vector<bool>& maske, std::span<const double> s,
-                                      const std::vector<bool>& identisch,
-                                      const std::vector<bool>& schwarz) {
-    std::vector<FreezeGruppe> stills;
+std::vector<Stelle> standbilder(const std::vector<bool>& maske, std::span<const double> s,
+                                const std::vector<bool>& identisch,
+                                const std::vector<bool>& schwarz) {
+    std::vector<Stelle> stills;
     for (auto [von, bis] : _laeufe(maske))
-        stills.push_back(gruppe(von, bis, ART_STANDBILD, s, identisch, schwarz));
+        stills.push_back(gruppe(von, bis, Art::standbild, s, identisch, schwarz));
     return stills;
 }
 
@@ -420,10 +420,10 @@ struct Phase {
 // for doubled pictures, two for a 2:3 cadence); the repeats' positions within that period are
 // the ones that at least half as many spots share as the most common one. None when the
 // spacings do not repeat exactly.
-std::optional<Phase> phase(const std::vector<FreezeGruppe>& gruppen, const Muster& m) {
+std::optional<Phase> phase(const std::vector<Stelle>& gruppen, const Muster& m) {
     // Its spots lie together from its first start on, in ascending order.
     auto it = std::lower_bound(gruppen.begin(), gruppen.end(), m.von,
-                               [](const FreezeGruppe& g, std::int64_t v) { return g.start < v; });
+                               [](const Stelle& g, std::int64_t v) { return g.start < v; });
     std::vector<std::size_t> teil;
     for (; it != gruppen.end() && it->start <= m.bis; ++it)
         if (it->muster == m.nummer) teil.push_back(static_cast<std::size_t>(it - gruppen.begin()));
@@ -456,7 +456,7 @@ std::optional<Phase> phase(const std::vector<FreezeGruppe>& gruppen, const Muste
 }
 
 // The regular patterns among freeze spots (ascending start), with their source rates.
-std::vector<Muster> muster_der_stellen(std::vector<FreezeGruppe>& gruppen, double rate) {
+std::vector<Muster> muster_der_stellen(std::vector<Stelle>& gruppen, double rate) {
     std::vector<Muster> muster = _muster(gruppen, rate);
     // A regular pattern's period tells the source rate exactly: of every `periode` frames,
     // as many as it has repeat positions are repeats. The mean spacing only approaches it over
@@ -475,9 +475,9 @@ std::vector<Muster> muster_der_stellen(std::vector<FreezeGruppe>& gruppen, doubl
 // scan splits it into pieces, some with impossible source rates (a piece in which every third
 // repeat was found). A pattern less than a second after another whose spots, and those between
 // them, all lie on the other's phase continues it: the spots join it, and the numbers close up.
-void verbinde_muster(std::vector<FreezeGruppe>& gruppen, std::vector<Muster>& muster, double rate) {
+void verbinde_muster(std::vector<Stelle>& gruppen, std::vector<Muster>& muster, double rate) {
     if (muster.size() < 2) return;
-    auto auf_phase = [](const Phase& p, const FreezeGruppe& g) {
+    auto auf_phase = [](const Phase& p, const Stelle& g) {
         for (std::int64_t k = g.start + 1; k <= g.ende; ++k)
             if (!p.trifft(k)) return false;
         return true;
@@ -489,9 +489,8 @@ void verbinde_muster(std::vector<FreezeGruppe>& gruppen, std::vector<Muster>& mu
         const Muster& n = muster[j];
         bool passt = ph && static_cast<double>(n.von - m.bis) <= rate;
         // Every spot from the end of the one to the end of the other lies on the first's phase.
-        auto von =
-            std::lower_bound(gruppen.begin(), gruppen.end(), m.bis,
-                             [](const FreezeGruppe& g, std::int64_t v) { return g.ende < v; });
+        auto von = std::lower_bound(gruppen.begin(), gruppen.end(), m.bis,
+                                    [](const Stelle& g, std::int64_t v) { return g.ende < v; });
         auto bis = von;
         for (; passt && bis != gruppen.end() && bis->start <= n.bis; ++bis)
             passt = bis->muster == m.nummer || auf_phase(*ph, *bis);
@@ -505,11 +504,9 @@ void verbinde_muster(std::vector<FreezeGruppe>& gruppen, std::vector<Muster>& mu
         m.bis = n.bis;
         // The spots of a pattern lie together from its first start on (see phase()); the spot
         // that ended the one and began the other counts once.
-        auto erste =
-            std::lower_bound(gruppen.begin(), gruppen.end(), m.von,
-                             [](const FreezeGruppe& g, std::int64_t v) { return g.start < v; });
-        m.anzahl =
-            std::count_if(erste, bis, [&](const FreezeGruppe& g) { return g.muster == m.nummer; });
+        auto erste = std::lower_bound(gruppen.begin(), gruppen.end(), m.von,
+                                      [](const Stelle& g, std::int64_t v) { return g.start < v; });
+        m.anzahl = std::count_if(erste, bis, [&](const Stelle& g) { return g.muster == m.nummer; });
         m.abstand = static_cast<double>(std::prev(bis)->start - erste->start) /
                     static_cast<double>(m.anzahl - 1);
     }
@@ -519,14 +516,14 @@ void verbinde_muster(std::vector<FreezeGruppe>& gruppen, std::vector<Muster>& mu
         neu[static_cast<std::size_t>(verbunden[i].nummer)] = static_cast<std::int64_t>(i) + 1;
         verbunden[i].nummer = static_cast<std::int64_t>(i) + 1;
     }
-    for (FreezeGruppe& g : gruppen)
+    for (Stelle& g : gruppen)
         if (g.muster > 0 && static_cast<std::size_t>(g.muster) < neu.size())
             g.muster = neu[static_cast<std::size_t>(g.muster)];
     muster = std::move(verbunden);
 }
 
 // The patterns of a finished list of spots, the pieces of one conversion joined.
-std::vector<Muster> verbundene_muster(std::vector<FreezeGruppe>& gruppen, double rate) {
+std::vector<Muster> verbundene_muster(std::vector<Stelle>& gruppen, double rate) {
     std::vector<Muster> muster = muster_der_stellen(gruppen, rate);
     verbinde_muster(gruppen, muster, rate);
     return muster;
@@ -534,8 +531,8 @@ std::vector<Muster> verbundene_muster(std::vector<FreezeGruppe>& gruppen, double
 
 // What the runs of repeats make of a file: freeze spots, stills and patterns.
 struct Befund {
-    std::vector<FreezeGruppe> gruppen;
-    std::vector<FreezeGruppe> standbilder;
+    std::vector<Stelle> gruppen;
+    std::vector<Stelle> standbilder;
     std::vector<Muster> muster;
 };
 
@@ -604,27 +601,45 @@ bool ergaenze_muster(const Befund& b, std::span<const double> s, const std::vect
     return !neu.empty();
 }
 
-// The spots, stills and patterns that one change series shows. `mittel` tells a repeat from a
-// frame in which the moving part of the picture nearly stops (absent: no such test).
-Befund werte_reihe_aus(std::span<const double> s, const std::vector<bool>& schnitt,
-                       std::optional<std::span<const double>> mittel,
-                       const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
-                       const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e,
-                       const std::vector<Lage>& lage, Rahmen seite, Kennzeichen& f) {
-    const std::vector<double> pegel = bewegungspegel(s, schnitt, rate, e, lage);
+// What one change series is judged with. `mittel` (whole-picture changes) tells a repeat from a
+// frame in which the moving part of the picture nearly stops (empty: no such test), judged
+// against the frame beside the run that `seite` names; `lage` says whether each frame moved
+// (absent: the displacement cannot tell).
+struct Beurteilung {
+    const std::vector<bool>& schnitt;
+    const std::vector<bool>& identisch;
+    const std::vector<bool>& schwarz;
+    const std::vector<bool>& keyframe;
+    double rate;
+    const Empfindlichkeit& e;
+    std::span<const double> mittel = {};
+    Rahmen seite = Rahmen::groesserer;
+    const std::vector<Lage>* lage = nullptr;
+};
+
+// The spots, stills and patterns that one change series shows.
+Befund werte_reihe_aus(std::span<const double> s, const Beurteilung& u, Kennzeichen& f) {
+    static const std::vector<Lage> unbekannt;
+    const std::vector<Lage>& lage = u.lage ? *u.lage : unbekannt;
+    const std::vector<double> pegel = bewegungspegel(s, u.schnitt, u.rate, u.e, lage);
     // Whole-picture changes count only where there is one for every frame.
-    if (mittel && mittel->size() != s.size()) mittel.reset();
-    f = kennzeichne(s, pegel, identisch, keyframe, e, mittel, lage);
+    std::optional<std::span<const double>> mittel;
+    if (!u.mittel.empty() && u.mittel.size() == s.size()) mittel = u.mittel;
+    f = kennzeichne(s, pegel, u.identisch, u.keyframe, u.e, mittel, lage);
     std::vector<bool> langsam;
     if (mittel) {
-        nur_ganze_wiederholungen(f.wiederholt, *mittel, identisch, keyframe, lage, seite);
+        nur_ganze_wiederholungen(f.wiederholt, *mittel, u.identisch, u.keyframe, lage, u.seite);
         langsam = langsame_bilder(s, *mittel, f, lage);
     }
-    const std::vector<Paar> stehend = ruhige_passagen(f, rate);
-    Befund b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
-    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, e, f.wiederholt, f.schwelle))
-        b = befund(f.wiederholt, s, langsam, pegel, e, lage, stehend, identisch, schwarz, rate);
-    verbinde_muster(b.gruppen, b.muster, rate);
+    const std::vector<Paar> stehend = ruhige_passagen(f, u.rate);
+    const auto befunden = [&] {
+        return befund(f.wiederholt, s, langsam, pegel, u.e, lage, stehend, u.identisch, u.schwarz,
+                      u.rate);
+    };
+    Befund b = befunden();
+    if (!b.muster.empty() && ergaenze_muster(b, s, pegel, u.e, f.wiederholt, f.schwelle))
+        b = befunden();
+    verbinde_muster(b.gruppen, b.muster, u.rate);
     return b;
 }
 
@@ -638,16 +653,14 @@ constexpr std::size_t NEBENHER_AB = 20'000;
 // graphics. The change of most of the picture shows such a repeat and is judged the same way.
 // It is its own whole-picture measure: a larger box would lift the mean of a repeat above the
 // share that tells a repeat from a frame in which the footage nearly stops.
-Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schnitt,
-                        const std::vector<bool>& identisch, const std::vector<bool>& schwarz,
-                        const std::vector<bool>& keyframe, double rate, const Empfindlichkeit& e) {
+Befund grossteil_befund(std::span<const double> g, const Beurteilung& ganz) {
     // Most of the picture changes far less than its most-changed block: an ordinary pan that
     // changes the largest block by 40 changes three quarters of the blocks by 3 or less. The
     // absolute limits shrink with it, as the cut test's limit does for the whole-picture mean;
     // the relative ones stay. A repeated background still measures close to 0, a slow pan moves
     // most of the picture by about 2, and a presenter before a static set (about 0.7, rarely
     // above 1.3 once encoded) stays below what counts as moving at "normal".
-    Empfindlichkeit eg = e;
+    Empfindlichkeit eg = ganz.e;
     eg.t_gleich /= GROSSTEIL_MASSSTAB;
     eg.bewegung_min /= GROSSTEIL_MASSSTAB;
     eg.t_still /= GROSSTEIL_MASSSTAB;
@@ -657,15 +670,23 @@ Befund grossteil_befund(std::span<const double> g, const std::vector<bool>& schn
     // only below the larger one: a handheld camera that nearly stops next to a slow frame does
     // not.
     Kennzeichen f;
-    return werte_reihe_aus(g, schnitt, g, identisch, schwarz, keyframe, rate, eg, {},
-                           Rahmen::kleinerer, f);
+    return werte_reihe_aus(g,
+                           {.schnitt = ganz.schnitt,
+                            .identisch = ganz.identisch,
+                            .schwarz = ganz.schwarz,
+                            .keyframe = ganz.keyframe,
+                            .rate = ganz.rate,
+                            .e = eg,
+                            .mittel = g,
+                            .seite = Rahmen::kleinerer},
+                           f);
 }
 
 // What the change of most of the picture adds: partial freezes, and whole-frame repeats that the
 // largest block change did not take (its absolute limits are stricter than the scaled ones).
 struct Ergaenzung {
-    std::vector<FreezeGruppe> ganz;
-    std::vector<FreezeGruppe> teilweise;
+    std::vector<Stelle> ganz;
+    std::vector<Stelle> teilweise;
 };
 
 // Only what the largest block change leaves unexplained counts: no spot, still or repeat of its
@@ -694,11 +715,11 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
                       const Reihen& reihen) {
     std::vector<bool> belegt = ganz.wiederholt;
     for (const auto* liste : {&ganz.gruppen, &ganz.standbilder})
-        for (const FreezeGruppe& stelle : *liste)
+        for (const Stelle& stelle : *liste)
             for (std::int64_t k = stelle.start; k <= stelle.ende; ++k)
                 belegt[z(k)] = true;
     Ergaenzung e;
-    for (FreezeGruppe& stelle : b.gruppen) {
+    for (Stelle& stelle : b.gruppen) {
         bool frei = true, delle = true;
         for (std::int64_t k = stelle.start; k <= stelle.ende && frei; ++k)
             frei = !belegt[z(k)];
@@ -707,7 +728,7 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
             delle = delle && ist_delle(s, z(k));
         if (delle) {
             e.ganz.push_back(gruppe(stelle.start, stelle.ende,
-                                    stelle.wiederholungen() == 1 ? ART_DOPPELT : ART_FREEZE, s,
+                                    stelle.wiederholungen() == 1 ? Art::doppelt : Art::freeze, s,
                                     identisch, schwarz));
             continue;
         }
@@ -715,7 +736,7 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
         for (std::int64_t k = stelle.start + 1; k <= stelle.ende; ++k)
             still = still && stand_still(reihen, z(k));
         if (!still) continue;
-        stelle.art = ART_TEILWEISE;
+        stelle.art = Art::teilweise;
         stelle.muster = 0;
         e.teilweise.push_back(stelle);
     }
@@ -723,12 +744,11 @@ Ergaenzung ergaenzung(const Auswertung& ganz, Befund b, std::span<const double> 
 }
 
 // Adds spots to a list in ascending start.
-void fuege_ein(std::vector<FreezeGruppe>& gruppen, std::vector<FreezeGruppe> neu) {
-    for (FreezeGruppe& g : neu)
+void fuege_ein(std::vector<Stelle>& gruppen, std::vector<Stelle> neu) {
+    for (Stelle& g : neu)
         gruppen.push_back(std::move(g));
-    std::stable_sort(
-        gruppen.begin(), gruppen.end(),
-        [](const FreezeGruppe& x, const FreezeGruppe& y) { return x.start < y.start; });
+    std::stable_sort(gruppen.begin(), gruppen.end(),
+                     [](const Stelle& x, const Stelle& y) { return x.start < y.start; });
 }
 
 // Jumps and flash frames join the spots where no repeat is reported, with patterns of their
@@ -740,21 +760,19 @@ void fuege_spruenge_und_blitze_ein(Auswertung& a, const Reihen& reihen,
                                    const std::optional<Bewegungsreihen>& bewegung,
                                    const Empfindlichkeit& e, double rate) {
     const std::span<const double> s = reihen.aenderung;
-    std::vector<FreezeGruppe> blitze = _blitze(
-        s, reihen.mittel.size() == s.size() ? reihen.mittel : s, schnitt, bewegung, schwarz, rate);
-    std::erase_if(a.gruppen, [&](const FreezeGruppe& g) {
-        return std::any_of(blitze.begin(), blitze.end(), [&](const FreezeGruppe& b) {
-            return g.start >= b.start && g.ende <= b.ende;
-        });
+    std::vector<Stelle> blitze = _blitze(s, reihen.mittel.size() == s.size() ? reihen.mittel : s,
+                                         schnitt, bewegung, schwarz, rate);
+    std::erase_if(a.gruppen, [&](const Stelle& g) {
+        return std::any_of(blitze.begin(), blitze.end(),
+                           [&](const Stelle& b) { return g.start >= b.start && g.ende <= b.ende; });
     });
-    std::vector<FreezeGruppe> spruenge =
-        _spruenge(reihen, schnitt, a.wiederholt, licht, e.schluessel);
+    std::vector<Stelle> spruenge = _spruenge(reihen, schnitt, a.wiederholt, licht, e.schluessel);
     const auto vorher = static_cast<std::int64_t>(a.muster.size());
     for (Muster& m : _sprungmuster(spruenge, rate)) {
         m.nummer += vorher;
         a.muster.push_back(m);
     }
-    for (FreezeGruppe& g : spruenge)
+    for (Stelle& g : spruenge)
         if (g.muster != 0) g.muster += vorher;
     fuege_ein(a.gruppen, std::move(spruenge));
     fuege_ein(a.gruppen, std::move(blitze));
@@ -830,17 +848,22 @@ Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einst
     // (a new sensitivity in the window) costs about what one evaluation costs.
     // A future started with `async` joins its thread on every path and hands on its error; where
     // no thread can be started, or the file is short, it runs when its result is asked for.
+    const Beurteilung beurteilung{.schnitt = schnitt,
+                                  .identisch = identisch,
+                                  .schwarz = schwarz,
+                                  .keyframe = keyframe,
+                                  .rate = rate,
+                                  .e = e,
+                                  .mittel = mittel ? *mittel : std::span<const double>{},
+                                  .seite = Rahmen::groesserer,
+                                  .lage = &lage};
     std::optional<std::future<Befund>> bg;
     if (grossteil && grossteil->size() == s.size())
         bg = std::async(s.size() >= NEBENHER_AB ? std::launch::async | std::launch::deferred
                                                 : std::launch::deferred,
-                        [&] {
-                            return grossteil_befund(*grossteil, schnitt, identisch, schwarz,
-                                                    keyframe, rate, e);
-                        });
+                        [&] { return grossteil_befund(*grossteil, beurteilung); });
     Kennzeichen f;
-    Befund b = werte_reihe_aus(s, schnitt, mittel, identisch, schwarz, keyframe, rate, e, lage,
-                               Rahmen::groesserer, f);
+    Befund b = werte_reihe_aus(s, beurteilung, f);
 
     Auswertung a;
     a.gruppen = std::move(b.gruppen);
@@ -853,7 +876,7 @@ Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einst
         // Whole-frame repeats join the others, and the patterns are formed over all of them.
         if (!dazu.ganz.empty()) {
             fuege_ein(a.gruppen, std::move(dazu.ganz));
-            for (FreezeGruppe& g : a.gruppen)
+            for (Stelle& g : a.gruppen)
                 g.muster = 0;
             a.muster = verbundene_muster(a.gruppen, rate);
         }
@@ -863,7 +886,7 @@ Auswertung werte_aus(const Reihen& reihen, Bruch fps, const Einstellungen& einst
             m.nummer += vorher;
             a.muster.push_back(m);
         }
-        for (FreezeGruppe& g : dazu.teilweise)
+        for (Stelle& g : dazu.teilweise)
             if (g.muster != 0) g.muster += vorher;
         fuege_ein(a.gruppen, std::move(dazu.teilweise));
     }
@@ -905,7 +928,7 @@ Auswertung werte_aus(const video::Messung& messung, const Einstellungen& einstel
     r.frame_nr = messung.frame_nr;
     Auswertung a = werte_aus(r, messung.info.fps, einstellungen);
     const std::vector<std::int64_t>& kaputt = messung.beschaedigt;
-    for (FreezeGruppe& g : a.gruppen) {
+    for (Stelle& g : a.gruppen) {
         const auto it = std::lower_bound(kaputt.begin(), kaputt.end(), g.start - 1);
         g.beschaedigt = it != kaputt.end() && *it <= g.ende;
     }

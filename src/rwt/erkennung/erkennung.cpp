@@ -2,7 +2,7 @@
 
 namespace rwt::erkennung {
 
-Empfindlichkeit empfindlichkeit(std::string_view schluessel) {
+const Empfindlichkeit& empfindlichkeit(std::string_view schluessel) {
     for (const Empfindlichkeit& e : EMPFINDLICHKEITEN)
         if (e.schluessel == schluessel) return e;
     return EMPFINDLICHKEITEN[1];
@@ -10,7 +10,7 @@ Empfindlichkeit empfindlichkeit(std::string_view schluessel) {
 
 std::int64_t Auswertung::wiederholte_frames() const {
     std::int64_t summe = 0;
-    for (const FreezeGruppe& g : gruppen)
+    for (const Stelle& g : gruppen)
         summe += g.wiederholungen();
     return summe;
 }

@@ -3,6 +3,7 @@
 // motion level, repeats grouped into freeze spots and stills, and regular patterns.
 // Pure functions: no state, no exceptions; a missing value is NaN and compares false.
 #include "rwt/basis/bruch.h"
+#include "rwt/erkennung/arten.h"
 #include "rwt/sprache/sprache.h"
 #include "rwt/video/video.h"
 
@@ -17,18 +18,32 @@
 
 namespace rwt::erkennung {
 
-// Kinds of spot. Their texts live with the display code (analyse/anzeige.h). A partial freeze is
-// a freeze spot whose footage repeats under graphics that keep moving. A jump (`sprung`) is the
-// opposite of a repeat: frames are missing from continuous motion, so the picture jumps; a flash
-// frame (`blitz`) is one or two frames that belong to neither neighbouring shot.
-enum class Art { doppelt, freeze, standbild, schwarz, teilweise, sprung, blitz };
-inline constexpr Art ART_DOPPELT = Art::doppelt;
-inline constexpr Art ART_FREEZE = Art::freeze;
-inline constexpr Art ART_TEILWEISE = Art::teilweise;
-inline constexpr Art ART_STANDBILD = Art::standbild;
-inline constexpr Art ART_SCHWARZ = Art::schwarz;
-inline constexpr Art ART_SPRUNG = Art::sprung;
-inline constexpr Art ART_BLITZ = Art::blitz;
+// What a sensitivity level demands of a jump.
+struct Sprungregel {
+    // The global translation, where the whole picture moves steadily:
+    double tempo_min;       // pixels a frame the steady motion needs: slower steps cannot be told
+                            // from whole-pixel motion of the source
+    double streuung;        // how far each neighbour's step may lie from their median, as a share
+    double guete_min;       // how sure every estimate of the window must be
+    double faktor_toleranz; // how far the jump may lie from 2 (or 3) times the steady step
+    // Where the estimate of the neighbours is unsteady (bidirectionally coded frames can blend
+    // two pictures, a zoom is no shift), the whole-picture change decides:
+    double mittel_min;      // the change the steady motion needs, in 8-bit levels
+    double mittel_streuung; // how far each neighbour's change may lie from their median
+    double mittel_faktor;   // how far the jump's change must rise over that median
+    // The tiles, where much of the picture moves as one (a pan over parallax, a zoom):
+    double kacheln_viele;   // how many tiles must move
+    double kacheln_einig;   // the share of them that agree
+    double kachel_toleranz; // how far the factor may lie from 2 (from 3: half as much again)
+    double umfeld_toleranz; // how far the factors two and three frames away may lie from 1
+    // Where the picture visibly jumps (its whole-picture change rises far above that of the
+    // frames around, and only there) and the motion of the tiles or the whole picture agrees:
+    double sichtbar_mittel; // the rise of the whole-picture change
+    double sichtbar_kachel; // the factor of the tiles that agrees
+    double sichtbar_global; // the factor of the global translation that agrees
+
+    friend bool operator==(const Sprungregel&, const Sprungregel&) = default;
+};
 
 // One sensitivity level.
 struct Empfindlichkeit {
@@ -39,19 +54,25 @@ struct Empfindlichkeit {
     double bewegung_min;    // motion level a passage needs to count as moving
     double anschluss;       // motion demanded right before and after a short run
     double t_still;         // change at or below this counts as unchanged
+    Sprungregel sprung;     // what a jump must show
 
     friend bool operator==(const Empfindlichkeit&, const Empfindlichkeit&) = default;
 };
 
 // The levels in the order the command line offers and the window lists them.
+// clang-format off
 inline constexpr std::array<Empfindlichkeit, 3> EMPFINDLICHKEITEN{{
-    {"gering", sprache::n_("Gering – nur eindeutige Fälle"), 2.5, 0.3, 10.0, 0.7, 0.5},
-    {"normal", sprache::n_("Normal (empfohlen)"), 4.0, 0.4, 6.0, 0.5, 1.0},
-    {"hoch", sprache::n_("Hoch – auch fragliche Stellen"), 6.0, 0.5, 3.0, 0.35, 2.0},
+    {"gering", sprache::n_("Gering – nur eindeutige Fälle"), 2.5, 0.3, 10.0, 0.7, 0.5,
+     {3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0}},
+    {"normal", sprache::n_("Normal (empfohlen)"), 4.0, 0.4, 6.0, 0.5, 1.0,
+     {2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8}},
+    {"hoch", sprache::n_("Hoch – auch fragliche Stellen"), 6.0, 0.5, 3.0, 0.35, 2.0,
+     {1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6}},
 }};
+// clang-format on
 
 // The level for a key; any unknown key (also an empty one) gives "normal".
-Empfindlichkeit empfindlichkeit(std::string_view schluessel);
+const Empfindlichkeit& empfindlichkeit(std::string_view schluessel);
 
 // The user's detection settings.
 struct Einstellungen {
@@ -63,7 +84,7 @@ struct Einstellungen {
 
 // One spot or still; positions are inclusive. For repeats, start is the held frame; for a jump,
 // start and ende are the first frame after the gap; for a flash frame, the stray frames.
-struct FreezeGruppe {
+struct Stelle {
     std::int64_t start = 0;
     std::int64_t ende = 0;
     double abweichung = 0.0;
@@ -78,15 +99,14 @@ struct FreezeGruppe {
 
     std::int64_t frames() const { return ende - start + 1; }
     // Repeated frames; a jump and a flash frame repeat nothing.
-    std::int64_t wiederholungen() const {
-        return art == Art::sprung || art == Art::blitz ? 0 : frames() - 1;
-    }
-    bool standbild() const { return art == ART_STANDBILD || art == ART_SCHWARZ; }
+    std::int64_t wiederholungen() const { return eintrag(art).wiederholt ? frames() - 1 : 0; }
+    // A still: listed only on request, never counted as a fault.
+    bool standbild() const { return !eintrag(art).zaehlt; }
 
-    friend bool operator==(const FreezeGruppe&, const FreezeGruppe&) = default;
+    friend bool operator==(const Stelle&, const Stelle&) = default;
 };
 
-// One regular pattern of freeze spots.
+// One regular pattern of spots (repeats, or jumps of a lowered rate).
 struct Muster {
     std::int64_t nummer = 0;
     std::int64_t von = 0;
@@ -100,8 +120,8 @@ struct Muster {
 
 // The evaluation of one file; replaced as a whole, never edited.
 struct Auswertung {
-    std::vector<FreezeGruppe> gruppen;
-    std::vector<FreezeGruppe> standbilder;
+    std::vector<Stelle> gruppen;
+    std::vector<Stelle> standbilder;
     std::vector<double> schwelle;
     std::vector<bool> wiederholt;
     std::vector<Muster> muster;
@@ -206,13 +226,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> _laeufe(const std::vector<boo
 // any sign of it in the picture. A regular series of them takes in the frames on its beat that
 // show a little of a jump. Never within three frames of a cut, a repeat or a flash of light
 // (licht), and a key frame is no jump by its whole-picture change alone.
-std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
-                                    const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& licht, std::string_view stufe);
+std::vector<Stelle> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
+                              const std::vector<bool>& wiederholt, const std::vector<bool>& licht,
+                              std::string_view stufe);
 // The regular patterns among jumps (ascending start): those of _muster, with the pieces of one
 // spacing that lie less than three beats apart joined (the jumps between them included), each
 // jump counting the frames most of its pattern's jumps miss, and the source rate from those.
-std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate);
+std::vector<Muster> _sprungmuster(std::vector<Stelle>& spruenge, double rate);
 // Flashes of light: one or two frames far brighter or darker than both frames beside them
 // (helligkeit) while those match each other better than either matches a lit frame (abstand:
 // the reduced pictures' differences to the one, two and three frames before) and the picture
@@ -226,12 +246,12 @@ std::vector<bool> _lichtblitze(std::span<const double> helligkeit,
 // each side, whose picture does not correlate with the frame before or after (no flash of light
 // in one shot, whose motion goes on through it). Without bewegung every such pair of cuts counts;
 // without mittel, s stands for it.
-std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
-                                  const std::vector<bool>& schnitt,
-                                  const std::optional<Bewegungsreihen>& bewegung,
-                                  const std::vector<bool>& schwarz, double rate);
+std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> mittel,
+                            const std::vector<bool>& schnitt,
+                            const std::optional<Bewegungsreihen>& bewegung,
+                            const std::vector<bool>& schwarz, double rate);
 // Regular patterns among the freeze spots (ascending start); sets muster of the grouped spots.
 // Jumps count their missing frames, so that their source rate lies above the file's.
-std::vector<Muster> _muster(std::vector<FreezeGruppe>& gruppen, double fps);
+std::vector<Muster> _muster(std::vector<Stelle>& gruppen, double fps);
 
 } // namespace rwt::erkennung

@@ -12,36 +12,6 @@ namespace rwt::erkennung {
 
 namespace {
 
-// What a level demands of a jump.
-struct Sprungregel {
-    std::string_view stufe;
-    // The global translation, where the whole picture moves steadily:
-    double tempo_min;       // pixels a frame the steady motion needs: slower steps cannot be told
-                            // from whole-pixel motion of the source
-    double streuung;        // how far each neighbour's step may lie from their median, as a share
-    double guete_min;       // how sure every estimate of the window must be
-    double faktor_toleranz; // how far the jump may lie from 2 (or 3) times the steady step
-    // Where the estimate of the neighbours is unsteady (bidirectionally coded frames can blend
-    // two pictures, a zoom is no shift), the whole-picture change decides:
-    double mittel_min;      // the change the steady motion needs, in 8-bit levels
-    double mittel_streuung; // how far each neighbour's change may lie from their median
-    double mittel_faktor;   // how far the jump's change must rise over that median
-    // The tiles, where much of the picture moves as one (a pan over parallax, a zoom):
-    double kacheln_viele;   // how many tiles must move
-    double kacheln_einig;   // the share of them that agree
-    double kachel_toleranz; // how far the factor may lie from 2 (from 3: half as much again)
-    double umfeld_toleranz; // how far the factors two and three frames away may lie from 1
-    // Where the picture visibly jumps (its whole-picture change rises far above that of the
-    // frames around, and only there) and the motion of the tiles or the whole picture agrees:
-    double sichtbar_mittel; // the rise of the whole-picture change
-    double sichtbar_kachel; // the factor of the tiles that agrees
-    double sichtbar_global; // the factor of the global translation that agrees
-};
-constexpr std::array<Sprungregel, 3> SPRUNGREGELN{{
-    {"gering", 3.0, 0.2, 0.5, 0.2, 3.0, 0.2, 1.8, 16, 0.8, 0.15, 0.2, 1.8, 1.8, 2.0},
-    {"normal", 2.0, 0.3, 0.35, 0.3, 2.0, 0.3, 1.7, 12, 0.7, 0.25, 0.3, 1.6, 1.65, 1.8},
-    {"hoch", 1.5, 0.4, 0.25, 0.35, 1.5, 0.4, 1.6, 8, 0.6, 0.25, 0.3, 1.45, 1.5, 1.6},
-}};
 // The whole-picture change of a jump grows more slowly than the distance: two missing frames
 // raise it by about 2.6 to 2.9 times, one by about 2.
 constexpr double MITTEL_ZWEI = 2.4;
@@ -111,12 +81,6 @@ constexpr double LUECKEN_ANTEIL = 0.01;
 constexpr double LUECKE_MITTEL = 1.25;
 constexpr double LUECKE_BLOCK = 1.5;
 constexpr double LUECKE_FAKTOR = 1.5;
-
-const Sprungregel& sprungregel(std::string_view stufe) {
-    for (const Sprungregel& r : SPRUNGREGELN)
-        if (r.stufe == stufe) return r;
-    return SPRUNGREGELN[1];
-}
 
 // Frames on each side whose steps must agree.
 constexpr std::int64_t UMFELD = 3;
@@ -555,43 +519,39 @@ std::vector<std::int64_t> im_takt(const Sprunglage& l, const Frei& frei,
     return dazu;
 }
 
-} // namespace
+// Jumps found at frames, with the frames missing before each, ascending.
+using Funde = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
-                                    const std::vector<bool>& wiederholt,
-                                    const std::vector<bool>& licht, std::string_view stufe) {
-    static const std::vector<bool> keine;
-    const std::span<const double> s = reihen.aenderung;
-    Sprunglage l{sprungregel(stufe),
-                 s,
-                 reihen.mittel,
-                 reihen.versatz_x,
-                 reihen.versatz_y,
-                 reihen.versatz_guete,
-                 reihen.kachel_faktor,
-                 reihen.kachel_quer,
-                 reihen.kachel_einig,
-                 reihen.kachel_zahl,
-                 reihen.keyframe ? *reihen.keyframe : keine,
-                 static_cast<std::int64_t>(s.size())};
-    const std::int64_t n = l.n;
-    if (l.hat_mittel()) l.ragt.assign(s.size(), -1.0);
-    // Frames around which no cut, repeat, flash of light or unmeasured change lies within
-    // UMFELD frames, from a running count of the frames that are not free.
-    std::vector<std::int32_t> unfrei(s.size() + 1, 0);
-    for (std::size_t k = 0; k < s.size(); ++k)
-        unfrei[k + 1] = unfrei[k] + !(std::isfinite(s[k]) && !gesetzt(schnitt, k) &&
-                                      !gesetzt(wiederholt, k) && !gesetzt(licht, k));
-    auto ruhig = [&](std::int64_t k) {
-        return k >= UMFELD && k + UMFELD < n && unfrei[z(k + UMFELD + 1)] == unfrei[z(k - UMFELD)];
-    };
+// Which frames lie clear of everything that would fake a jump: no cut, repeat, flash of light or
+// unmeasured change within UMFELD frames, from a running count of the frames that are not free.
+class Umfeld {
+public:
+    Umfeld(std::span<const double> s, const std::vector<bool>& schnitt,
+           const std::vector<bool>& wiederholt, const std::vector<bool>& licht)
+        : unfrei_(s.size() + 1, 0), n_(static_cast<std::int64_t>(s.size())) {
+        for (std::size_t k = 0; k < s.size(); ++k)
+            unfrei_[k + 1] = unfrei_[k] + !(std::isfinite(s[k]) && !gesetzt(schnitt, k) &&
+                                            !gesetzt(wiederholt, k) && !gesetzt(licht, k));
+    }
+    bool ruhig(std::int64_t k) const {
+        return k >= UMFELD && k + UMFELD < n_ &&
+               unfrei_[z(k + UMFELD + 1)] == unfrei_[z(k - UMFELD)];
+    }
+
+private:
+    std::vector<std::int32_t> unfrei_;
+    std::int64_t n_;
+};
+
+// The jumps the picture shows: a frame that rises above both frames beside it in the global
+// translation, in the change of the whole picture or in the tiles (most frames end there), and
+// that one of the three ways of judging it takes, unless the way over the frames around or a
+// standstill before it says otherwise.
+Funde im_bild(const Sprunglage& l, const Umfeld& umfeld) {
     const double voraus_v = voraus(2 - l.r.faktor_toleranz, l.r.streuung);
     const double voraus_m = voraus(l.r.mittel_faktor, l.r.mittel_streuung);
-    // The jumps found, ascending, with the frames missing before each.
-    std::vector<std::pair<std::int64_t, std::int64_t>> gefunden;
-    for (std::int64_t k = UMFELD + 1; k + UMFELD < n; ++k) {
-        // A jump rises above both frames beside it, in the global translation, in the change of
-        // the whole picture or in the tiles; most frames end here.
+    Funde gefunden;
+    for (std::int64_t k = UMFELD + 1; k + UMFELD < l.n; ++k) {
         const bool global_ragt =
             l.hat_global() && laenge(l.x[z(k)], l.y[z(k)]) >=
                                   voraus_v * std::fmax(laenge(l.x[z(k - 1)], l.y[z(k - 1)]),
@@ -602,65 +562,100 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
             l.mittel[z(k)] >=
                 std::fmin(voraus_m, 1.0) * std::fmax(l.mittel[z(k - 1)], l.mittel[z(k + 1)]);
         const bool kacheln_ragen = l.hat_kacheln() && l.faktor[z(k)] >= TAKT_FAKTOR;
-        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !ruhig(k)) continue;
+        if (!(global_ragt || mittel_ragt || kacheln_ragen) || !umfeld.ruhig(k)) continue;
         std::int64_t f = 0;
         if (l.hat_global() && !kacheln_dagegen(l, k)) f = global_gesprungen(l, k);
         if (f == 0 && l.hat_kacheln()) f = kacheln_gesprungen(l, k);
         if (f == 0) f = sichtbar_gesprungen(l, k);
         if (f > 0 && !weg_dagegen(l, k) && !nach_stillstand(l, k)) gefunden.emplace_back(k, f);
     }
-    // Frames missing in the timestamps of an otherwise steady stream, where the picture jumps.
-    if (reihen.frame_nr.size() == s.size()) {
-        std::int64_t luecken = 0;
-        for (std::int64_t k = 1; k < n; ++k)
-            luecken += reihen.frame_nr[z(k)] - reihen.frame_nr[z(k - 1)] > 1;
-        const bool stetig =
-            luecken <= std::max<std::int64_t>(LUECKEN_HOECHSTENS,
-                                              static_cast<std::int64_t>(LUECKEN_ANTEIL * n));
-        std::vector<std::pair<std::int64_t, std::int64_t>> dazu;
-        for (std::int64_t k = UMFELD + 1; stetig && k + UMFELD < n; ++k) {
-            const std::int64_t d = reihen.frame_nr[z(k)] - reihen.frame_nr[z(k - 1)] - 1;
-            // The timestamps tell how many frames are missing, where the picture shows the jump.
-            if (d < 1 || !ruhig(k) || kacheln_dagegen(l, k)) continue;
-            const auto schon = std::lower_bound(gefunden.begin(), gefunden.end(),
-                                                std::pair<std::int64_t, std::int64_t>{k, 0});
-            const bool gefunden_hier = schon != gefunden.end() && schon->first == k;
-            const bool springt =
-                gefunden_hier || (l.hat_mittel() && l.mittel_ragt(k) >= LUECKE_MITTEL) ||
-                ueberragt(s, k) >= LUECKE_BLOCK ||
-                (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= LUECKE_FAKTOR) ||
-                globaler_faktor(l, k, 0.4).first >= LUECKE_FAKTOR;
-            if (!springt) continue;
-            if (gefunden_hier)
-                schon->second = d;
-            else
-                dazu.emplace_back(k, d);
-        }
-        gefunden.insert(gefunden.end(), dazu.begin(), dazu.end());
-        std::sort(gefunden.begin(), gefunden.end());
+    return gefunden;
+}
+
+// Frames missing in the timestamps of an otherwise steady stream, where the picture jumps: the
+// timestamps tell how many frames are missing. Added to (or corrected in) `gefunden`.
+void aus_zeitstempeln(const Sprunglage& l, std::span<const std::int64_t> frame_nr,
+                      const Umfeld& umfeld, Funde& gefunden) {
+    if (frame_nr.size() != l.s.size()) return;
+    const std::int64_t n = l.n;
+    std::int64_t luecken = 0;
+    for (std::int64_t k = 1; k < n; ++k)
+        luecken += frame_nr[z(k)] - frame_nr[z(k - 1)] > 1;
+    const bool stetig =
+        luecken <=
+        std::max<std::int64_t>(LUECKEN_HOECHSTENS, static_cast<std::int64_t>(LUECKEN_ANTEIL * n));
+    Funde dazu;
+    for (std::int64_t k = UMFELD + 1; stetig && k + UMFELD < n; ++k) {
+        const std::int64_t d = frame_nr[z(k)] - frame_nr[z(k - 1)] - 1;
+        if (d < 1 || !umfeld.ruhig(k) || kacheln_dagegen(l, k)) continue;
+        const auto schon = std::lower_bound(gefunden.begin(), gefunden.end(),
+                                            std::pair<std::int64_t, std::int64_t>{k, 0});
+        const bool gefunden_hier = schon != gefunden.end() && schon->first == k;
+        const bool springt =
+            gefunden_hier || (l.hat_mittel() && l.mittel_ragt(k) >= LUECKE_MITTEL) ||
+            ueberragt(l.s, k) >= LUECKE_BLOCK ||
+            (l.hat_kacheln() && l.kacheln[z(k)] >= 1 && l.faktor[z(k)] >= LUECKE_FAKTOR) ||
+            globaler_faktor(l, k, 0.4).first >= LUECKE_FAKTOR;
+        if (!springt) continue;
+        if (gefunden_hier)
+            schon->second = d;
+        else
+            dazu.emplace_back(k, d);
     }
-    // Jumps two frames apart or closer are no jumps: the frame between them barely moved, a
-    // repeat the evaluation did not take (doubled footage under strong compression), and the
-    // frames after such repeats only look far.
+    gefunden.insert(gefunden.end(), dazu.begin(), dazu.end());
+    std::sort(gefunden.begin(), gefunden.end());
+}
+
+// Jumps two frames apart or closer are no jumps: the frame between them barely moved, a repeat
+// the evaluation did not take (doubled footage under strong compression), and the frames after
+// such repeats only look far.
+Funde ohne_gedraengte(const Funde& gefunden) {
     std::vector<bool> gedraengt(gefunden.size());
     for (std::size_t i = 0; i + 1 < gefunden.size(); ++i)
         if (gefunden[i + 1].first - gefunden[i].first <= 2) gedraengt[i] = gedraengt[i + 1] = true;
-    std::vector<std::pair<std::int64_t, std::int64_t>> bleiben;
+    Funde bleiben;
     for (std::size_t i = 0; i < gefunden.size(); ++i)
         if (!gedraengt[i]) bleiben.push_back(gefunden[i]);
+    return bleiben;
+}
+
+} // namespace
+
+std::vector<Stelle> _spruenge(const Reihen& reihen, const std::vector<bool>& schnitt,
+                              const std::vector<bool>& wiederholt, const std::vector<bool>& licht,
+                              std::string_view stufe) {
+    static const std::vector<bool> keine;
+    const std::span<const double> s = reihen.aenderung;
+    const Sprunglage l{empfindlichkeit(stufe).sprung,
+                       s,
+                       reihen.mittel,
+                       reihen.versatz_x,
+                       reihen.versatz_y,
+                       reihen.versatz_guete,
+                       reihen.kachel_faktor,
+                       reihen.kachel_quer,
+                       reihen.kachel_einig,
+                       reihen.kachel_zahl,
+                       reihen.keyframe ? *reihen.keyframe : keine,
+                       static_cast<std::int64_t>(s.size())};
+    if (l.hat_mittel()) l.ragt.assign(s.size(), -1.0);
+    const Umfeld umfeld(s, schnitt, wiederholt, licht);
+    Funde gefunden = im_bild(l, umfeld);
+    aus_zeitstempeln(l, reihen.frame_nr, umfeld, gefunden);
+    Funde bleiben = ohne_gedraengte(gefunden);
     std::vector<std::int64_t> orte;
     for (const auto& [k, f] : bleiben)
         orte.push_back(k);
     // On the beat, as where jumps are looked for: not at the very first frames.
-    auto takt_frei = [&](std::int64_t k) { return k > UMFELD && ruhig(k); };
+    auto takt_frei = [&](std::int64_t k) { return k > UMFELD && umfeld.ruhig(k); };
     for (const std::int64_t k : im_takt(l, takt_frei, orte))
         bleiben.emplace_back(k, 1);
     std::sort(bleiben.begin(), bleiben.end());
-    std::vector<FreezeGruppe> spruenge;
+    std::vector<Stelle> spruenge;
     for (const auto& [k, f] : bleiben) {
-        FreezeGruppe g;
+        Stelle g;
         g.start = g.ende = k;
-        g.art = ART_SPRUNG;
+        g.art = Art::sprung;
         g.fehlend = f;
         g.abweichung = s[z(k)];
         spruenge.push_back(g);
@@ -668,7 +663,7 @@ std::vector<FreezeGruppe> _spruenge(const Reihen& reihen, const std::vector<bool
     return spruenge;
 }
 
-std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double rate) {
+std::vector<Muster> _sprungmuster(std::vector<Stelle>& spruenge, double rate) {
     std::vector<Muster> muster = _muster(spruenge, rate);
     if (muster.empty()) return muster;
     // One conversion runs through a passage; where a beat was missed (a cut, a repeat or a flash
@@ -703,7 +698,7 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                                                       static_cast<double>(takt))) <= 1)
                 m.von = it->start;
         }
-        for (const FreezeGruppe& g : spruenge) {
+        for (const Stelle& g : spruenge) {
             const std::int64_t abstand = g.start - m.bis;
             if (g.start <= m.bis || g.ende > spaeteste) continue;
             if (abstand > 3 * takt + 1) break;
@@ -712,12 +707,12 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                 m.bis = g.ende;
         }
     }
-    for (FreezeGruppe& g : spruenge)
+    for (Stelle& g : spruenge)
         g.muster = 0;
     for (Muster& m : verbunden) {
         std::vector<std::int64_t> fehlend, abstaende;
         std::int64_t letzter = -1;
-        for (FreezeGruppe& g : spruenge)
+        for (Stelle& g : spruenge)
             if (g.start >= m.von && g.ende <= m.bis) {
                 g.muster = m.nummer;
                 fehlend.push_back(g.fehlend);
@@ -738,18 +733,39 @@ std::vector<Muster> _sprungmuster(std::vector<FreezeGruppe>& spruenge, double ra
                          fehlend.begin() + static_cast<std::ptrdiff_t>(fehlend.size() / 2),
                          fehlend.end());
         const std::int64_t typisch = fehlend[fehlend.size() / 2];
-        for (FreezeGruppe& g : spruenge)
+        for (Stelle& g : spruenge)
             if (g.muster == m.nummer) g.fehlend = typisch;
         m.quell_fps = rate * (m.abstand + static_cast<double>(typisch)) / m.abstand;
     }
     return verbunden;
 }
 
-std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const double> mittel,
-                                  const std::vector<bool>& schnitt,
-                                  const std::optional<Bewegungsreihen>& bewegung,
-                                  const std::vector<bool>& schwarz, double rate) {
-    std::vector<FreezeGruppe> blitze;
+namespace {
+
+// What flash frames demand.
+struct Blitzregel {
+    // A cut into or out of them: its whole-picture change at least `seite` times the level of the
+    // shot on its own side, `beide` times the larger level of the two shots and `mittel_min`,
+    // with a largest block change of at least `block`. (A cut test asks three times the shot's
+    // level; two cuts this close raise each other's sides, so less is asked here.)
+    double seite, beide, mittel_min, block;
+    // The change into them is more than `anstieg` times the one before; no change of the shots
+    // around reaches `ruhe` times the smaller cut.
+    double anstieg, ruhe;
+    // The global translation's certainty from which a frame correlates with the one before (one
+    // shot), and below which it correlates with nothing; in between, it belongs to the shot
+    // where its motion goes on: within `weiter_pixel` or `weiter_anteil` of the step before.
+    double guete_eins, guete_keine, weiter_pixel, weiter_anteil;
+};
+constexpr Blitzregel BLITZ{2.5, 2.0, 2.0, 8.0, 2.0, 0.5, 0.5, 0.2, 1.0, 0.3};
+
+} // namespace
+
+std::vector<Stelle> _blitze(std::span<const double> s, std::span<const double> mittel,
+                            const std::vector<bool>& schnitt,
+                            const std::optional<Bewegungsreihen>& bewegung,
+                            const std::vector<bool>& schwarz, double rate) {
+    std::vector<Stelle> blitze;
     const auto n = static_cast<std::int64_t>(s.size());
     if (mittel.size() != s.size()) mittel = s;
     // A shot on either side needs about half a second; deliberately fast editing cuts every
@@ -768,10 +784,11 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
         return w.size() % 2 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
     };
     // A cut into the stray frames and one out of them: both changes stick out of the shots
-    // around them, as a cut does (three times their level, and large in blocks). The cut test
-    // of the evaluation cannot see two cuts so close together, each raises the other's side.
+    // around them, as a cut does, and are large in blocks. The cut test of the evaluation cannot
+    // see two cuts so close together, each raises the other's side.
     auto schnitt_an = [&](std::int64_t k, double seite, double pegel) {
-        return wert(k) >= std::max({2.0, 2.5 * seite, 2.0 * pegel}) && s[z(k)] >= 8.0;
+        return wert(k) >= std::max({BLITZ.mittel_min, BLITZ.seite * seite, BLITZ.beide * pegel}) &&
+               s[z(k)] >= BLITZ.block;
     };
     // A flash of light in one shot changes the brightness, not what the picture shows: the
     // picture before and the lit one still correlate as one, or at least enough to show the
@@ -782,11 +799,11 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
         if (!mit_bewegung) return true;
         const Bewegungsreihen& b = *bewegung;
         const double guete = b.guete[z(k)];
-        if (guete >= 0.5) return false;
-        if (!(guete >= 0.2) || k < 2) return true;
+        if (guete >= BLITZ.guete_eins) return false;
+        if (!(guete >= BLITZ.guete_keine) || k < 2) return true;
         const double vx = b.x[z(k - 1)], vy = b.y[z(k - 1)];
         const double abstand = std::hypot(b.x[z(k)] - vx, b.y[z(k)] - vy);
-        return !(abstand <= std::max(1.0, 0.3 * std::hypot(vx, vy)));
+        return !(abstand <= std::max(BLITZ.weiter_pixel, BLITZ.weiter_anteil * std::hypot(vx, vy)));
     };
     // No other cut in the shot before and after: none that the cut test saw, and no change
     // of half the flash's (the cut test misses cuts close together, as in fast editing, and
@@ -800,23 +817,23 @@ std::vector<FreezeGruppe> _blitze(std::span<const double> s, std::span<const dou
     };
     for (std::int64_t k = 1; k + 1 < n; ++k) {
         // The shot before stays below half of the cut into the flash.
-        if (!(wert(k) > 2.0 * wert(k - 1))) continue;
+        if (!(wert(k) > BLITZ.anstieg * wert(k - 1))) continue;
         for (std::int64_t m = 1; m <= 2; ++m) {
             const std::int64_t bis = k + m; // first frame of the next shot
             if (bis >= n) break;
-            // Each cut stands out of its own shot by two and a half times, and of both by twice.
+            // Each cut stands out of its own shot and of both (schnitt_an).
             const double vor = umfeld(k - 1, -1), nach = umfeld(bis + 1, 1);
             const double pegel = std::fmax(vor, nach);
             if (!std::isfinite(vor) || !std::isfinite(nach) || !schnitt_an(k, vor, pegel) ||
                 !schnitt_an(bis, nach, pegel))
                 continue;
             if (!fremd(k) || !fremd(bis)) continue;
-            const double grenze = 0.5 * std::fmin(wert(k), wert(bis));
+            const double grenze = BLITZ.ruhe * std::fmin(wert(k), wert(bis));
             if (!ruhig(k - lang, k - 1, grenze) || !ruhig(bis + 1, bis + lang, grenze)) continue;
-            FreezeGruppe g;
+            Stelle g;
             g.start = k;
             g.ende = bis - 1;
-            g.art = ART_BLITZ;
+            g.art = Art::blitz;
             g.abweichung = s[z(k)];
             std::int64_t schwarze = 0;
             for (std::int64_t j = g.start; j <= g.ende; ++j)
