@@ -4,6 +4,7 @@
 #include "hilfen/clip.h"
 #include "hilfen/programm.h"
 #include "hilfen/szenen.h"
+#include "rwt/video/intern.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -136,6 +137,17 @@ TEST(Ressourcen, SpeicherFuerBilderGehtAusWoImmerEsSei) {
         }
     }
     EXPECT_GE(mangel_gesehen, 3);
+}
+
+// The library reports a failed allocation in its lookup of protocols as a protocol it does not
+// know; for a path it reads through the file protocol that can only be the lack of memory.
+TEST(Ressourcen, NurEinPfadMitSchemaKannEinUnbekanntesProtokollHaben) {
+    const std::vector<std::pair<std::string, bool>> faelle = {
+        {"/tmp/a.mp4", false},       {"clip.mp4", false},      {"./http:x.mp4", false},
+        {"http://host/a.mp4", true}, {"a:b.mp4", true},        {"rtmp+x.y-z:q", true},
+        {":a.mp4", false},           {"ordner/a:b.mp4", false}};
+    for (const auto& [pfad, schema] : faelle)
+        EXPECT_EQ(rwt::video::_hat_schema(pfad), schema) << pfad;
 }
 
 // Memory that fails for one allocation anywhere, as when files running beside each other hold it

@@ -25,6 +25,8 @@ class Schaeden;
 // Opens a container whose first video stream has a decoder; throws VideoFehler otherwise. With
 // `unterbrechung` (which must outlive the container), a cancel ends the waiting calls of the
 // container library and throws Abgebrochen.
+// Whether the library takes the start of `pfad` for a protocol ("http:", not "/" or "clip.mp4").
+bool _hat_schema(std::string_view pfad);
 ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung = nullptr);
 // The first video stream in the container's order, or nullptr.
 AVStream* _erster_videostream(AVFormatContext* container);

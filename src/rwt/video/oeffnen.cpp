@@ -230,6 +230,18 @@ AVStream* _erster_videostream(AVFormatContext* container) {
     return nullptr;
 }
 
+bool _hat_schema(std::string_view pfad) {
+    // The library's own test: letters, digits, '+', '-' and '.' up to the first ':'; a drive
+    // letter on Windows is no scheme.
+    const std::size_t ende =
+        pfad.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    if (ende == 0 || ende == std::string_view::npos || pfad[ende] != ':') return false;
+#ifdef _WIN32
+    if (ende == 1) return false;
+#endif
+    return true;
+}
+
 ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     const fs::path datei = als_pfad(pfad);
     std::error_code fehler;
@@ -253,6 +265,10 @@ ff::FormatPtr _oeffne(const std::string& pfad, Unterbrechung* unterbrechung) {
     if (rc < 0) {
         container.reset();
         pruefe_mangel(AVUNERROR(rc), Ressourcenmangel::Art::voruebergehend);
+        // A path without a scheme is read through the file protocol, which is always built in:
+        // the library finds no protocol for it only when its list of them found no memory.
+        if (rc == AVERROR_PROTOCOL_NOT_FOUND && !_hat_schema(pfad))
+            throw Ressourcenmangel(Ressourcenmangel::Art::arbeitsspeicher);
         if (rc == AVERROR(ENOENT) || !fs::exists(datei, fehler)) nicht_gefunden();
         if (ist_berechtigung(AVUNERROR(rc))) keine_berechtigung();
         oeffnen_gescheitert(pfad, _fehlerart(rc));
