@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,30 @@ TEST(Lauf, BilderHoerenAufWennIhrKnotenAbgebrochenWird) {
         for (const auto& stelle : bericht[1]->stand()->stellen())
             EXPECT_FALSE(bericht[1]->hat_vorschau(stelle.start));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A failure the run cannot turn into a result ends it: it reaches the caller, and the receiver
+// has heard the run's end all the same, even where it fails on that too.
+TEST(Lauf, FehlerEndetDenLaufUndDasEndeWirdGesagt) {
+    const AbbruchPtr lauf = Abbruch::wurzel();
+    std::vector<std::string> gesehen;
+    EXPECT_THROW(fuehre_aus({{0, clip("lauf-a.mkv", 40)}, {1, clip("lauf-b.mkv", 40)}},
+                            {.einstellungen = {}}, *lauf,
+                            [&](Ereignis e) {
+                                if (std::holds_alternative<ereignis::Fertig>(e))
+                                    throw std::runtime_error("Ausgabe gescheitert");
+                                if (std::holds_alternative<ereignis::Ende>(e)) {
+                                    gesehen.push_back("ende");
+                                    // Must not replace the failure that ended the run.
+                                    throw std::logic_error("auch das Ende scheitert");
+                                }
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(gesehen, std::vector<std::string>{"ende"});
 }
 
 } // namespace

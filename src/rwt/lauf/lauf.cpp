@@ -60,27 +60,33 @@ void fuehre_aus(std::vector<Auftrag> auftraege, const Laufoptionen& optionen, co
                 const Empfaenger& melde) {
     for (Auftrag& auftrag : auftraege)
         if (!auftrag.abbruch) auftrag.abbruch = lauf.kind();
-    struct Ende {
-        const Abbruch& lauf;
-        const Empfaenger& melde;
-        ~Ende() { melde(ereignis::Ende{lauf.abgebrochen()}); }
-    } ende{lauf, melde};
-
     Stufen stufen(optionen, melde);
     std::vector<analyse::ErgebnisPtr> ergebnisse(auftraege.size());
     std::vector<char> versucht(auftraege.size(), 0);
-    der_reihe_nach(
-        auftraege.size(), optionen.jobs,
-        {.arbeit =
-             [&](std::size_t i) {
-                 ergebnisse[i] = stufen.bearbeite(auftraege[i], versucht[i] != 0);
-                 versucht[i] = 1;
-             },
-         .mangel = [&](std::size_t i) { return ergebnisse[i] && ergebnisse[i]->ressourcenmangel; },
-         .steht =
-             [&](std::size_t i) {
-                 if (ergebnisse[i]) melde(ereignis::Fertig{auftraege[i].id, ergebnisse[i]});
-             }});
+    try {
+        der_reihe_nach(
+            auftraege.size(), optionen.jobs,
+            {.arbeit =
+                 [&](std::size_t i) {
+                     ergebnisse[i] = stufen.bearbeite(auftraege[i], versucht[i] != 0);
+                     versucht[i] = 1;
+                 },
+             .mangel =
+                 [&](std::size_t i) { return ergebnisse[i] && ergebnisse[i]->ressourcenmangel; },
+             .steht =
+                 [&](std::size_t i) {
+                     if (ergebnisse[i]) melde(ereignis::Fertig{auftraege[i].id, ergebnisse[i]});
+                 }});
+    } catch (...) {
+        // The run's failure goes on to the caller; the end is said all the same, and a receiver
+        // that cannot take it then must not replace that failure.
+        try {
+            melde(ereignis::Ende{lauf.abgebrochen()});
+        } catch (...) {
+        }
+        throw;
+    }
+    melde(ereignis::Ende{lauf.abgebrochen()});
 }
 
 Vorschaustand lade_vorschau(analyse::DateiErgebnis& ergebnis, bool standbilder,
