@@ -947,11 +947,12 @@ void Fenster::_bei(const lauf::ereignis::Ende& ende) {
 }
 
 void Fenster::_bei(const meldung::Vorschau& bild) {
-    if (!_allein_gewaehlt(bild.zeile) || details->ergebnis() != bild.ergebnis) return;
+    // The load for the shown result has ended, whatever became of it.
     if (bild.ergebnis == _vorschau_fuer) {
         _vorschau_abbruch.reset();
         _vorschau_fuer.reset();
     }
+    if (!_allein_gewaehlt(bild.zeile) || details->ergebnis() != bild.ergebnis) return;
     // A load cancelled for this very result was cancelled by quitting; nothing to show.
     if (bild.stand.abgebrochen) return;
     if (!bild.stand.fehler.empty())
